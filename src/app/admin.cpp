@@ -1,0 +1,187 @@
+// quillon-admin: makes a new database and changes the database password, from a terminal or a
+// script. It never overwrites an existing database file.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "data/connection.h"
+#include "data/schema.h"
+#include "shared/newdatabase.h"
+
+namespace {
+
+constexpr auto kHelp =
+    "Usage: quillon-admin <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  init [--data-dir DIR] [--user NAME] [--password-stdin]\n"
+    "      Create DIR/Data/Status.db (by default in the program's data folder) with the\n"
+    "      tables, the database password's verifier and a first operator account.\n"
+    "      Asks for the user name and the password (twice, without echo); --user gives the\n"
+    "      name and --password-stdin reads the password from one line of standard input.\n"
+    "  set-database-password [--data-dir DIR] [--password-stdin]\n"
+    "      Change the DatabasePassword setting and the database file's verifier together.\n"
+    "      Asks for the old and the new password; --password-stdin reads the old and the\n"
+    "      new password from two lines of standard input.\n"
+    "  --help\n"
+    "      Show this text.\n";
+
+struct Options {
+    QString command;
+    QString dataDir;
+    QString user;
+    bool userGiven = false;
+    bool passwordStdin = false;
+};
+
+int Fail(const QString& message) {
+    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
+    return 1;
+}
+
+bool ParseOptions(const QStringList& args, Options& options, QString& error) {
+    if (args.isEmpty()) {
+        error = QStringLiteral("no command given (see --help)");
+        return false;
+    }
+    options.command = args.first();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--data-dir") && hasValue) {
+            options.dataDir = args.at(++i);
+        } else if (arg == QLatin1String("--user") && hasValue) {
+            options.user = args.at(++i);
+            options.userGiven = true;
+        } else if (arg == QLatin1String("--password-stdin")) {
+            options.passwordStdin = true;
+        } else {
+            error = QStringLiteral("unknown or incomplete option %1 (see --help)").arg(arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ReadLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+}
+
+QString Ask(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    return ReadLine();
+}
+
+// Reads a password from the terminal with the echo turned off.
+QString AskSecret(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    termios old {};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const QString secret = ReadLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::cerr << "\n";
+    }
+    return secret;
+}
+
+QString DescribeProblem(shared::AccountProblem problem) {
+    switch (problem) {
+        case shared::AccountProblem::EmptyName: return QStringLiteral("the user name is empty");
+        case shared::AccountProblem::NameTooLong:
+            return QStringLiteral("the user name has more than %1 characters")
+                .arg(shared::kUserNameWidth);
+        case shared::AccountProblem::EmptyPassword: return QStringLiteral("the password is empty");
+        case shared::AccountProblem::PasswordsDiffer:
+            return QStringLiteral("the two passwords differ");
+        case shared::AccountProblem::None: break;
+    }
+    return {};
+}
+
+int Init(const Options& options) {
+    const QString file = data::DatabaseFile();
+    if (QFileInfo::exists(file))
+        return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
+    const QString name = options.userGiven ? options.user : Ask("User name: ");
+    QString password;
+    QString confirmation;
+    if (options.passwordStdin) {
+        password = confirmation = ReadLine();
+    } else {
+        password = AskSecret("Password: ");
+        confirmation = AskSecret("Password again: ");
+    }
+    const auto problem = shared::CheckFirstAccount(name, password, confirmation);
+    if (problem != shared::AccountProblem::None) return Fail(DescribeProblem(problem));
+    QString error;
+    if (!shared::CreateNewDatabase(file, name, password, error)) return Fail(error);
+    std::cout << "Created " << file.toStdString() << "\n";
+    return 0;
+}
+
+int SetDatabasePassword(const Options& options) {
+    const QString file = data::DatabaseFile();
+    QString oldPassword;
+    QString newPassword;
+    QString confirmation;
+    if (options.passwordStdin) {
+        oldPassword = ReadLine();
+        newPassword = confirmation = ReadLine();
+    } else {
+        oldPassword = AskSecret("Old database password: ");
+        newPassword = AskSecret("New database password: ");
+        confirmation = AskSecret("New database password again: ");
+    }
+    if (newPassword.isEmpty()) return Fail(QStringLiteral("the new password is empty"));
+    if (newPassword != confirmation) return Fail(QStringLiteral("the two passwords differ"));
+    if (oldPassword != data::DatabasePassword())
+        return Fail(QStringLiteral("the old password is not the DatabasePassword setting"));
+    QString error;
+    if (!data::ChangeDatabasePassword(file, oldPassword, newPassword, error)) return Fail(error);
+    if (!data::SetDatabasePassword(newPassword)) {
+        // Keep file and setting in step: put the old verifier back.
+        data::ChangeDatabasePassword(file, newPassword, oldPassword, error);
+        return Fail(QStringLiteral("cannot write the settings file; nothing was changed"));
+    }
+    std::cout << "The database password was changed.\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillon"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillon"));
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == QLatin1String("--help") ||
+        args.first() == QLatin1String("-h")) {
+        std::cout << kHelp;
+        return args.isEmpty() ? 1 : 0;
+    }
+    Options options;
+    QString error;
+    if (!ParseOptions(args, options, error)) return Fail(error);
+    if (!options.dataDir.isEmpty()) data::SetDataFolder(options.dataDir);
+    if (options.command == QLatin1String("init")) return Init(options);
+    if (options.command == QLatin1String("set-database-password"))
+        return SetDatabasePassword(options);
+    return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));
+}

@@ -1,0 +1,174 @@
+#include "data/connection.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "data/gate.h"
+
+namespace data {
+
+namespace {
+
+constexpr auto kDefaultDatabasePassword = "KT1975";
+constexpr auto kPasswordSetting = "DatabasePassword";
+constexpr int kBusyTimeoutMs = 5000;
+
+QString& DataFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+struct ConnectionParts {
+    QString file;
+    QString password;
+};
+
+// The text is "DRIVER=...;DBQ=<file>;PWD=<password>"; the password is the rest of the text.
+bool ParseConnectionText(const QString& text, ConnectionParts& parts) {
+    const QString dbq = QStringLiteral(";DBQ=");
+    const QString pwd = QStringLiteral(";PWD=");
+    const qsizetype fileStart = text.indexOf(dbq);
+    if (fileStart < 0) return false;
+    const qsizetype pwdStart = text.indexOf(pwd, fileStart + dbq.size());
+    if (pwdStart < 0) return false;
+    parts.file = text.mid(fileStart + dbq.size(), pwdStart - fileStart - dbq.size());
+    parts.password = text.mid(pwdStart + pwd.size());
+    return true;
+}
+
+// Holding one idle connection per file keeps the engine from checkpointing and removing the
+// WAL every time a statement's own connection closes. It is dropped when the file at that
+// path is replaced by another one.
+class IdleConnection {
+public:
+    void KeepOpen(const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
+        if (db_ && file == file_ && st.st_dev == dev_ && st.st_ino == ino_) return;
+        Drop();
+        QString error;
+        db_ = OpenFile(file, false, error);
+        file_ = file;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+    ~IdleConnection() { Drop(); }
+
+private:
+    void Drop() {
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    sqlite3* db_ = nullptr;
+    QString file_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
+
+IdleConnection& Idle() {
+    static IdleConnection idle;
+    return idle;
+}
+
+void MakeOwnerOnly(const QString& path) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
+QString DataFolder() {
+    if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    const QFileInfo portable(exeFolder + QStringLiteral("/Data"));
+    if (portable.isDir() && portable.isWritable()) return exeFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void SetDataFolder(const QString& folder) { DataFolderOverride() = folder; }
+
+QString DatabaseFileIn(const QString& folder) {
+    QString path = folder;
+    if (!path.endsWith(u'/')) path += u'/';
+    return path + QStringLiteral("Data/Status.db");
+}
+
+QString DatabaseFile() { return DatabaseFileIn(DataFolder()); }
+
+QString DatabasePassword() {
+    QSettings settings;
+    return settings.value(QLatin1String(kPasswordSetting), QLatin1String(kDefaultDatabasePassword))
+        .toString();
+}
+
+bool SetDatabasePassword(const QString& password) {
+    QSettings settings;
+    settings.setValue(QLatin1String(kPasswordSetting), password);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) return false;
+    MakeOwnerOnly(settings.fileName());
+    return true;
+}
+
+QString DatabaseConnectionText() {
+    return QStringLiteral("DRIVER=%1;DBQ=%2;PWD=%3")
+        .arg(QLatin1String(kEngineName), DatabaseFile(), DatabasePassword());
+}
+
+sqlite3* OpenFile(const QString& file, bool create, QString& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        error = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                   : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // WAL is a property of the file once set; synchronous and mmap are per connection.
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db,
+                                "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                " PRAGMA mmap_size=0;",
+                                nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QString& error) {
+    ConnectionParts parts;
+    if (!ParseConnectionText(connectionText, parts)) {
+        error = QStringLiteral("malformed connection text");
+        return nullptr;
+    }
+    sqlite3* db = OpenFile(parts.file, false, error);
+    if (!db) return nullptr;
+    auto connection = std::make_shared<Connection>(db);
+    if (!PasswordOpensGate(db, parts.password, error)) return nullptr;
+    Idle().KeepOpen(parts.file);
+    return connection;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+bool Connection::Exec(const char* sql, QString& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+    sqlite3_free(message);
+    return false;
+}
+
+}  // namespace data

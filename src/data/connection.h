@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace data {
+
+// The engine named in the connection text.
+inline constexpr auto kEngineName = "SQLite3";
+
+// The folder that holds the "Data" folder: the executable's folder when a writable "Data"
+// folder stands there (portable use), otherwise the per-user data folder.
+QString DataFolder();
+
+// Points the data folder somewhere else (the admin tool's --data-dir, tests). An empty text
+// goes back to the rule above.
+void SetDataFolder(const QString& folder);
+
+// <data folder>/Data/Status.db, with a single separator before "Data".
+QString DatabaseFile();
+QString DatabaseFileIn(const QString& folder);
+
+// The DatabasePassword setting (default KT1975). It is never logged or shown.
+QString DatabasePassword();
+bool SetDatabasePassword(const QString& password);
+
+// "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>", built afresh on every call.
+QString DatabaseConnectionText();
+
+// One open connection to the database file. Closing it never checkpoints: one idle
+// connection per file is held for the life of the process so the WAL stays in place.
+class Connection {
+public:
+    // Opens the file that the connection text names and checks its password. On failure
+    // returns nothing and leaves the engine's description in `error`.
+    static std::shared_ptr<Connection> Open(const QString& connectionText, QString& error);
+
+    explicit Connection(sqlite3* db) : db_(db) {}
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+
+    // Runs a statement without values; on failure leaves the description in `error`.
+    bool Exec(const char* sql, QString& error);
+
+private:
+    sqlite3* db_;
+};
+
+// Opens a file with the settings every connection gets (WAL, synchronous=FULL, busy timeout,
+// no memory-mapped I/O). `create` makes the file when it is missing.
+sqlite3* OpenFile(const QString& file, bool create, QString& error);
+
+}  // namespace data

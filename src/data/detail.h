@@ -1,0 +1,41 @@
+#pragma once
+
+// What the data module's own files share with each other; screens never include this.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+class Connection;
+
+// The connection a statement runs on: the running transaction's, or a new one of its own.
+std::shared_ptr<Connection> ConnectionForStatement(QString& error);
+
+// Tells the running transaction, if `connection` is its own, that a step failed.
+void NoteFailure(const Connection* connection);
+
+// A prepared statement that finalizes itself.
+class PreparedStatement {
+public:
+    PreparedStatement() = default;
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    // Prepares exactly one statement; an empty text or a second statement is a failure.
+    bool Prepare(sqlite3* db, const QByteArray& sql, QString& error);
+    // Binds every value as text, in order; the count must match the markers.
+    bool BindTexts(const QStringList& values, QString& error);
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace data

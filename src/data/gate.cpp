@@ -1,0 +1,108 @@
+#include "data/gate.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QSet>
+
+namespace data {
+
+namespace {
+
+constexpr auto kWrongPassword = "not a valid database password";
+
+void InitSodium() {
+    static const bool ready = sodium_init() >= 0;
+    Q_UNUSED(ready);
+}
+
+// What a process remembers of verified passwords: a digest of verifier and password, never
+// the password itself.
+QSet<QByteArray>& AcceptedPairs() {
+    static QSet<QByteArray> pairs;
+    return pairs;
+}
+
+QByteArray PairDigest(const QByteArray& verifier, const QByteArray& password) {
+    InitSodium();
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(verifier.constData()),
+                              static_cast<unsigned long long>(verifier.size()) + 1);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.constData()),
+                              static_cast<unsigned long long>(password.size()));
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()),
+                             digest.size());
+    return digest;
+}
+
+bool ReadVerifier(sqlite3* db, QByteArray& verifier, QString& error) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QByteArray("select gate_PWD from ") + kGateTable;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0);
+    if (found) verifier = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (!found) error = QString::fromLatin1(kWrongPassword);
+    return found;
+}
+
+}  // namespace
+
+QString MakeGateVerifier(const QString& password) {
+    InitSodium();
+    const QByteArray secret = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, secret.constData(), static_cast<unsigned long long>(secret.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return {};
+    }
+    const QByteArray verifier(out);
+    AcceptedPairs().insert(PairDigest(verifier, secret));
+    return QString::fromLatin1(verifier);
+}
+
+bool PasswordOpensGate(sqlite3* db, const QString& password, QString& error) {
+    QByteArray verifier;
+    if (!ReadVerifier(db, verifier, error)) return false;
+    const QByteArray secret = password.toUtf8();
+    const QByteArray pair = PairDigest(verifier, secret);
+    if (AcceptedPairs().contains(pair)) return true;
+    if (crypto_pwhash_str_verify(verifier.constData(), secret.constData(),
+                                 static_cast<unsigned long long>(secret.size())) != 0) {
+        error = QString::fromLatin1(kWrongPassword);
+        return false;
+    }
+    AcceptedPairs().insert(pair);
+    return true;
+}
+
+bool WriteGateVerifier(sqlite3* db, const QString& verifier, QString& error) {
+    const QByteArray clear = QByteArray("delete from ") + kGateTable;
+    const QByteArray insert = QByteArray("insert into ") + kGateTable + " (gate_PWD) values (?)";
+    char* message = nullptr;
+    if (sqlite3_exec(db, clear.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        error = QString::fromUtf8(message);
+        sqlite3_free(message);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const QByteArray text = verifier.toLatin1();
+    sqlite3_bind_text(stmt, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+}  // namespace data

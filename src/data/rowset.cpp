@@ -1,0 +1,314 @@
+#include "data/rowset.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include "data/connection.h"
+#include "data/dates.h"
+#include "data/detail.h"
+
+namespace data {
+
+namespace {
+
+// A statement with few rows is read whole when it is opened; beyond that the engine counts
+// the rows and they are read only when somebody asks for them.
+constexpr qint64 kRowsReadAtOpen = 256;
+
+QString WithoutBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ') ++first;
+    while (last > first && text.at(last - 1) == u' ') --last;
+    return text.mid(first, last - first);
+}
+
+int TypeOfDeclared(const char* declared) {
+    if (!declared) return 0;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type == "DATE") return kTypeDate;
+    if (type == "DATETIME") return kTypeDateTime;
+    return kTypeText;
+}
+
+int TypeOfValue(int sqliteType) {
+    switch (sqliteType) {
+        case SQLITE_INTEGER: return kTypeInteger;
+        case SQLITE_FLOAT: return kTypeDouble;
+        default: return kTypeText;
+    }
+}
+
+QString TableOfSelectAll(const QByteArray& sql) {
+    static const QRegularExpression selectAll(
+        QStringLiteral("^select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = selectAll.match(QString::fromUtf8(sql));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The stored text of a value written into a column of the given type, or nothing when the
+// column refuses it.
+std::optional<QString> StoredText(const QVariant& value, int type) {
+    if (type == kTypeDate) {
+        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(kDateFormat);
+        const auto date = ParseDateText(value.toString());
+        if (!date) return std::nullopt;
+        return date->toString(kDateFormat);
+    }
+    if (type == kTypeDateTime) {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().toString(kDateTimeFormat);
+        const auto moment = ParseDateTimeText(value.toString());
+        if (!moment) return std::nullopt;
+        return moment->toString(kDateTimeFormat);
+    }
+    return value.toString();
+}
+
+}  // namespace
+
+// --- Field ---
+
+QVariant Field::Value() const {
+    if (rowSet_->adding_) {
+        if (index_ < 0 || index_ >= static_cast<int>(rowSet_->newRow_.size())) return {};
+        return rowSet_->newRow_[static_cast<size_t>(index_)];
+    }
+    return rowSet_->CellValue(index_);
+}
+
+QString Field::Text() const {
+    const QVariant value = Value();
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString Field::Trimmed() const { return WithoutBlanks(Text()); }
+
+bool Field::IsNull() const { return Value().isNull(); }
+
+int Field::Type() const {
+    if (index_ < 0 || index_ >= rowSet_->FieldCount()) return 0;
+    return rowSet_->columns_[static_cast<size_t>(index_)].type;
+}
+
+QString Field::Name() const {
+    if (index_ < 0 || index_ >= rowSet_->FieldCount()) return {};
+    return rowSet_->columns_[static_cast<size_t>(index_)].name;
+}
+
+void Field::SetValue(const QVariant& value) const {
+    if (!rowSet_->adding_ || index_ < 0 || index_ >= rowSet_->FieldCount()) return;
+    rowSet_->newRow_[static_cast<size_t>(index_)] = value;
+}
+
+// --- RowSet ---
+
+RowSet::RowSet(std::shared_ptr<Connection> connection, QByteArray sql, QStringList values)
+    : connection_(std::move(connection)), sql_(std::move(sql)), values_(std::move(values)) {}
+
+RowSet::~RowSet() = default;
+
+std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, const QString& sql,
+                                     const QStringList& values, QString& error) {
+    std::unique_ptr<RowSet> rowSet(new RowSet(std::move(connection), sql.toUtf8(), values));
+    if (!rowSet->Prepare(error)) return nullptr;
+    return rowSet;
+}
+
+bool RowSet::Prepare(QString& error) {
+    bool complete = false;
+    if (!ReadRows(kRowsReadAtOpen, complete, error)) return false;
+    table_ = TableOfSelectAll(sql_);
+    if (complete) {
+        read_ = true;
+        recordCount_ = rowsRead_;
+        return true;
+    }
+    kinds_.clear();
+    starts_.assign(1, 0);
+    pool_.clear();
+    rowsRead_ = 0;
+    return CountRows(error);
+}
+
+bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(connection_->handle(), sql_, error) || !stmt.BindTexts(values_, error))
+        return false;
+    sqlite3_stmt* s = stmt.get();
+    const int count = sqlite3_column_count(s);
+    const bool firstRead = columns_.empty();
+    if (firstRead) {
+        for (int c = 0; c < count; ++c)
+            columns_.push_back({QString::fromUtf8(sqlite3_column_name(s, c)),
+                                TypeOfDeclared(sqlite3_column_decltype(s, c))});
+    }
+    int rc = SQLITE_DONE;
+    while ((limit < 0 || rowsRead_ < limit) && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < count; ++c) {
+            const int type = sqlite3_column_type(s, c);
+            Column& column = columns_[static_cast<size_t>(c)];
+            if (column.type == 0 && type != SQLITE_NULL) column.type = TypeOfValue(type);
+            switch (type) {
+                case SQLITE_NULL: kinds_.push_back(Kind::Null); break;
+                case SQLITE_INTEGER: kinds_.push_back(Kind::Integer); break;
+                case SQLITE_FLOAT: kinds_.push_back(Kind::Real); break;
+                default: kinds_.push_back(Kind::Text); break;
+            }
+            if (type != SQLITE_NULL) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                pool_.append(text, static_cast<size_t>(sqlite3_column_bytes(s, c)));
+            }
+            starts_.push_back(static_cast<std::uint32_t>(pool_.size()));
+        }
+        ++rowsRead_;
+    }
+    if (limit >= 0 && rowsRead_ >= limit) {
+        rc = sqlite3_step(s);
+        complete = rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW) return true;
+    } else {
+        complete = true;
+    }
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        return false;
+    }
+    return true;
+}
+
+bool RowSet::CountRows(QString& error) {
+    PreparedStatement stmt;
+    const QByteArray sql = "select count(*) from (" + sql_ + ")";
+    if (!stmt.Prepare(connection_->handle(), sql, error) || !stmt.BindTexts(values_, error))
+        return false;
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        return false;
+    }
+    recordCount_ = sqlite3_column_int64(stmt.get(), 0);
+    return true;
+}
+
+void RowSet::EnsureRead() {
+    if (read_ || !connection_) return;
+    read_ = true;
+    bool complete = false;
+    QString error;
+    // A failure here leaves the rows read so far; the row set then simply ends early.
+    ReadRows(-1, complete, error);
+}
+
+bool RowSet::AtEnd() {
+    EnsureRead();
+    return position_ >= rowsRead_;
+}
+
+void RowSet::MoveNext() {
+    EnsureRead();
+    if (position_ < rowsRead_) ++position_;
+}
+
+int RowSet::IndexOf(const QString& name) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+QVariant RowSet::CellValue(int column) const {
+    const_cast<RowSet*>(this)->EnsureRead();
+    if (column < 0 || column >= FieldCount() || position_ >= rowsRead_) return {};
+    const size_t cell = static_cast<size_t>(position_) * columns_.size() + static_cast<size_t>(column);
+    const std::uint32_t start = starts_[cell];
+    const QString text = QString::fromUtf8(pool_.data() + start,
+                                           static_cast<qsizetype>(starts_[cell + 1] - start));
+    switch (kinds_[cell]) {
+        case Kind::Null: return {};
+        case Kind::Integer: return text.toLongLong();
+        case Kind::Real: return text.toDouble();
+        case Kind::Text: return text;
+    }
+    return {};
+}
+
+void RowSet::AddNew() {
+    adding_ = true;
+    newRow_.assign(columns_.size(), QVariant());
+}
+
+bool RowSet::Update(QString& status) {
+    QString error;
+    const bool ok = AppendRow(error);
+    adding_ = false;
+    newRow_.clear();
+    if (!ok) {
+        status = QStringLiteral("查询错误: ") + error;
+        NoteFailure(connection_.get());
+    }
+    return ok;
+}
+
+bool RowSet::AppendRow(QString& error) {
+    if (!connection_) {
+        error = QStringLiteral("the row set is closed");
+        return false;
+    }
+    if (!adding_ || table_.isEmpty()) {
+        error = QStringLiteral("rows can only be added to a row set of one whole table");
+        return false;
+    }
+    QStringList names;
+    QStringList markers;
+    for (const Column& column : columns_) {
+        names << QLatin1Char('"') + column.name + QLatin1Char('"');
+        markers << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("insert into \"%1\" (%2) values (%3)")
+                            .arg(table_, names.join(QLatin1Char(',')),
+                                 markers.join(QLatin1Char(',')));
+    PreparedStatement stmt;
+    if (!stmt.Prepare(connection_->handle(), sql.toUtf8(), error)) return false;
+    if (!BindNewRow(stmt.get(), error)) return false;
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        return false;
+    }
+    return true;
+}
+
+bool RowSet::BindNewRow(void* statement, QString& error) const {
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const int marker = static_cast<int>(c) + 1;
+        const QVariant& value = newRow_[c];
+        if (value.isNull()) {
+            sqlite3_bind_null(stmt, marker);
+            continue;
+        }
+        const auto text = StoredText(value, columns_[c].type);
+        if (!text) {
+            error = QStringLiteral("\"%1\" is not a valid value for the date column %2")
+                        .arg(value.toString(), columns_[c].name);
+            return false;
+        }
+        const QByteArray utf8 = text->toUtf8();
+        sqlite3_bind_text(stmt, marker, utf8.constData(), static_cast<int>(utf8.size()),
+                          SQLITE_TRANSIENT);
+    }
+    return true;
+}
+
+void RowSet::Close() {
+    connection_.reset();
+    read_ = true;
+    kinds_.clear();
+    starts_.assign(1, 0);
+    pool_.clear();
+    rowsRead_ = 0;
+    position_ = 0;
+    adding_ = false;
+}
+
+}  // namespace data

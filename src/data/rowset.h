@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace data {
+
+class Connection;
+class RowSet;
+
+// Column type codes, as the grids know them.
+inline constexpr int kTypeInteger = 3;
+inline constexpr int kTypeDouble = 5;
+inline constexpr int kTypeDate = 133;
+inline constexpr int kTypeDateTime = 135;
+inline constexpr int kTypeText = 202;
+
+// One column of the current row, or of the row being added after AddNew.
+class Field {
+public:
+    QVariant Value() const;   // null-aware
+    QString Text() const;     // Null becomes the empty text
+    QString Trimmed() const;  // Text() without blanks (character 32) at both ends
+    bool IsNull() const;
+    int Type() const;
+    QString Name() const;
+    // Sets the column of the row being added (after AddNew, before Update).
+    void SetValue(const QVariant& value) const;
+
+private:
+    friend class RowSet;
+    Field(RowSet* rowSet, int index) : rowSet_(rowSet), index_(index) {}
+    RowSet* rowSet_;
+    int index_;
+};
+
+// The result of a reading statement: a forward cursor over its rows. Rows are read when they
+// are first asked for, then all at once, and the statement is finalized, so an open row set
+// holds no read lock; it keeps its connection only for appends.
+class RowSet {
+public:
+    ~RowSet();
+    RowSet(const RowSet&) = delete;
+    RowSet& operator=(const RowSet&) = delete;
+
+    bool AtEnd();
+    void MoveNext();
+    int FieldCount() const { return static_cast<int>(columns_.size()); }
+    Field Fields(int index) { return Field(this, index); }
+    Field Fields(const QString& name) { return Field(this, IndexOf(name)); }
+    // The exact number of rows, known right after opening.
+    qint64 RecordCount() const { return recordCount_; }
+    // Whether the rows have been read yet (a row set opened only to append reads none).
+    bool RowsLoaded() const { return read_; }
+
+    // Appending: AddNew, set each column with Fields(n).SetValue, then Update. Only a row set
+    // opened on "select * from <table>" can append. A date column takes only a text that is a
+    // date, stored as yyyy-mm-dd. On failure Update leaves the failure message in `status`
+    // and writes nothing.
+    void AddNew();
+    bool Update(QString& status);
+
+    void Close();
+
+    // Opens a row set on `sql` (already trimmed). Reads the rows at once when there are few,
+    // and otherwise asks the engine for the count. Returns nothing on failure.
+    static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection,
+                                        const QString& sql, const QStringList& values,
+                                        QString& error);
+
+private:
+    friend class Field;
+    struct Column {
+        QString name;
+        int type;
+    };
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+
+    RowSet(std::shared_ptr<Connection> connection, QByteArray sql, QStringList values);
+    bool Prepare(QString& error);
+    bool ReadRows(qint64 limit, bool& complete, QString& error);
+    bool CountRows(QString& error);
+    void EnsureRead();
+    int IndexOf(const QString& name) const;
+    QVariant CellValue(int column) const;
+    bool AppendRow(QString& error);
+    bool BindNewRow(void* stmt, QString& error) const;
+
+    std::shared_ptr<Connection> connection_;
+    QByteArray sql_;
+    QStringList values_;
+    std::vector<Column> columns_;
+    QString table_;  // set when the statement selects all columns of one table
+
+    // Rows kept compactly: a kind byte and a start offset into one UTF-8 pool per cell.
+    bool read_ = false;
+    std::vector<Kind> kinds_;
+    std::vector<std::uint32_t> starts_{0};
+    std::string pool_;
+    qint64 rowsRead_ = 0;
+    qint64 position_ = 0;
+    qint64 recordCount_ = 0;
+
+    bool adding_ = false;
+    std::vector<QVariant> newRow_;
+};
+
+}  // namespace data

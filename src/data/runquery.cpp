@@ -1,0 +1,74 @@
+#include "data/runquery.h"
+
+#include <sqlite3.h>
+
+#include "data/connection.h"
+#include "data/detail.h"
+
+namespace data {
+
+namespace {
+
+constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
+constexpr auto kFailurePrefix = "查询错误: ";
+
+QString FirstWord(const QString& statement) {
+    const qsizetype space = statement.indexOf(u' ');
+    return space < 0 ? statement : statement.left(space);
+}
+
+QString WithoutBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ') ++first;
+    while (last > first && text.at(last - 1) == u' ') --last;
+    return text.mid(first, last - first);
+}
+
+bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
+               QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(connection.handle(), statement.toUtf8(), error) ||
+        !stmt.BindTexts(values, error))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status) {
+    const QString firstWord = FirstWord(statement);
+    QString error;
+    std::shared_ptr<Connection> connection = ConnectionForStatement(error);
+    if (!connection) {
+        status = QString::fromUtf8(kFailurePrefix) + error;
+        return nullptr;
+    }
+    if (QString::fromLatin1(kActionWords).contains(firstWord.toUpper())) {
+        if (!RunAction(*connection, statement, values, error)) {
+            status = QString::fromUtf8(kFailurePrefix) + error;
+            NoteFailure(connection.get());
+            return nullptr;
+        }
+        status = firstWord + QStringLiteral(" query successful");
+        return nullptr;
+    }
+    auto rowSet = RowSet::Open(connection, WithoutBlanks(statement), values, error);
+    if (!rowSet) {
+        status = QString::fromUtf8(kFailurePrefix) + error;
+        NoteFailure(connection.get());
+        return nullptr;
+    }
+    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
+    return rowSet;
+}
+
+}  // namespace data

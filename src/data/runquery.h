@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "data/rowset.h"
+
+namespace data {
+
+// Runs one statement on a connection of its own (or of the running transaction) and always
+// leaves one of three texts in `status`:
+//   "<first word> query successful"   for an action statement (its first word is found in
+//                                      "INSERT,DELETE,UPDATE" once upper-cased),
+//   "查询到<n> 条记录 "                 for a reading statement, which returns its row set,
+//   "查询错误: <description>"          for any failure, which returns nothing.
+// Every value is bound to its "?" marker as text. It never throws.
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status);
+
+}  // namespace data

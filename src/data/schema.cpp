@@ -1,0 +1,197 @@
+#include "data/schema.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "data/connection.h"
+#include "data/dates.h"
+#include "data/detail.h"
+#include "data/gate.h"
+
+namespace data {
+
+namespace {
+
+// Text columns ignore letter case in comparisons, as the screens expect of every lookup.
+constexpr auto kText = "TEXT COLLATE NOCASE";
+
+struct ColumnDef {
+    const char* name;
+    const char* type;
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+};
+
+const std::vector<TableDef>& TableDefs() {
+    static const std::vector<TableDef> defs = {
+        {"user_Form", {{"user_ID", kText}, {"user_PWD", kText}, {"user_Date", "DATETIME"}}},
+        {"class_Form",
+         {{"class_NO", kText}, {"class_Name", kText}, {"class_Tea", kText}, {"class_Rem", kText}}},
+        {"student_Form",
+         {{"student_NO", kText},
+          {"student_Name", kText},
+          {"student_Sex", kText},
+          {"student_Bir", "DATE"},
+          {"student_Cla", kText},
+          {"student_Tel", kText},
+          {"student_Esd", "DATE"},
+          {"student_Adr", kText},
+          {"student_Rem", kText}}},
+        {"course_Form", {{"course_Name", kText}, {"course_Rem", kText}}},
+        {"class_Cour", {{"class_NO", kText}, {"course_Name", kText}}},
+        {"score_Form",
+         {{"score_NO", kText},
+          {"score_Per", kText},
+          {"score_Cla", kText},
+          {"score_Stu", kText},
+          {"score_Cou", kText},
+          {"score_Val", kText}}},
+        {"prize_Form", {{"prize_Name", kText}, {"prize_Rem", kText}}},
+        {"prize_Stud",
+         {{"prize_No", kText}, {"prize_Stu", kText}, {"prize_Date", "DATE"}, {"prize_Kind", kText}}},
+    };
+    return defs;
+}
+
+// Non-unique indexes on the columns the screens look rows up by. Equal keys keep the order
+// in which the rows were written, so no list changes its order.
+const char* const kIndexes[] = {
+    "CREATE INDEX user_Form_user_ID ON user_Form (user_ID)",
+    "CREATE INDEX class_Form_class_NO ON class_Form (class_NO)",
+    "CREATE INDEX student_Form_student_NO ON student_Form (student_NO)",
+    "CREATE INDEX student_Form_student_Cla ON student_Form (student_Cla)",
+    "CREATE INDEX student_Form_student_Name ON student_Form (student_Name)",
+    "CREATE INDEX course_Form_course_Name ON course_Form (course_Name)",
+    "CREATE INDEX class_Cour_class_NO ON class_Cour (class_NO, course_Name)",
+    "CREATE INDEX score_Form_score_NO ON score_Form (score_NO)",
+    "CREATE INDEX score_Form_score_Stu ON score_Form (score_Stu, score_Cou)",
+    "CREATE INDEX score_Form_score_Cla ON score_Form (score_Cla, score_Stu)",
+    "CREATE INDEX prize_Form_prize_Name ON prize_Form (prize_Name)",
+    "CREATE INDEX prize_Stud_prize_No ON prize_Stud (prize_No)",
+    "CREATE INDEX prize_Stud_prize_Stu ON prize_Stud (prize_Stu)",
+};
+
+bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
+    for (const QString& sql : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passwordHash,
+                        QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(db, "insert into user_Form (user_ID, user_PWD, user_Date) values (?, ?, ?)",
+                      error))
+        return false;
+    const QString now = QDateTime::currentDateTime().toString(kDateTimeFormat);
+    if (!stmt.BindTexts({userId, passwordHash, now}, error)) return false;
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
+bool MakeOwnerOnlyFolder(const QString& folder, QString& error) {
+    QDir dir;
+    if (!QFileInfo(folder).isDir() && !dir.mkpath(folder)) {
+        error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+    return true;
+}
+
+void RemoveFileAndCompanions(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+}  // namespace
+
+const QList<TableShape>& Tables() {
+    static const QList<TableShape> shapes = [] {
+        QList<TableShape> list;
+        for (const TableDef& def : TableDefs()) {
+            TableShape shape{def.name, {}};
+            for (const ColumnDef& column : def.columns)
+                shape.columns << QString::fromLatin1(column.name);
+            list << shape;
+        }
+        return list;
+    }();
+    return shapes;
+}
+
+QStringList SchemaStatements() {
+    QStringList statements;
+    for (const TableDef& def : TableDefs()) {
+        QStringList columns;
+        for (const ColumnDef& column : def.columns)
+            columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name),
+                                                   QLatin1String(column.type));
+        statements << QStringLiteral("CREATE TABLE %1 (%2)")
+                          .arg(QLatin1String(def.name), columns.join(QStringLiteral(", ")));
+    }
+    statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
+    for (const char* index : kIndexes) statements << QString::fromLatin1(index);
+    return statements;
+}
+
+bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
+                    const QString& databasePassword, QString& error) {
+    if (QFileInfo::exists(file)) {
+        error = QStringLiteral("the database file %1 already exists").arg(file);
+        return false;
+    }
+    if (!MakeOwnerOnlyFolder(QFileInfo(file).absolutePath(), error)) return false;
+    const QString verifier = MakeGateVerifier(databasePassword);
+    if (verifier.isEmpty()) {
+        error = QStringLiteral("not enough memory to hash the database password");
+        return false;
+    }
+    sqlite3* db = OpenFile(file, true, error);
+    if (!db) return false;
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
+                    ExecAll(db, SchemaStatements(), error) &&
+                    WriteGateVerifier(db, verifier, error) &&
+                    InsertFirstAccount(db, userId, passwordHash, error) &&
+                    ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    sqlite3_close_v2(db);
+    if (!ok) RemoveFileAndCompanions(file);
+    return ok;
+}
+
+bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
+                            const QString& newPassword, QString& error) {
+    if (!QFileInfo::exists(file)) {
+        error = QStringLiteral("there is no database file at %1").arg(file);
+        return false;
+    }
+    sqlite3* db = OpenFile(file, false, error);
+    if (!db) return false;
+    const QString verifier = MakeGateVerifier(newPassword);
+    const bool ok = PasswordOpensGate(db, oldPassword, error) &&
+                    ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error) &&
+                    WriteGateVerifier(db, verifier, error) &&
+                    ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+}  // namespace data

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace data {
+
+// The eight tables, each with its columns in their binding order.
+struct TableShape {
+    const char* name;
+    QStringList columns;
+};
+const QList<TableShape>& Tables();
+
+// The statements that make an empty database: the tables, the gate table and the indexes.
+QStringList SchemaStatements();
+
+// Makes a new database file at `file` with the schema, the verifier of `databasePassword` and
+// a first operator account whose user_PWD is `passwordHash` (the caller hashes it). The
+// folder and the file are made readable by their owner only. An existing file is never
+// touched. On failure returns false with a message for the operator in `error`, and leaves no
+// file behind.
+bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
+                    const QString& databasePassword, QString& error);
+
+// Replaces the file's password verifier after checking the old password against it.
+bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
+                            const QString& newPassword, QString& error);
+
+}  // namespace data

@@ -1,0 +1,30 @@
+#include "shared/newdatabase.h"
+
+#include "data/connection.h"
+#include "data/schema.h"
+#include "shared/passwords.h"
+#include "shared/text.h"
+
+namespace shared {
+
+AccountProblem CheckFirstAccount(const QString& name, const QString& password,
+                                 const QString& confirmation) {
+    const QString user = TrimBlanks(name);
+    if (user.isEmpty()) return AccountProblem::EmptyName;
+    if (user.size() > kUserNameWidth) return AccountProblem::NameTooLong;
+    if (TrimBlanks(password).isEmpty()) return AccountProblem::EmptyPassword;
+    if (password != confirmation) return AccountProblem::PasswordsDiffer;
+    return AccountProblem::None;
+}
+
+bool CreateNewDatabase(const QString& file, const QString& name, const QString& password,
+                       QString& error) {
+    const QString hash = HashPassword(password);
+    if (hash.isEmpty()) {
+        error = QStringLiteral("not enough memory to hash the password");
+        return false;
+    }
+    return data::CreateDatabase(file, TrimBlanks(name), hash, data::DatabasePassword(), error);
+}
+
+}  // namespace shared

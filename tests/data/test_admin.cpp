@@ -1,0 +1,154 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/connection.h"
+#include "data/runquery.h"
+#include "data/schema.h"
+#include "fixture/testdb.h"
+#include "shared/passwords.h"
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString output;
+};
+
+Run Admin(const QStringList& args, const QByteArray& input, const QString& home) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILLON_ADMIN), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+}  // namespace
+
+class TestAdmin : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+
+    void initMakesAWorkingDatabase() {
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        const Run run = Admin({"init", "--data-dir", dir, "--user", " 教务 ", "--password-stdin"},
+                              "pass word\n", home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        const QString file = dir + "/Data/Status.db";
+        QCOMPARE(QFile::permissions(file) & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(dir + "/Data") & 0x0077, QFileDevice::Permissions());
+
+        // The program opens it with the default database password.
+        data::SetDataFolder(dir);
+        QString status;
+        auto rs = data::RunQuery("select * from user_Form", {}, status);
+        QVERIFY2(rs, qPrintable(status));
+        QCOMPARE(rs->Fields("user_ID").Text(), "教务");
+        QVERIFY(shared::VerifyPassword("pass word", rs->Fields("user_PWD").Value()));
+        QVERIFY(rs->Fields("user_PWD").Text().startsWith("$argon2id$"));
+        for (const auto& table : data::Tables()) {
+            auto all = data::RunQuery(QString("select * from ") + table.name, {}, status);
+            QVERIFY2(all, qPrintable(status));
+            QStringList columns;
+            for (int i = 0; i < all->FieldCount(); ++i) columns << all->Fields(i).Name();
+            QCOMPARE(columns, table.columns);
+        }
+        data::SetDataFolder({});
+    }
+
+    void initRefuses_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << QStringList{"--user", "  "} << QByteArray("pw\n")
+                                    << "user name is empty";
+        QTest::newRow("name over 10") << QStringList{"--user", "abcdefghijk"}
+                                      << QByteArray("pw\n") << "more than 10";
+        QTest::newRow("empty password") << QStringList{"--user", "admin"} << QByteArray(" \n")
+                                        << "password is empty";
+    }
+    void initRefuses() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        const Run run = Admin(QStringList{"init", "--data-dir", dir, "--password-stdin"} + args,
+                              input, home.path());
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.output.contains(message), qPrintable(run.output));
+        QVERIFY(!QFile::exists(dir + "/Data/Status.db"));
+    }
+
+    void initNeverOverwrites() {
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
+                      home.path())
+                    .exitCode == 0);
+        QFile file(dir + "/Data/Status.db");
+        const qint64 size = file.size();
+        const Run again = Admin({"init", "--data-dir", dir, "--user", "b", "--password-stdin"},
+                                "pw\n", home.path());
+        QVERIFY(again.exitCode != 0);
+        QVERIFY2(again.output.contains("already exists"), qPrintable(again.output));
+        QCOMPARE(file.size(), size);
+    }
+
+    void initRefusesAFolderItCannotMake() {
+        QTemporaryDir home;
+        QFile blocker(home.path() + "/plainfile");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const Run run = Admin({"init", "--data-dir", blocker.fileName(), "--user", "a",
+                               "--password-stdin"},
+                              "pw\n", home.path());
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.output.contains("cannot create"), qPrintable(run.output));
+    }
+
+    void setDatabasePasswordChangesFileAndSetting() {
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
+                      home.path())
+                    .exitCode == 0);
+        const Run wrong = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
+                                "wrong\nnew-secret\n", home.path());
+        QVERIFY(wrong.exitCode != 0);
+        const Run run = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
+                              "KT1975\nnew-secret\n", home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QFile settings(home.path() + "/config/Quillon/Quillon.conf");
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("DatabasePassword=new-secret"));
+        QCOMPARE(settings.permissions() & 0x0077, QFileDevice::Permissions());
+        // The old password no longer opens the file.
+        data::SetDataFolder(dir);
+        QString status;
+        QVERIFY(!data::RunQuery("select * from user_Form", {}, status));
+        data::SetDataFolder({});
+    }
+
+    void helpListsTheCommands() {
+        QTemporaryDir home;
+        const Run run = Admin({"--help"}, {}, home.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.output.contains("init") && run.output.contains("set-database-password"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdmin)
+#include "test_admin.moc"

@@ -1,0 +1,183 @@
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include "data/connection.h"
+#include "data/runquery.h"
+#include "fixture/testdb.h"
+
+using data::RunQuery;
+
+class TestRunQuery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+
+    void statementKinds_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("returnsRowSet");
+
+        QTest::newRow("delete") << "delete from course_Form where course_Name=?"
+                                << QStringList{"数学"} << "delete query successful" << false;
+        QTest::newRow("Delete") << "Delete from course_Form" << QStringList{}
+                                << "Delete query successful" << false;
+        QTest::newRow("DELETE") << "DELETE from course_Form" << QStringList{}
+                                << "DELETE query successful" << false;
+        QTest::newRow("trailing spaces read normally")
+            << "select * from course_Form   " << QStringList{} << "查询到2 条记录 " << true;
+        QTest::newRow("leading space is an action")
+            << " select * from course_Form" << QStringList{} << " query successful" << false;
+        QTest::newRow("empty table counts 0")
+            << "select * from prize_Form" << QStringList{} << "查询到0 条记录 " << true;
+        QTest::newRow("apostrophe is bound, not spliced")
+            << "select * from course_Form where course_Rem=?" << QStringList{"O'Brien's"}
+            << "查询到1 条记录 " << true;
+        QTest::newRow("an apostrophe that would end a spliced text matches nothing")
+            << "select * from course_Form where course_Name=?" << QStringList{"x' or '1'='1"}
+            << "查询到0 条记录 " << true;
+    }
+    void statementKinds() {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, values);
+        QFETCH(QString, status);
+        QFETCH(bool, returnsRowSet);
+        fixture::TempDatabase db;
+        db.Exec("insert into course_Form values ('数学', 'O''Brien''s'), ('语文', '')");
+        QString message = "stale";
+        auto rowSet = RunQuery(statement, values, message);
+        QCOMPARE(message, status);
+        QCOMPARE(rowSet != nullptr, returnsRowSet);
+        if (rowSet) QCOMPARE(rowSet->AtEnd(), status.contains("查询到0 "));
+    }
+
+    void deleteRemovesMatchingRowsOnly() {
+        fixture::TempDatabase db;
+        db.Exec("insert into course_Form values ('数学', ''), ('语文', '')");
+        QString status;
+        RunQuery("delete from course_Form where course_Name=?", {"数学"}, status);
+        QCOMPARE(db.Rows("select course_Name from course_Form"), QList<QStringList>{{"语文"}});
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("empty statement") << "" << QStringList{};
+        QTest::newRow("unknown table") << "select * from nothing_Form" << QStringList{};
+        QTest::newRow("bad action") << "delete from nothing_Form" << QStringList{};
+        QTest::newRow("values without markers") << "select * from user_Form" << QStringList{"x"};
+        QTest::newRow("two statements") << "delete from class_Form; delete from user_Form"
+                                        << QStringList{};
+    }
+    void failures() {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, values);
+        fixture::TempDatabase db;
+        QString status;
+        auto rowSet = RunQuery(statement, values, status);
+        QVERIFY(!rowSet);
+        QVERIFY2(status.startsWith("查询错误: ") && status.size() > 6, qPrintable(status));
+        QCOMPARE(db.Value("select count(*) from user_Form"), "1");
+    }
+
+    void missingFileFailsEveryCall() {
+        fixture::TempDatabase db;
+        QFile::remove(db.file());
+        for (const char* statement : {"select * from user_Form", "delete from user_Form"}) {
+            QString status;
+            QVERIFY(!RunQuery(statement, {}, status));
+            QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
+        }
+        QVERIFY(!QFile::exists(db.file()));
+    }
+
+    void wrongDatabasePasswordFailsUntilItIsRight() {
+        fixture::TempDatabase db;
+        const QString original = data::DatabasePassword();
+        QVERIFY(data::SetDatabasePassword("not-the-password"));
+        QString status;
+        QVERIFY(!RunQuery("select * from user_Form", {}, status));
+        QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
+        QVERIFY(!RunQuery("delete from user_Form", {}, status));
+        QCOMPARE(db.Value("select count(*) from user_Form"), "1");
+        // A changed setting applies to the very next statement.
+        QVERIFY(data::SetDatabasePassword(original));
+        QVERIFY(RunQuery("select * from user_Form", {}, status));
+        QCOMPARE(status, "查询到1 条记录 ");
+    }
+
+    void settingsFileIsOwnerOnly() {
+        fixture::TempDatabase db;
+        QVERIFY(data::SetDatabasePassword(data::DatabasePassword()));
+        QSettings settings;
+        QCOMPARE(QFile::permissions(settings.fileName()) & 0x0077, QFileDevice::Permissions());
+    }
+
+    void connectionTextNamesEngineFileAndPassword_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain folder") << "/srv/school" << "/srv/school/Data/Status.db";
+        QTest::newRow("folder ending in a separator") << "/" << "/Data/Status.db";
+        QTest::newRow("deeper folder ending in a separator") << "/srv/" << "/srv/Data/Status.db";
+    }
+    void connectionTextNamesEngineFileAndPassword() {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        data::SetDataFolder(folder);
+        QCOMPARE(data::DatabaseFile(), file);
+        QCOMPARE(data::DatabaseConnectionText(),
+                 "DRIVER=SQLite3;DBQ=" + file + ";PWD=" + data::DatabasePassword());
+        data::SetDataFolder({});
+    }
+
+    void defaultDatabasePassword() {
+        fixture::UseTemporaryEnvironment();
+        QSettings().remove("DatabasePassword");
+        QCOMPARE(data::DatabasePassword(), "KT1975");
+    }
+
+    void manyRowsAreCountedAndReadOnDemand() {
+        fixture::TempDatabase db;
+        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                "insert into score_Form select printf('K%04d', i), 'p', 'c', 's', 'k', i from n");
+        QString status;
+        auto rowSet = RunQuery("select * from score_Form", {}, status);
+        QCOMPARE(status, "查询到1000 条记录 ");
+        QVERIFY(!rowSet->RowsLoaded());
+        int rows = 0;
+        QString last;
+        for (; !rowSet->AtEnd(); rowSet->MoveNext(), ++rows) last = rowSet->Fields(0).Text();
+        QCOMPARE(rows, 1000);
+        QCOMPARE(last, "K1000");
+    }
+
+    void openRowSetHoldsNoReadLock() {
+        fixture::TempDatabase db;
+        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                "insert into course_Form select 'c' || i, '' from n");
+        QString status;
+        auto rowSet = RunQuery("select * from course_Form", {}, status);
+        QVERIFY(rowSet);
+        QVERIFY(!rowSet->RowsLoaded());
+        // A full checkpoint needs every reader gone: the open row set must not be one.
+        QCOMPARE(db.Rows("pragma wal_checkpoint(TRUNCATE)").value(0).value(0), "0");
+        int rows = 0;
+        for (; !rowSet->AtEnd(); rowSet->MoveNext()) ++rows;
+        QCOMPARE(rows, 1000);
+        QCOMPARE(db.Rows("pragma wal_checkpoint(TRUNCATE)").value(0).value(0), "0");
+    }
+
+    void walIsKeptBetweenStatements() {
+        fixture::TempDatabase db;
+        QString status;
+        RunQuery("delete from course_Form", {}, status);
+        RunQuery("select * from course_Form", {}, status);
+        QVERIFY(QFile::exists(db.file() + "-wal"));
+        QCOMPARE(db.Value("pragma journal_mode"), "wal");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunQuery)
+#include "test_runquery.moc"
