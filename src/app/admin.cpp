@@ -13,6 +13,7 @@
 
 #include "data/connection.h"
 #include "data/schema.h"
+#include "generator/generator.h"
 #include "shared/newdatabase.h"
 
 namespace {
@@ -30,6 +31,10 @@ constexpr auto kHelp =
     "      Change the DatabasePassword setting and the database file's verifier together.\n"
     "      Asks for the old and the new password; --password-stdin reads the old and the\n"
     "      new password from two lines of standard input.\n"
+    "  generate --students N [--seed S] [--data-dir DIR] [--user NAME] [--password-stdin]\n"
+    "      Create a new database as init does and fill it with a generated school of N\n"
+    "      students (one class per 250, 20 scores and about 4 rewards or penalties each).\n"
+    "      The same seed gives the same school.\n"
     "  --help\n"
     "      Show this text.\n";
 
@@ -39,6 +44,8 @@ struct Options {
     QString user;
     bool userGiven = false;
     bool passwordStdin = false;
+    int students = 0;
+    quint64 seed = 1;
 };
 
 int Fail(const QString& message) {
@@ -60,6 +67,10 @@ bool ParseOptions(const QStringList& args, Options& options, QString& error) {
         } else if (arg == QLatin1String("--user") && hasValue) {
             options.user = args.at(++i);
             options.userGiven = true;
+        } else if (arg == QLatin1String("--students") && hasValue) {
+            options.students = args.at(++i).toInt();
+        } else if (arg == QLatin1String("--seed") && hasValue) {
+            options.seed = args.at(++i).toULongLong();
         } else if (arg == QLatin1String("--password-stdin")) {
             options.passwordStdin = true;
         } else {
@@ -114,8 +125,8 @@ QString DescribeProblem(shared::AccountProblem problem) {
     return {};
 }
 
-int Init(const Options& options) {
-    const QString file = data::DatabaseFile();
+// Makes a new database file with its first account, asking for what the options leave out.
+int CreateWithAccount(const Options& options, const QString& file) {
     if (QFileInfo::exists(file))
         return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
     const QString name = options.userGiven ? options.user : Ask("User name: ");
@@ -131,7 +142,25 @@ int Init(const Options& options) {
     if (problem != shared::AccountProblem::None) return Fail(DescribeProblem(problem));
     QString error;
     if (!shared::CreateNewDatabase(file, name, password, error)) return Fail(error);
+    return 0;
+}
+
+int Init(const Options& options) {
+    const QString file = data::DatabaseFile();
+    if (const int rc = CreateWithAccount(options, file)) return rc;
     std::cout << "Created " << file.toStdString() << "\n";
+    return 0;
+}
+
+int Generate(const Options& options) {
+    if (options.students <= 0) return Fail(QStringLiteral("--students needs a positive number"));
+    const QString file = data::DatabaseFile();
+    if (const int rc = CreateWithAccount(options, file)) return rc;
+    QString error;
+    const auto progress = [](const QString& line) { std::cerr << line.toStdString() << "\n"; };
+    if (!bench::GenerateSchool(file, {options.students, options.seed}, progress, error))
+        return Fail(error);
+    std::cout << "Generated " << file.toStdString() << "\n";
     return 0;
 }
 
@@ -181,6 +210,7 @@ int main(int argc, char* argv[]) {
     if (!ParseOptions(args, options, error)) return Fail(error);
     if (!options.dataDir.isEmpty()) data::SetDataFolder(options.dataDir);
     if (options.command == QLatin1String("init")) return Init(options);
+    if (options.command == QLatin1String("generate")) return Generate(options);
     if (options.command == QLatin1String("set-database-password"))
         return SetDatabasePassword(options);
     return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace bench {
+
+struct SchoolSize {
+    int students = 1000;
+    std::uint64_t seed = 1;
+};
+
+// Fills an existing, empty database (made by CreateNewDatabase) with a school of the given
+// size: one class per 250 students, 20 courses of which each class takes 12, students with
+// Chinese names, numbers, dates and telephones, 20 scores per student over two periods and
+// about 4 rewards or penalties each. The same seed gives the same school. `progress` hears
+// one line per step.
+bool GenerateSchool(const QString& file, const SchoolSize& size,
+                    const std::function<void(const QString&)>& progress, QString& error);
+
+}  // namespace bench
