@@ -1,0 +1,35 @@
+#include "support/raw.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+namespace bench {
+
+long long RawRead(const QString& file, const char* sql, const QStringList& values) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray text = values.at(i).toUtf8();
+        sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    long long rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (sqlite3_column_text(stmt, c)) bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+        }
+        ++rows;
+    }
+    benchmark::DoNotOptimize(bytes);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+}  // namespace bench
