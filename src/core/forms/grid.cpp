@@ -1,0 +1,120 @@
+#include "core/forms/grid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <cmath>
+
+#include "core/forms/gridmodel.h"
+#include "core/forms/units.h"
+
+namespace forms {
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    // Tab leaves the grid for the next control instead of walking its cells.
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    colTwips_.assign(model_->cols(), -1);
+
+    // A model reset (new column count, end of a fill) forgets the section sizes.
+    connect(model_, &QAbstractItemModel::modelReset, this, &FlexGrid::applyColWidths);
+    // The arrow keys move the current row as clicks do, without a click event.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) row_ = current.row() + 1;
+            });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        row_ = index.row() + 1;
+        Q_EMIT clicked();
+    });
+}
+
+int FlexGrid::rows() const { return model_->rows(); }
+
+void FlexGrid::setRows(int rows) {
+    model_->setRows(rows);
+    keepRowInRange();
+}
+
+int FlexGrid::cols() const { return model_->cols(); }
+
+void FlexGrid::setCols(int cols) {
+    model_->setCols(cols);
+    colTwips_.resize(model_->cols(), -1);
+    applyColWidths();
+}
+
+int FlexGrid::fixedCols() const { return model_->fixedCols(); }
+
+void FlexGrid::setFixedCols(int cols) { model_->setFixedCols(cols); }
+
+QString FlexGrid::textMatrix(int row, int col) const { return model_->textMatrix(row, col); }
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+    model_->setTextMatrix(row, col, text);
+}
+
+void FlexGrid::addRow(const QStringList& texts) { model_->addRow(texts); }
+
+void FlexGrid::beginFill() { model_->beginFill(); }
+
+void FlexGrid::endFill() {
+    model_->endFill();
+    keepRowInRange();
+}
+
+void FlexGrid::clear() { model_->clear(); }
+
+int FlexGrid::colWidth(int col) const {
+    if (col < 0 || col >= cols()) return 0;
+    const int twips = colTwips_[col];
+    return twips >= 0 ? twips : static_cast<int>(std::lround(PixelsToTwips(columnWidth(col))));
+}
+
+void FlexGrid::setColWidth(int col, int twips) {
+    if (col < 0 || col >= cols()) return;
+    colTwips_[col] = qMax(0, twips);
+    applyColWidth(col);
+}
+
+void FlexGrid::applyColWidth(int col) {
+    const int twips = colTwips_[col];
+    if (twips < 0) return;
+    setColumnHidden(col, twips == 0);
+    if (twips > 0) setColumnWidth(col, Twips(twips));
+}
+
+void FlexGrid::applyColWidths() {
+    for (int col = 0; col < cols(); ++col) applyColWidth(col);
+}
+
+void FlexGrid::setRow(int row) {
+    row_ = qBound(0, row, rows() - 1);
+    if (row_ == 0) {
+        clearSelection();
+    } else {
+        selectRow(row_ - 1);
+    }
+}
+
+int FlexGrid::topRow() const { return rowAt(0) + 1; }
+
+void FlexGrid::setTopRow(int row) {
+    if (rows() <= 1) return;
+    updateGeometries();  // the scroll range may not know of rows added just now
+    verticalScrollBar()->setValue(qBound(1, row, rows() - 1) - 1);
+}
+
+void FlexGrid::keepRowInRange() { row_ = qMin(row_, rows() - 1); }
+
+}  // namespace forms

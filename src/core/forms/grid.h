@@ -1,0 +1,65 @@
+// Grid with MSFlexGrid behaviour.
+#pragma once
+
+#include <QTableView>
+#include <vector>
+
+namespace forms {
+
+class FlexGridModel;
+
+// A read-only table of texts. Row 0 is the fixed header row, shown as the column captions;
+// rows 1.. are the data rows. Columns below fixedCols() (1 unless set) are painted grey.
+//  - setRows(1) keeps the header row and drops every data row; setRows(n) adds empty rows.
+//  - A column of width 0 is hidden.
+//  - clear() empties every cell, the header included, and keeps the numbers of rows and
+//    columns.
+//  - row() is the current row: 0 while the grid holds only its header; a click on a data row
+//    makes that row current and raises clicked().
+// For a long fill, put addRow() calls between beginFill() and endFill(): the view is told of
+// the rows once instead of row by row.
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget* parent = nullptr);
+
+    int rows() const;
+    void setRows(int rows);
+    int cols() const;
+    void setCols(int cols);
+    int fixedCols() const;
+    void setFixedCols(int cols);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    void addRow(const QStringList& texts);
+    void beginFill();
+    void endFill();
+    void clear();
+
+    // Widths in twips; 0 hides the column.
+    int colWidth(int col) const;
+    void setColWidth(int col, int twips);
+
+    int row() const { return row_; }
+    void setRow(int row);
+    // The data row shown at the top, 0 while there is none.
+    int topRow() const;
+    void setTopRow(int row);
+
+    FlexGridModel* gridModel() const { return model_; }
+
+Q_SIGNALS:
+    void clicked();
+
+private:
+    void applyColWidth(int col);
+    void applyColWidths();
+    void keepRowInRange();
+
+    FlexGridModel* model_;
+    std::vector<int> colTwips_;  // -1: the default width
+    int row_ = 0;
+};
+
+}  // namespace forms

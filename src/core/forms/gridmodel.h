@@ -1,0 +1,46 @@
+// The table model behind FlexGrid.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "core/forms/cellstore.h"
+
+namespace forms {
+
+// The grid's texts as a Qt model. Grid row 0 is the header row: it is the horizontal header,
+// and grid row r (r >= 1) is model row r - 1. Columns below fixedCols are painted grey.
+class FlexGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FlexGridModel(QObject* parent = nullptr);
+
+    // Grid terms: rows() counts the header row.
+    int rows() const { return cells_.rows(); }
+    int cols() const { return cells_.cols(); }
+    void setRows(int rows);
+    void setCols(int cols);
+    void setFixedCols(int cols);
+    int fixedCols() const { return fixedCols_; }
+
+    QString textMatrix(int row, int col) const { return cells_.text(row, col); }
+    void setTextMatrix(int row, int col, const QString& text);
+    void addRow(const QStringList& texts);
+    void clear();
+
+    // Between beginFill() and endFill() rows are added without telling the views row by row;
+    // endFill() tells them once.
+    void beginFill();
+    void endFill();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    CellStore cells_;
+    int fixedCols_ = 1;
+    int filling_ = 0;
+};
+
+}  // namespace forms

@@ -1,0 +1,66 @@
+#include "core/forms/label.h"
+
+#include <QMouseEvent>
+
+#include "core/forms/units.h"
+
+namespace forms {
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+}
+
+void Label::setText(const QString& caption) {
+    QLabel::setText(caption);
+    fit();
+}
+
+void Label::setBackColor(const QColor& color) {
+    SetBackColor(this, color);
+    setAutoFillBackground(!transparent_);
+}
+
+void Label::setForeColor(const QColor& color) { SetForeColor(this, color); }
+
+void Label::setTransparent(bool transparent) {
+    transparent_ = transparent;
+    setAutoFillBackground(!transparent);
+}
+
+void Label::setBorder(bool on) {
+    setFrameStyle(on ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    setLineWidth(1);
+    fit();
+}
+
+void Label::setAutoSize(bool on) {
+    autoSize_ = on;
+    fit();
+}
+
+void Label::fit() {
+    if (autoSize_) resize(sizeHint());
+}
+
+void Label::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT clicked();
+    }
+}
+
+void Label::mouseMoveEvent(QMouseEvent* event) {
+    // Accepted, so the window under the label does not take the move for one over itself.
+    event->accept();
+    Q_EMIT mouseMove();
+}
+
+void Label::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fit();
+}
+
+}  // namespace forms

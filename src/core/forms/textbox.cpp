@@ -1,0 +1,294 @@
+#include "core/forms/textbox.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QValidator>
+
+#include "core/forms/keyboard.h"
+#include "core/forms/units.h"
+
+namespace forms {
+
+// The editor inside a box: hands keys, focus changes and clicks to the box first.
+template <class Base>
+class TextEditor : public Base {
+public:
+    explicit TextEditor(TextBox* box) : Base(box), box_(box) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        box_->handleKey(event, [this](QKeyEvent* key) { Base::keyPressEvent(key); });
+        // The box has dealt with the key; Qt would pass Enter and Esc on to the window, where
+        // a dialog would take them for its default button.
+        event->accept();
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        // Qt selects the whole text when Tab brings the focus; keep the selection as it was.
+        const int start = box_->selStart();
+        const int length = box_->selLength();
+        Base::focusInEvent(event);
+        box_->setSelection(start, length);
+        box_->focusArrived();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        Base::focusOutEvent(event);
+        box_->focusLeft(event->reason());
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        Base::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton) Q_EMIT box_->clicked();
+    }
+
+    TextBox* box_;
+};
+
+class PlainEditor : public TextEditor<QPlainTextEdit> {
+public:
+    using TextEditor::TextEditor;
+
+protected:
+    // Pasting and dropping: the length limit applies as to typing.
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source->hasText() &&
+            box_->refusesLength(box_->text().size() - box_->selLength() + source->text().size())) {
+            return;
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
+// The length limit of a single-line box. Unlike QLineEdit::setMaxLength, which also cuts text
+// set from code, this refuses only input that makes a text too long.
+class LengthLimit : public QValidator {
+public:
+    explicit LengthLimit(TextBox* box) : QValidator(box), box_(box) {}
+
+    State validate(QString& input, int&) const override {
+        return box_->refusesLength(input.size()) ? Invalid : Acceptable;
+    }
+
+private:
+    TextBox* box_;
+};
+
+namespace {
+
+// Which text box of a window holds the focus as far as the screens are concerned. Qt's focus
+// leaves a window whenever it loses the activation, and the box that gets it back may not be
+// the one that lost it (code may move the focus while the window is inactive).
+class FocusTracker : public QObject {
+public:
+    QPointer<TextBox> current;
+};
+
+FocusTracker& TrackerOf(QWidget* window) {
+    static const QString kName = QStringLiteral("forms::FocusTracker");
+    auto* tracker = dynamic_cast<FocusTracker*>(
+        window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    if (!tracker) {
+        tracker = new FocusTracker;
+        tracker->setObjectName(kName);
+        tracker->setParent(window);
+    }
+    return *tracker;
+}
+
+// The key event that types character ch, for a key-press handler that changed the character.
+QKeyEvent KeyEventFor(int ch) {
+    switch (ch) {
+        case 8:
+            return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+        case 13:
+            return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        default:
+            break;
+    }
+    const QChar c(ch);
+    const int key = c.toUpper().unicode() < 0x100 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+    return QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+}
+
+bool TypesCharacter(int keyAscii) { return keyAscii == 13 || keyAscii >= 32; }
+
+}  // namespace
+
+TextBox::TextBox(QWidget* parent, Kind kind) : QWidget(parent) {
+    if (kind == Kind::MultiLine) {
+        plain_ = new PlainEditor(this);
+        plain_->setTabChangesFocus(true);
+        plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(plain_, &QPlainTextEdit::textChanged, this, &TextBox::noticeTextChange);
+        editor_ = plain_;
+    } else {
+        line_ = new TextEditor<QLineEdit>(this);
+        line_->setValidator(new LengthLimit(this));
+        connect(line_, &QLineEdit::textChanged, this, &TextBox::noticeTextChange);
+        editor_ = line_;
+    }
+    setFocusPolicy(editor_->focusPolicy());
+    setFocusProxy(editor_);
+}
+
+QString TextBox::text() const { return line_ ? line_->text() : plain_->toPlainText(); }
+
+void TextBox::setText(const QString& text) {
+    settingText_ = true;
+    if (line_) {
+        line_->setText(text);
+    } else {
+        plain_->setPlainText(text);
+    }
+    settingText_ = false;
+}
+
+bool TextBox::locked() const { return line_ ? line_->isReadOnly() : plain_->isReadOnly(); }
+
+void TextBox::setLocked(bool locked) {
+    if (line_) {
+        line_->setReadOnly(locked);
+    } else {
+        plain_->setReadOnly(locked);
+        // Qt's read-only text also stops the caret keys; a locked box still moves its caret.
+        if (locked) {
+            plain_->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+        }
+    }
+}
+
+void TextBox::setMaxLength(int length) { maxLength_ = qMax(0, length); }
+
+void TextBox::setPassword(bool on) {
+    if (!line_) return;
+    line_->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+    // Qt's own password character is a dot; the windows show "*".
+    line_->setStyleSheet(on ? QStringLiteral("lineedit-password-character: 42") : QString());
+}
+
+void TextBox::setBackColor(const QColor& color) { SetBackColor(editor_, color); }
+
+void TextBox::setForeColor(const QColor& color) { SetForeColor(editor_, color); }
+
+int TextBox::selStart() const {
+    if (line_) return line_->hasSelectedText() ? line_->selectionStart() : line_->cursorPosition();
+    return plain_->textCursor().selectionStart();
+}
+
+int TextBox::selLength() const {
+    if (line_) return line_->selectionLength();
+    const QTextCursor cursor = plain_->textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void TextBox::setSelection(int start, int length) {
+    const int size = static_cast<int>(text().size());
+    start = qBound(0, start, size);
+    const int end = qBound(start, start + length, size);
+    if (line_) {
+        line_->setCursorPosition(start);
+        if (end > start) line_->setSelection(start, end - start);
+        return;
+    }
+    QTextCursor cursor = plain_->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    plain_->setTextCursor(cursor);
+}
+
+void TextBox::selectAll() { setSelection(0, static_cast<int>(text().size())); }
+
+QSize TextBox::sizeHint() const { return editor_->sizeHint(); }
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+    // A key sent to the box itself (tests do that) belongs to its editor, which accepts every
+    // key, so nothing comes back here.
+    QCoreApplication::sendEvent(editor_, event);
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) Q_EMIT clicked();
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // No layout: a layout would hold the box at the editor's minimum height, and the windows
+    // give exact heights.
+    editor_->setGeometry(rect());
+}
+
+void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& type) {
+    const QPointer<TextBox> self(this);
+    int keyCode = VbKeyCode(*event);
+    const bool cancelled = [&] {
+        if (keyCode == 0) return false;
+        Q_EMIT keyDown(keyCode);
+        return keyCode == 0;
+    }();
+    if (!self) return;
+
+    int keyAscii = VbKeyAscii(*event);
+    if (keyAscii == 0) {
+        if (!cancelled) type(event);
+        return;
+    }
+    const int typed = keyAscii;
+    Q_EMIT keyPress(keyAscii);
+    // The character reaches the box only now, so a handler that locked the box refuses it.
+    if (!self || keyAscii == 0 || locked()) return;
+    // The validator holds a single-line box to its limit; a multi-line box is checked here.
+    if (plain_ && TypesCharacter(keyAscii) &&
+        refusesLength(static_cast<int>(text().size()) - selLength() + 1)) {
+        return;
+    }
+    if (keyAscii == typed) {
+        type(event);
+        return;
+    }
+    QKeyEvent replaced = KeyEventFor(keyAscii);
+    type(&replaced);
+}
+
+bool TextBox::refusesLength(int newLength) const {
+    // Text set from code is never cut. Input may shorten a text that is over the limit, but
+    // never make it longer.
+    return !settingText_ && maxLength_ > 0 && newLength > maxLength_ &&
+           newLength >= shown_.size();
+}
+
+void TextBox::noticeTextChange() {
+    // QPlainTextEdit signals a change also when the same text is set again.
+    QString now = text();
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    Q_EMIT changed();
+}
+
+void TextBox::focusArrived() {
+    FocusTracker& tracker = TrackerOf(window());
+    if (tracker.current == this) return;  // the window got the activation back
+    const QPointer<TextBox> previous = tracker.current;
+    tracker.current = this;
+    if (previous) Q_EMIT previous->lostFocus();
+    Q_EMIT gotFocus();
+}
+
+void TextBox::focusLeft(Qt::FocusReason reason) {
+    // The window lost the activation (a message box, another window, a menu): the box keeps
+    // the focus within its window.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    FocusTracker& tracker = TrackerOf(window());
+    if (tracker.current != this) return;
+    tracker.current = nullptr;
+    Q_EMIT lostFocus();
+}
+
+}  // namespace forms

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include "core/screenlist.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QLabel;
+
+namespace core {
+
+class dColor;
+
+// The main window: a multiple-document frame whose menu shows one management screen per
+// item, with the welcome panel as the backdrop of its workspace.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmMain(ScreenList screens, QWidget* parent = nullptr);
+
+    QMdiArea* Workspace() const { return workspace_; }
+    dColor* WelcomePanel() const { return panel_; }
+    QMdiSubWindow* WelcomeWindow() const { return panelWindow_; }
+    // The open screen of a menu item, or null.
+    QMdiSubWindow* OpenScreen(const QString& menuName) const;
+
+    // The panel follows the frame's outer size: height minus 1100 and width minus 180 twips,
+    // each only while the frame is larger than that.
+    void FitWelcomePanel(double outerWidthTwips, double outerHeightTwips);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenu();
+    void ShowScreen(const QString& menuName);
+
+    ScreenList screens_;
+    QMdiArea* workspace_;
+    dColor* panel_;
+    QMdiSubWindow* panelWindow_;
+    QLabel* status_;
+    QMap<QString, QPointer<QMdiSubWindow>> open_;
+};
+
+}  // namespace core

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/screenlist.h"
+
+namespace core {
+
+// The program's start: the first-run dialog when there is no database yet, then the login
+// dialog; only a successful sign-in creates the main window. Returns the exit code.
+int RunApplication(const ScreenList& screens);
+
+}  // namespace core

@@ -1,0 +1,237 @@
+#include <QFile>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QtTest>
+#include <unistd.h>
+
+#include "core/forms/cellstore.h"
+#include "core/forms/grid.h"
+#include "core/forms/gridmodel.h"
+
+using namespace forms;
+
+namespace {
+
+// Resident memory of this process, from /proc.
+qint64 ResidentBytes() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+QStringList Row(int i) {
+    return {QString::number(i), QString::number(240100000 + i), "张三", "男", "2005-09-01",
+            "2023级1班"};
+}
+
+void Fill(FlexGrid& grid, int rows) {
+    grid.beginFill();
+    for (int i = 0; i < rows; ++i) grid.addRow(Row(i));
+    grid.endFill();
+}
+
+QStringList Header(const FlexGrid& grid) {
+    QStringList texts;
+    for (int c = 0; c < grid.cols(); ++c) {
+        texts << grid.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+    static void prepare(FlexGrid& grid) {
+        grid.setCols(6);
+        grid.setRows(1);
+        const QStringList header = {"", "学生编号", "姓名", "性别", "出生日期", "班级"};
+        for (int c = 0; c < 6; ++c) grid.setTextMatrix(0, c, header[c]);
+    }
+
+private Q_SLOTS:
+    void headerRowIsTheColumnCaptions() {
+        FlexGrid grid;
+        prepare(grid);
+        QCOMPARE(grid.rows(), 1);
+        QCOMPARE(grid.cols(), 6);
+        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(Header(grid), QStringList({"", "学生编号", "姓名", "性别", "出生日期", "班级"}));
+        grid.addRow(Row(1));
+        QCOMPARE(grid.rows(), 2);
+        QCOMPARE(grid.textMatrix(1, 2), QStringLiteral("张三"));
+        QCOMPARE(grid.model()->index(0, 2).data().toString(), QStringLiteral("张三"));
+    }
+
+    void setRowsOneDropsEveryDataRow() {
+        FlexGrid grid;
+        prepare(grid);
+        Fill(grid, 5);
+        grid.setRows(1);
+        QCOMPARE(grid.rows(), 1);
+        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(grid.textMatrix(0, 1), QStringLiteral("学生编号"));
+        // Growing again brings empty rows, not the dropped ones.
+        grid.setRows(3);
+        QCOMPARE(grid.rows(), 3);
+        QCOMPARE(grid.textMatrix(1, 1), QString());
+        QCOMPARE(grid.textMatrix(2, 2), QString());
+        grid.setTextMatrix(2, 2, "李四");
+        QCOMPARE(grid.textMatrix(2, 2), QStringLiteral("李四"));
+    }
+
+    void setColsKeepsTheTexts() {
+        FlexGrid grid;
+        prepare(grid);
+        Fill(grid, 2);
+        grid.setCols(3);
+        QCOMPARE(grid.textMatrix(1, 2), QStringLiteral("张三"));
+        QCOMPARE(grid.textMatrix(1, 3), QString());
+        grid.setCols(4);
+        QCOMPARE(grid.textMatrix(1, 3), QString());
+        QCOMPARE(Header(grid), QStringList({"", "学生编号", "姓名", ""}));
+    }
+
+    void clearEmptiesEveryCellAndKeepsTheCounts() {
+        FlexGrid grid;
+        prepare(grid);
+        Fill(grid, 3);
+        grid.clear();
+        QCOMPARE(grid.rows(), 4);
+        QCOMPARE(grid.cols(), 6);
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 6; ++c) QCOMPARE(grid.textMatrix(r, c), QString());
+        }
+        QCOMPARE(Header(grid), QStringList(6, QString()));
+    }
+
+    void columnWidths_data() {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("1550 twips") << 1550 << 103 << false;
+        QTest::newRow("6000 twips") << 6000 << 400 << false;
+        QTest::newRow("0 hides") << 0 << 0 << true;
+    }
+    void columnWidths() {
+        QFETCH(int, twips);
+        QFETCH(int, pixels);
+        QFETCH(bool, hidden);
+        FlexGrid grid;
+        prepare(grid);
+        grid.setColWidth(1, twips);
+        QCOMPARE(grid.colWidth(1), twips);
+        QCOMPARE(grid.isColumnHidden(1), hidden);
+        QCOMPARE(grid.columnWidth(1), pixels);
+        // A fill resets the model; the widths stay.
+        Fill(grid, 2);
+        grid.setCols(7);
+        QCOMPARE(grid.isColumnHidden(1), hidden);
+        QCOMPARE(grid.columnWidth(1), pixels);
+        grid.setColWidth(1, 1500);
+        QVERIFY(!grid.isColumnHidden(1));
+        QCOMPARE(grid.columnWidth(1), 100);
+    }
+
+    void fixedColumnIsGrey() {
+        FlexGrid grid;
+        prepare(grid);
+        Fill(grid, 1);
+        QVERIFY(grid.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!grid.model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+        grid.setFixedCols(0);
+        QVERIFY(!grid.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+    }
+
+    void clickMakesADataRowCurrent() {
+        FlexGrid grid;
+        prepare(grid);
+        QCOMPARE(grid.row(), 0);
+        grid.resize(500, 300);
+        grid.setColWidth(0, 0);
+        Fill(grid, 5);
+        QCOMPARE(grid.row(), 0);
+        QList<int> rowsClicked;
+        connect(&grid, &FlexGrid::clicked, [&] { rowsClicked << grid.row(); });
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QRect cell = grid.visualRect(grid.model()->index(2, 1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(rowsClicked, QList<int>{3});
+        QCOMPARE(grid.textMatrix(grid.row(), 1), QString::number(240100002));
+        grid.setRows(1);
+        QCOMPARE(grid.row(), 0);
+    }
+
+    void topRowScrolls() {
+        FlexGrid grid;
+        prepare(grid);
+        grid.resize(500, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.topRow(), 0);
+        Fill(grid, 100);
+        QCOMPARE(grid.topRow(), 1);
+        grid.setTopRow(50);
+        QCOMPARE(grid.topRow(), 50);
+        grid.addRow(Row(100));
+        grid.setTopRow(90);
+        QCOMPARE(grid.topRow(), 90);
+        grid.setTopRow(0);  // the header row: back to the first data row
+        QCOMPARE(grid.topRow(), 1);
+    }
+
+    // A long fill tells the view once, not once per row.
+    void fillTellsTheViewOnce() {
+        FlexGrid grid;
+        prepare(grid);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(grid.model(), &QAbstractItemModel::modelReset);
+        Fill(grid, 50000);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(grid.rows(), 50001);
+        QCOMPARE(grid.model()->rowCount(), 50000);
+        QCOMPARE(grid.textMatrix(50000, 1), QString::number(240100000 + 49999));
+        // Outside a fill, rows arrive one by one.
+        grid.addRow(Row(50000));
+        QCOMPARE(inserted.count(), 1);
+    }
+
+    void millionRowsStayCompact() {
+        const qint64 before = ResidentBytes();
+        QVERIFY(before > 0);
+        {
+            FlexGrid grid;
+            prepare(grid);
+            Fill(grid, 1000000);
+            const qint64 growth = ResidentBytes() - before;
+            qInfo("1,000,000 rows x 6 cells: %lld MB", growth >> 20);
+            QVERIFY2(growth < 150ll << 20, qPrintable(QString::number(growth >> 20) + " MB"));
+            QCOMPARE(grid.textMatrix(1000000, 1), QString::number(240100000 + 999999));
+            QCOMPARE(grid.textMatrix(500000, 5), QStringLiteral("2023级1班"));
+        }
+    }
+
+    // Marking rows (the "已删除" of deleted records) and rewriting cells keeps the pool small.
+    void rewrittenCellsDoNotPileUp() {
+        CellStore store;
+        store.resize(1, 6);
+        for (int r = 1; r <= 1000; ++r) store.appendRow(Row(r));
+        for (int round = 0; round < 50; ++round) {
+            for (int r = 1; r <= 1000; ++r) {
+                for (int c = 0; c < 6; ++c) store.setText(r, c, QString("已删除%1").arg(round));
+            }
+        }
+        QCOMPARE(store.text(1000, 5), QStringLiteral("已删除49"));
+        QCOMPARE(store.text(1, 0), QStringLiteral("已删除49"));
+        QVERIFY2(store.poolBytes() < 3 * 1000 * 6 * 12, qPrintable(QString::number(store.poolBytes())));
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"

@@ -1,0 +1,215 @@
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/forms/combobox.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "core/login/frmLogin.h"
+#include "data/connection.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+#include "shared/passwords.h"
+#include "shared/session.h"
+
+using fixture::Find;
+using forms::MessageRecorder;
+using forms::MsgIcon;
+
+namespace {
+
+const QString kNoSuchUser = "没有这个用户，请重新输入用户名!";
+const QString kWrongPassword = "输入密码不正确，请重新输入！";
+
+MessageRecorder::Entry Warning(const QString& text) { return {text, "警告", MsgIcon::Warning}; }
+
+}  // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TempDatabase> db_;
+    std::unique_ptr<MessageRecorder> messages_;
+
+    std::unique_ptr<core::frmLogin> Open() {
+        auto login = std::make_unique<core::frmLogin>();
+        if (!fixture::ShowActive(login.get())) qFatal("the login dialog did not become active");
+        return login;
+    }
+    static void TypePassword(core::frmLogin& login, const QString& text) {
+        login.txtPassword->setText({});
+        QTest::keyClicks(login.txtPassword->editor(), text);
+    }
+
+private Q_SLOTS:
+    void init() {
+        db_ = std::make_unique<fixture::TempDatabase>();
+        messages_ = std::make_unique<MessageRecorder>();
+        shared::CurrentUser().clear();
+    }
+    void cleanup() {
+        fixture::CloseAllWindows();
+        messages_.reset();
+        db_.reset();
+    }
+
+    void opensWithTheLastNameAndTheFocusInThePassword() {
+        db_->Exec("insert into user_Form values ('  教务 ', ?, '2006-01-01 00:00:00')",
+                  {shared::HashPassword("x")});
+        auto login = Open();
+        QCOMPARE(login->txtUserName->count(), 2);
+        QCOMPARE(login->txtUserName->itemText(0), "admin");
+        QCOMPARE(login->txtUserName->text(), "教务");
+        QCOMPARE(login->txtUserName->listIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), login->txtPassword->editor());
+        QCOMPARE(login->txtPassword->text(), QString());
+        QVERIFY(messages_->entries().isEmpty());
+        // Every character of the password shows as "*".
+        QTest::keyClicks(login->txtPassword->editor(), "abc");
+        QCOMPARE(qobject_cast<QLineEdit*>(login->txtPassword->editor())->displayText(), "***");
+    }
+
+    void withNoAccountsEveryAttemptIsAnUnknownUser() {
+        db_->Exec("delete from user_Form");
+        auto login = Open();
+        QCOMPARE(login->txtUserName->count(), 0);
+        QCOMPARE(login->txtUserName->listIndex(), -1);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QCOMPARE(login->isVisible(), true);
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        }
+        QCOMPARE(messages_->entries(),
+                 (fixture::Messages{Warning(kNoSuchUser), Warning(kNoSuchUser),
+                                    Warning(kNoSuchUser)}));
+        QVERIFY(!login->isVisible());
+        QVERIFY(!login->OK);
+    }
+
+    void signIn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exact") << "secret" << true;
+        QTest::newRow("spaces around") << "  secret " << true;
+        QTest::newRow("wrong case") << "Secret" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void signIn() {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        auto login = Open();
+        TypePassword(*login, typed);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QCOMPARE(login->OK, ok);
+        QCOMPARE(login->isVisible(), !ok);
+        QCOMPARE(shared::CurrentUser(), ok ? QString("admin") : QString());
+        if (!ok) {
+            QCOMPARE(messages_->entries(), fixture::Messages{Warning(kWrongPassword)});
+            QCOMPARE(login->txtPassword->text(), QString());
+            QCOMPARE(QApplication::focusWidget(), login->txtPassword->editor());
+        }
+    }
+
+    void plainTextAccountSignsInAndIsStoredHashed() {
+        db_->Exec("insert into user_Form values ('old', 'plain1', '2006-01-01 00:00:00')");
+        db_->Exec("insert into user_Form values ('last', 'x', '2006-01-01 00:00:00')");
+        auto login = Open();
+        login->txtUserName->setListIndex(1);
+        TypePassword(*login, " plain1");
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QVERIFY(login->OK);
+        QCOMPARE(shared::CurrentUser(), "old");
+        const auto rows = db_->Rows("select user_ID, user_PWD from user_Form");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).at(0), "old");  // kept its place
+        QVERIFY(rows.at(1).at(1).startsWith("$argon2id$"));
+        QVERIFY(shared::VerifyPassword("plain1", rows.at(1).at(1)));
+        QCOMPARE(rows.at(2).at(1), "x");
+    }
+
+    void pickingANameClearsThePassword() {
+        auto login = Open();
+        QTest::keyClicks(login->txtPassword->editor(), "abc");
+        login->txtUserName->setListIndex(0);
+        QCOMPARE(login->txtPassword->text(), QString());
+    }
+
+    void cancelEnds() {
+        auto login = Open();
+        QTest::mouseClick(login->cmdCancel, Qt::LeftButton);
+        QVERIFY(!login->isVisible());
+        QVERIFY(!login->OK);
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    void thirdFailureEnds() {
+        auto login = Open();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            TypePassword(*login, "wrong");
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+            QVERIFY(login->isVisible());
+        }
+        TypePassword(*login, "wrong");
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QVERIFY(!login->isVisible());
+        QVERIFY(!login->OK);
+        QCOMPARE(messages_->entries().size(), 3);
+    }
+
+    void thirdAttemptCanSucceed() {
+        auto login = Open();
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            TypePassword(*login, "wrong");
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        }
+        TypePassword(*login, "secret");
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QVERIFY(login->OK);
+        QVERIFY(!login->isVisible());
+        QCOMPARE(shared::CurrentUser(), "admin");
+    }
+
+    void enterInTheUserNameMovesToThePassword() {
+        auto login = Open();
+        login->txtUserName->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), login->txtUserName);
+        QTest::keyClick(login->txtUserName, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), login->txtPassword->editor());
+    }
+
+    void enterInThePasswordRunsOkThenTabs() {
+        auto login = Open();
+        TypePassword(*login, "wrong");
+        QTest::keyClick(login->txtPassword->editor(), Qt::Key_Return);
+        QCOMPARE(messages_->entries(), fixture::Messages{Warning(kWrongPassword)});
+        QCOMPARE(login->AttemptCount, 1);
+        // The action left the focus in the password box; the queued Tab moves it on to OK.
+        QTRY_COMPARE(QApplication::focusWidget(), login->cmdOK);
+        QVERIFY(login->isVisible());
+    }
+
+    void enterInThePasswordSignsIn() {
+        auto login = Open();
+        TypePassword(*login, "secret");
+        QTest::keyClick(login->txtPassword->editor(), Qt::Key_Return);
+        QVERIFY(login->OK);
+        QCOMPARE(login->AttemptCount, 1);
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    void unreadableUserListIsSaidOnce() {
+        QVERIFY(data::SetDatabasePassword("wrong"));
+        auto login = Open();
+        QVERIFY(data::SetDatabasePassword("KT1975"));
+        QCOMPARE(messages_->entries().size(), 1);
+        QCOMPARE(messages_->entries().at(0).title, "警告");
+        QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
+        QCOMPARE(login->txtUserName->count(), 0);
+        // The OK action then treats it as an unknown user.
+        QVERIFY(data::SetDatabasePassword("wrong"));
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QVERIFY(data::SetDatabasePassword("KT1975"));
+        QCOMPARE(messages_->entries().at(1), Warning(kNoSuchUser));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"

@@ -1,0 +1,156 @@
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+
+#include "core/forms/form.h"
+#include "core/forms/label.h"
+#include "core/forms/panel.h"
+#include "core/forms/units.h"
+#include "core/main/dColor.h"
+#include "core/main/frmMain.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+
+namespace {
+
+// A stand-in screen: the main window only needs something to create.
+class Probe : public forms::Form {
+public:
+    Probe() {
+        setObjectName("frmprobe");
+        setClientSize(3000, 2000);
+        ++made;
+    }
+    static inline int made = 0;
+};
+
+core::ScreenList ProbeScreens() {
+    return {{"claiMenu", 45, 435, [] { return new Probe; }}};
+}
+
+QAction* MenuItem(core::frmMain& main, const QString& name) {
+    return fixture::Find<QAction>(&main, name);
+}
+
+}  // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Probe::made = 0; }
+    void cleanup() { fixture::CloseAllWindows(); }
+
+    void frameMenuAndStatusBar() {
+        core::frmMain main(ProbeScreens());
+        QCOMPARE(main.windowTitle(), "Quillon");
+        QStringList captions;
+        for (QAction* action : main.menuBar()->actions()) captions << action->text();
+        QCOMPARE(captions, (QStringList{"用户信息管理", "班级信息管理", "学籍信息管理",
+                                        "课程信息管理", "成绩信息管理", "奖惩信息管理",
+                                        "个人信息查询", "帮助"}));
+        QCOMPARE(main.menuBar()->actions().at(1)->objectName(), "claiMenu");
+        QVERIFY(main.statusBar()->findChild<QLabel*>()->text() == "Status");
+    }
+
+    void aScreenOpensOnceAndComesToTheFront() {
+        core::frmMain main(ProbeScreens());
+        QVERIFY(fixture::ShowActive(&main));
+        MenuItem(main, "claiMenu")->trigger();
+        MenuItem(main, "claiMenu")->trigger();
+        QCOMPARE(Probe::made, 1);
+        QCOMPARE(main.Workspace()->subWindowList().size(), 2);  // the welcome panel and the screen
+        QCOMPARE(main.Workspace()->activeSubWindow(), main.OpenScreen("claiMenu"));
+        // The welcome panel lies behind the screen.
+        QCOMPARE(main.Workspace()->subWindowList(QMdiArea::StackingOrder).first(),
+                 main.WelcomeWindow());
+        // Closed, it is made afresh by the next menu command.
+        main.OpenScreen("claiMenu")->close();
+        QTRY_VERIFY(!main.OpenScreen("claiMenu"));
+        MenuItem(main, "claiMenu")->trigger();
+        QCOMPARE(Probe::made, 2);
+    }
+
+    void helpAndUnbuiltScreensDoNothing() {
+        core::frmMain main(ProbeScreens());
+        MenuItem(main, "help")->trigger();
+        MenuItem(main, "cusiMenu")->trigger();
+        QCOMPARE(main.Workspace()->subWindowList().size(), 1);
+    }
+
+    void welcomePanelSize_data() {
+        QTest::addColumn<double>("outerWidth");
+        QTest::addColumn<double>("outerHeight");
+        QTest::addColumn<double>("panelWidth");
+        QTest::addColumn<double>("panelHeight");
+        QTest::newRow("both follow") << 11880.0 << 7100.0 << 11700.0 << 6000.0;
+        QTest::newRow("height at 1100 keeps the height") << 6180.0 << 1100.0 << 6000.0 << 3090.0;
+        QTest::newRow("height just over 1100") << 6180.0 << 1400.0 << 6000.0 << 300.0;
+        QTest::newRow("width at 180 keeps the width") << 180.0 << 4100.0 << 4680.0 << 3000.0;
+        QTest::newRow("width just over 180") << 480.0 << 4100.0 << 300.0 << 3000.0;
+    }
+    void welcomePanelSize() {
+        QFETCH(double, outerWidth);
+        QFETCH(double, outerHeight);
+        QFETCH(double, panelWidth);
+        QFETCH(double, panelHeight);
+        core::frmMain main(ProbeScreens());
+        main.WelcomePanel()->SetSizeTwips(4680, 3090);
+        main.FitWelcomePanel(outerWidth, outerHeight);
+        QCOMPARE(main.WelcomePanel()->WidthTwips(), panelWidth);
+        QCOMPARE(main.WelcomePanel()->HeightTwips(), panelHeight);
+    }
+
+    void bannerCaption() {
+        core::dColor panel;
+        QCOMPARE(panel.Label1->text(),
+                 "欢      迎      进      入      Q      u      i      l      l      o      n");
+        QVERIFY(panel.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(panel.Timer1->interval(), 40);
+        QVERIFY(panel.Timer1->isActive());
+    }
+
+    void firstTickStartsAtTheSmallPicture() {
+        core::dColor panel;
+        panel.Timer1->stop();
+        QCOMPARE(panel.WidthTwips(), 4680.0);
+        QCOMPARE(panel.BannerOffset(), 1380);
+        panel.Tick();
+        QCOMPARE(panel.BannerLeftTwips(), 3250.0);
+        panel.Tick();
+        QCOMPARE(panel.BannerLeftTwips(), 3200.0);
+    }
+
+    void bannerRestartsOnlyOnceItHasLeft() {
+        core::dColor panel;
+        panel.Timer1->stop();
+        const double width = panel.BannerWidthTwips();
+        QVERIFY(width > 4680);
+        int ticks = 0;
+        while (panel.BannerOffset() != 1380 || ticks == 0) {
+            panel.Tick();
+            ++ticks;
+            const bool restarted = panel.BannerOffset() == 1380;
+            // It jumps back only after its right edge has passed the panel's left edge.
+            QCOMPARE(restarted, panel.BannerLeftTwips() + width < 0);
+            QVERIFY(ticks < 10000);
+        }
+        QCOMPARE(ticks, static_cast<int>((width + 4680 - 1380) / 50) + 1);
+    }
+
+    void bannerSitsAtTheBottom() {
+        core::dColor panel;
+        panel.show();
+        panel.SetSizeTwips(6000, 4500);
+        QTRY_COMPARE(panel.Image1->size(), panel.size());
+        QCOMPARE(panel.Image2->geometry().bottomRight(), panel.rect().bottomRight());
+        QCOMPARE(panel.Label1->y() + panel.Label1->height() + forms::Twips(100), panel.height());
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "test_main.moc"

@@ -1,0 +1,108 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/forms/combobox.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "core/login/frmLogin.h"
+#include "core/setup/frmSetup.h"
+#include "data/connection.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+#include "shared/passwords.h"
+
+using fixture::Msg;
+
+class TestSetup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<forms::MessageRecorder> messages_;
+
+    QString File() const { return data::DatabaseFileIn(dir_.path()); }
+
+    void Fill(core::frmSetup& setup, const QString& name, const QString& password,
+              const QString& confirmation) {
+        const QString texts[] = {name, password, confirmation};
+        for (int i = 0; i < 3; ++i) {
+            setup.Text1[i]->setText({});
+            QTest::keyClicks(setup.Text1[i]->editor(), texts[i]);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+    void init() {
+        messages_ = std::make_unique<forms::MessageRecorder>();
+        data::SetDataFolder(dir_.path());
+        QFile::remove(File());
+    }
+    void cleanup() {
+        fixture::CloseAllWindows();
+        messages_.reset();
+        data::SetDataFolder({});
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("empty name") << "  " << "pw" << "pw" << "用户名称不能为空!" << 0;
+        QTest::newRow("empty password") << "admin" << " " << " " << "登录密码不能为空!" << 1;
+        QTest::newRow("passwords differ") << "admin" << "pw" << "pW" << "两次密码输入不同!" << 1;
+    }
+    void refusals() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        core::frmSetup setup(File());
+        QVERIFY(fixture::ShowActive(&setup));
+        Fill(setup, name, password, confirmation);
+        QTest::mouseClick(setup.cmdOK, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), fixture::Messages{Msg(message, "提示")});
+        QCOMPARE(QApplication::focusWidget(), setup.Text1[focus]->editor());
+        QVERIFY(setup.isVisible());
+        QVERIFY(!QFile::exists(File()));
+    }
+
+    void typingStopsAtTenCharacters() {
+        core::frmSetup setup(File());
+        QVERIFY(fixture::ShowActive(&setup));
+        QTest::keyClicks(setup.Text1[0]->editor(), "abcdefghijkl");
+        QCOMPARE(setup.Text1[0]->text(), "abcdefghij");
+    }
+
+    void createsTheDatabaseAndTheLoginOffersTheName() {
+        core::frmSetup setup(File());
+        QVERIFY(fixture::ShowActive(&setup));
+        Fill(setup, "", "pass", "pass");
+        setup.Text1[0]->setText(" 教务处 ");
+        QTest::keyClick(setup.Text1[2]->editor(), Qt::Key_Return);
+        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(setup.OK);
+        QVERIFY(!setup.isVisible());
+        QVERIFY(QFile::exists(File()));
+
+        core::frmLogin login;
+        QCOMPARE(login.txtUserName->text(), "教务处");
+        QTest::keyClicks(login.txtPassword->editor(), "pass");
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+        QVERIFY(login.OK);
+    }
+
+    void cancelMakesNothing() {
+        core::frmSetup setup(File());
+        QVERIFY(fixture::ShowActive(&setup));
+        QTest::mouseClick(setup.cmdCancel, Qt::LeftButton);
+        QVERIFY(!setup.OK);
+        QVERIFY(!QFile::exists(File()));
+    }
+};
+
+QTEST_MAIN(TestSetup)
+#include "test_setup.moc"

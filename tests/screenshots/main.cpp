@@ -1,0 +1,58 @@
+// Renders the program's windows on the offscreen platform into docs/screenshots/, one PNG per
+// window, from a small sample database.
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/forms/messagebox.h"
+#include "core/forms/units.h"
+#include "core/login/frmLogin.h"
+#include "core/main/frmMain.h"
+#include "core/main/dColor.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+#include "screens.h"
+
+namespace {
+
+bool Save(QWidget* window, const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool ok = window->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    QDir().mkpath(folder);
+    forms::InstallFontSubstitutions();
+
+    fixture::TempDatabase db;
+    screenshots::FillSampleSchool(db);
+    forms::MessageRecorder quiet;  // no message box may stop the run
+    bool ok = true;
+
+    {
+        core::frmLogin login;
+        login.show();
+        ok &= Save(&login, folder, QStringLiteral("frmLogin"));
+    }
+
+    core::frmMain main(app::Screens());
+    main.resize(1024, 768);
+    main.show();
+    for (int i = 0; i < 30; ++i) main.WelcomePanel()->Tick();  // the banner well inside
+    for (const screenshots::Scene& scene : screenshots::AllScenes()) {
+        QWidget* window = scene.prepare(db, main);
+        fixture::Settle();
+        ok &= Save(window, folder, scene.name);
+    }
+    return ok ? 0 : 1;
+}
