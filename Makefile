@@ -5,6 +5,14 @@ CMAKE_FLAGS ?=
 
 .PHONY: deps configure build run test bench screenshots format clean
 
+# The benchmarks run on an optimised build against one generated school, made once.
+BENCH_BUILD ?= $(BUILD_DIR)/release
+BENCH_STUDENTS ?= 50000
+BENCH_SCHOOL ?= $(BUILD_DIR)/school-$(BENCH_STUDENTS)
+BENCHES = bench_data
+BENCH_ENV = XDG_CONFIG_HOME=$(abspath $(BUILD_DIR))/bench-config QT_QPA_PLATFORM=offscreen \
+	QUILLON_BENCH_SCHOOL=$(abspath $(BENCH_SCHOOL))
+
 deps:
 	@./scripts/install-deps
 
@@ -19,6 +27,16 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon quillon-admin $(BENCHES)
+	@test -f $(BENCH_SCHOOL)/Data/Status.db || (echo bench-password | $(BENCH_ENV) \
+		$(BENCH_BUILD)/src/app/quillon-admin generate --students $(BENCH_STUDENTS) \
+		--data-dir $(BENCH_SCHOOL) --user bench --password-stdin)
+	@for b in $(BENCHES); do \
+		$(BENCH_ENV) $(BENCH_BUILD)/bench/$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+			--benchmark_min_time=0.2 || exit 1; done
 
 screenshots: build
 	@$(BUILD_DIR)/tests/screenshots/quillon-screenshots docs/screenshots

@@ -7,6 +7,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/schema.h"
 
 namespace data {
 
@@ -179,7 +180,22 @@ bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
     return true;
 }
 
+// A whole table's count stands in the tally kept by triggers; anything else is counted.
+bool RowSet::CountFromTally() {
+    if (table_.isEmpty()) return false;
+    PreparedStatement stmt;
+    QString ignored;
+    const QByteArray sql = QByteArray("select row_Count from ") + kTallyTable +
+                           " where table_Name = ?";
+    if (!stmt.Prepare(connection_->handle(), sql, ignored) || !stmt.BindTexts({table_}, ignored))
+        return false;
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+    recordCount_ = sqlite3_column_int64(stmt.get(), 0);
+    return true;
+}
+
 bool RowSet::CountRows(QString& error) {
+    if (CountFromTally()) return true;
     PreparedStatement stmt;
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
     if (!stmt.Prepare(connection_->handle(), sql, error) || !stmt.BindTexts(values_, error))

@@ -85,6 +85,7 @@ private:
     bool Prepare(QString& error);
     bool ReadRows(qint64 limit, bool& complete, QString& error);
     bool CountRows(QString& error);
+    bool CountFromTally();
     void EnsureRead();
     int IndexOf(const QString& name) const;
     QVariant CellValue(int column) const;

@@ -78,6 +78,29 @@ const char* const kIndexes[] = {
     "CREATE INDEX prize_Stud_prize_Stu ON prize_Stud (prize_Stu)",
 };
 
+// The engine counts a table's rows by walking all of them; a program that opens
+// "select * from score_Form" to append one score would pay that walk on every add. Triggers
+// keep each table's count in tally_Form instead, exact whoever writes the file.
+QStringList TallyStatements() {
+    QStringList statements;
+    statements << QStringLiteral("CREATE TABLE %1 (table_Name TEXT COLLATE NOCASE, row_Count INTEGER)")
+                      .arg(QLatin1String(kTallyTable));
+    for (const TableDef& def : TableDefs()) {
+        const QString table = QLatin1String(def.name);
+        statements << QStringLiteral("INSERT INTO %1 VALUES ('%2', 0)")
+                          .arg(QLatin1String(kTallyTable), table);
+        statements << QStringLiteral(
+                          "CREATE TRIGGER %2_tally_insert AFTER INSERT ON %2 BEGIN UPDATE %1 SET "
+                          "row_Count = row_Count + 1 WHERE table_Name = '%2'; END")
+                          .arg(QLatin1String(kTallyTable), table);
+        statements << QStringLiteral(
+                          "CREATE TRIGGER %2_tally_delete AFTER DELETE ON %2 BEGIN UPDATE %1 SET "
+                          "row_Count = row_Count - 1 WHERE table_Name = '%2'; END")
+                          .arg(QLatin1String(kTallyTable), table);
+    }
+    return statements;
+}
+
 bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
     for (const QString& sql : statements) {
         char* message = nullptr;
@@ -149,6 +172,7 @@ QStringList SchemaStatements() {
     }
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
     for (const char* index : kIndexes) statements << QString::fromLatin1(index);
+    statements << TallyStatements();
     return statements;
 }
 

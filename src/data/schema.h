@@ -5,6 +5,9 @@
 
 namespace data {
 
+// Where triggers keep the row count of each of the eight tables.
+inline constexpr auto kTallyTable = "tally_Form";
+
 // The eight tables, each with its columns in their binding order.
 struct TableShape {
     const char* name;

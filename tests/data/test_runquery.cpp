@@ -151,6 +151,12 @@ private Q_SLOTS:
         for (; !rowSet->AtEnd(); rowSet->MoveNext(), ++rows) last = rowSet->Fields(0).Text();
         QCOMPARE(rows, 1000);
         QCOMPARE(last, "K1000");
+        // The count stays exact whoever changes the table, and in any letter case.
+        db.Exec("delete from score_Form where cast(score_Val as integer) > 990");
+        RunQuery("select * from SCORE_FORM", {}, status);
+        QCOMPARE(status, "查询到990 条记录 ");
+        RunQuery("select * from score_Form where cast(score_Val as integer) <= 500", {}, status);
+        QCOMPARE(status, "查询到500 条记录 ");
     }
 
     void openRowSetHoldsNoReadLock() {
