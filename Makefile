@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 BENCH_BUILD ?= $(BUILD_DIR)/release
 BENCH_STUDENTS ?= 50000
 BENCH_SCHOOL ?= $(BUILD_DIR)/school-$(BENCH_STUDENTS)
-BENCHES = bench_data
+BENCHES = bench_data bench_start
 BENCH_ENV = XDG_CONFIG_HOME=$(abspath $(BUILD_DIR))/bench-config QT_QPA_PLATFORM=offscreen \
 	QUILLON_BENCH_SCHOOL=$(abspath $(BENCH_SCHOOL))
 
@@ -30,7 +30,7 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon quillon-admin $(BENCHES)
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target quillon quillon-admin start_probe $(BENCHES)
 	@test -f $(BENCH_SCHOOL)/Data/Status.db || (echo bench-password | $(BENCH_ENV) \
 		$(BENCH_BUILD)/src/app/quillon-admin generate --students $(BENCH_STUDENTS) \
 		--data-dir $(BENCH_SCHOOL) --user bench --password-stdin)

@@ -60,8 +60,9 @@ const std::vector<TableDef>& TableDefs() {
     return defs;
 }
 
-// Non-unique indexes on the columns the screens look rows up by. Equal keys keep the order
-// in which the rows were written, so no list changes its order.
+// Non-unique indexes on the columns the screens look rows up by. Each holds one column, so
+// rows with equal keys come back in the order they were written and no list changes its
+// order; a lookup on several columns narrows by one index and checks the rest.
 const char* const kIndexes[] = {
     "CREATE INDEX user_Form_user_ID ON user_Form (user_ID)",
     "CREATE INDEX class_Form_class_NO ON class_Form (class_NO)",
@@ -69,10 +70,10 @@ const char* const kIndexes[] = {
     "CREATE INDEX student_Form_student_Cla ON student_Form (student_Cla)",
     "CREATE INDEX student_Form_student_Name ON student_Form (student_Name)",
     "CREATE INDEX course_Form_course_Name ON course_Form (course_Name)",
-    "CREATE INDEX class_Cour_class_NO ON class_Cour (class_NO, course_Name)",
+    "CREATE INDEX class_Cour_class_NO ON class_Cour (class_NO)",
     "CREATE INDEX score_Form_score_NO ON score_Form (score_NO)",
-    "CREATE INDEX score_Form_score_Stu ON score_Form (score_Stu, score_Cou)",
-    "CREATE INDEX score_Form_score_Cla ON score_Form (score_Cla, score_Stu)",
+    "CREATE INDEX score_Form_score_Stu ON score_Form (score_Stu)",
+    "CREATE INDEX score_Form_score_Cla ON score_Form (score_Cla)",
     "CREATE INDEX prize_Form_prize_Name ON prize_Form (prize_Name)",
     "CREATE INDEX prize_Stud_prize_No ON prize_Stud (prize_No)",
     "CREATE INDEX prize_Stud_prize_Stu ON prize_Stud (prize_Stu)",

@@ -1,0 +1,54 @@
+// Cold start: the whole process from exec to the login dialog on the (offscreen) screen.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "support/report.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_probe;
+
+bool RunProbe(const char* arg) {
+    std::vector<char*> argv{g_probe.data()};
+    std::string extra = arg ? arg : "";
+    if (arg) argv.push_back(extra.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, g_probe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ColdStart(benchmark::State& state) {
+    for (auto _ : state)
+        if (!RunProbe(nullptr)) state.SkipWithError("the probe failed");
+}
+
+void EmptyQtWindow(benchmark::State& state) {
+    for (auto _ : state)
+        if (!RunProbe("--empty")) state.SkipWithError("the probe failed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string self = argv[0];
+    g_probe = self.substr(0, self.rfind('/') + 1) + "start_probe";
+    benchmark::RegisterBenchmark("start: to the login dialog/program", ColdStart)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("start: to the login dialog/floor", EmptyQtWindow)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return bench::RunAndReport(argc, argv);
+}
