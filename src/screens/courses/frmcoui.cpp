@@ -1,0 +1,345 @@
+#include "screens/courses/frmcoui.h"
+
+#include "core/forms/combobox.h"
+#include "core/forms/keyboard.h"
+#include "core/forms/label.h"
+#include "core/forms/listbox.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "shared/text.h"
+
+namespace screens {
+
+namespace {
+
+constexpr auto kCaption = "课程信息";
+constexpr auto kLoadedCaption = "课程信息->设  置";
+constexpr auto kClassLabel = "班号";
+constexpr auto kCatalogueTitle = "  课  程  列  表";
+constexpr auto kEditorFrame = "此块位课程信息列表添加或删除内容";
+constexpr auto kNameLabel = "课程名";
+constexpr auto kNoteLabel = "备注";
+constexpr auto kAddCaption = "添  加";
+constexpr auto kDeleteCaption = "删  除";
+const char* const kArrowCaptions[] = {"< <", "<<<", "> >", ">>>"};
+
+constexpr auto kNoClasses = "请先进行班级设置!";
+constexpr auto kNameMissing = " 课程名称不能为空!";
+constexpr auto kNameExists = "此课程名称已经存在!";
+constexpr auto kCourseAdded = "课程信息添加成功!";
+constexpr auto kCourseDeleted = "课程信息已经删除!";
+constexpr auto kHintTitle = "提示";
+constexpr auto kWarningTitle = "警告";
+
+constexpr auto kAllClasses = "select * from class_Form";
+constexpr auto kAllCourses = "select * from course_Form";
+constexpr auto kCourseByName = "select * from course_Form where course_Name=?";
+constexpr auto kDeleteCourse = "delete from course_Form where course_Name=?";
+constexpr auto kClassCourses = "select * from class_Cour where class_NO=?";
+constexpr auto kDeleteClassCourse = "delete from class_Cour where class_NO=? and course_Name=?";
+constexpr auto kDeleteClassCourses = "delete from class_Cour where class_NO=?";
+constexpr auto kCourseTable = "course_Form";
+constexpr auto kClassCourseTable = "class_Cour";
+constexpr auto kFailurePrefix = "查询错误: ";
+
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kArrowGrey = 0x00C0C0C0;
+constexpr quint32 kWhite = 0x00FFFFFF;
+constexpr quint32 kWindowText = 0x80000008;
+constexpr quint32 kHighlight = 0x8000000D;
+constexpr quint32 kHighlightText = 0x8000000E;
+constexpr int kNameLength = 10;
+constexpr int kNoteLength = 30;
+constexpr int kNoSelection = -1;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left,
+                       int top, int width, int height) {
+    auto* label = new forms::Label(QString(), parent);
+    label->setObjectName(name);
+    label->setText(Text(caption));
+    label->setTransparent(true);
+    forms::SetTwipsGeometry(label, left, top, width, height);
+    return label;
+}
+
+}  // namespace
+
+frmcoui::frmcoui(QWidget* parent) : forms::Form(parent) {
+    setObjectName(QStringLiteral("frmcoui"));
+    setWindowTitle(Text(kCaption));
+    setClientSize(8355, 5580);
+    setBackColor(forms::VbColor(kGrey));
+    BuildControls();
+    ConnectHandlers();
+}
+
+frmcoui::~frmcoui() = default;
+
+void frmcoui::BuildControls() {
+    // The frames come first so that the lists and boxes they enclose lie above them.
+    const int frameLefts[] = {120, 3000, 5520};
+    const char* frameCaptions[] = {"", "", kEditorFrame};
+    for (int i = 0; i < 3; ++i) {
+        Label7[i] = NewLabel(this, QStringLiteral("Label7(%1)").arg(i), frameCaptions[i],
+                             frameLefts[i], 240, 2415, 5175);
+        Label7[i]->setBorder(true);
+        Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label7[i]->setWordWrap(true);
+    }
+    Label7[2]->setForeColor(forms::VbColor(kWhite));
+
+    Label2 = NewLabel(this, QStringLiteral("Label2"), kClassLabel, 240, 360, 735, 255);
+
+    Combo1 = new forms::ComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    forms::SetTwipsGeometry(Combo1, 960, 360, 1455, 300);
+
+    List1 = new forms::ListBox(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    forms::SetTwipsGeometry(List1, 240, 720, 2175, 4530);
+
+    for (int i = 0; i < 4; ++i) {
+        Label3[i] = NewLabel(this, QStringLiteral("Label3(%1)").arg(i), kArrowCaptions[i], 2520,
+                             1920 + 480 * i, 495, 255);
+        Label3[i]->setTransparent(false);
+        Label3[i]->setBackColor(forms::VbColor(kArrowGrey));
+        Label3[i]->setForeColor(forms::VbColor(kWindowText));
+        Label3[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12, true));
+    }
+
+    Label1 = NewLabel(this, QStringLiteral("Label1"), kCatalogueTitle, 3120, 360, 2175, 375);
+    Label1->setBorder(true);
+    Label1->setForeColor(forms::VbColor(kHighlight));
+    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+
+    List2 = new forms::ListBox(this);
+    List2->setObjectName(QStringLiteral("List2"));
+    forms::SetTwipsGeometry(List2, 3120, 720, 2175, 4530);
+
+    Label4 = NewLabel(this, QStringLiteral("Label4"), kNameLabel, 5640, 840, 615, 255);
+
+    Text1[0] = new forms::TextBox(this);
+    Text1[0]->setObjectName(QStringLiteral("Text1(0)"));
+    Text1[0]->setMaxLength(kNameLength);
+    forms::SetTwipsGeometry(Text1[0], 5640, 1200, 1980, 300);
+
+    Label5 = NewLabel(this, QStringLiteral("Label5"), kNoteLabel, 5640, 1680, 615, 255);
+
+    Text1[1] = new forms::TextBox(this, forms::TextBox::Kind::MultiLine);
+    Text1[1]->setObjectName(QStringLiteral("Text1(1)"));
+    Text1[1]->setMaxLength(kNoteLength);
+    Text1[1]->setLocked(true);
+    forms::SetTwipsGeometry(Text1[1], 5640, 2040, 1995, 1260);
+    for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(kHighlightText));
+
+    Command1 = new forms::PushButton(Text(kAddCaption), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(Command1, 6720, 3960, 1095, 375);
+
+    Command2 = new forms::PushButton(Text(kDeleteCaption), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(Command2, 6720, 4680, 1095, 375);
+
+    forms::SetTabOrder({List1, List2, Combo1, Text1[0], Text1[1], Command1, Command2});
+}
+
+void frmcoui::ConnectHandlers() {
+    connect(this, &forms::Form::mouseMoved, this, [this] { PaintArrows(kNoSelection); });
+    for (int i = 0; i < 4; ++i) {
+        connect(Label3[i], &forms::Label::mouseMove, this, [this, i] { PaintArrows(i); });
+        connect(Label3[i], &forms::Label::clicked, this,
+                [this, i] { Handle([&] { ArrowAction(i); }); });
+    }
+    connect(Combo1, &forms::ComboBox::clicked, this, [this] { Handle([&] { LoadClassCourses(); }); });
+    connect(List2, &forms::ListBox::clicked, this,
+            [this] { Handle([&] { Text1[0]->setText(List2->text()); }); });
+    connect(Text1[0], &forms::TextBox::changed, this, [this] { Handle([&] { LookUpNote(); }); });
+    for (forms::TextBox* box : Text1) {
+        connect(box, &forms::TextBox::gotFocus, this,
+                [box] { box->setSelection(0, static_cast<int>(box->text().size())); });
+        connect(box, &forms::TextBox::keyDown, this,
+                [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
+    }
+    connect(Command1, &forms::PushButton::clicked, this, [this] { Handle([&] { AddCourse(); }); });
+    connect(Command2, &forms::PushButton::clicked, this,
+            [this] { Handle([&] { DeleteCourse(); }); });
+}
+
+void frmcoui::load() {
+    Handle([&] {
+        setWindowTitle(Text(kLoadedCaption));
+        Query(Text(kAllClasses), {});
+        if (!rs_ || rs_->AtEnd()) {
+            forms::MsgBox(Text(kNoClasses), Text(kHintTitle));
+        } else {
+            for (; !rs_->AtEnd(); rs_->MoveNext())
+                Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
+            rs_->Close();
+            Combo1->setListIndex(0);
+        }
+        LoadCourseCatalogue();
+    });
+    List1->setFocus();
+}
+
+void frmcoui::LoadCourseCatalogue() {
+    Query(Text(kAllCourses), {});
+    List2->clear();
+    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
+        List2->addItem(rs_->Fields(QStringLiteral("course_Name")).Trimmed());
+    if (rs_) rs_->Close();
+}
+
+void frmcoui::LoadClassCourses() {
+    Query(Text(kClassCourses), {shared::TrimBlanks(Combo1->text())});
+    List1->clear();
+    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
+        List1->addItem(rs_->Fields(QStringLiteral("course_Name")).Trimmed());
+    if (rs_) rs_->Close();
+}
+
+void frmcoui::LookUpNote() {
+    Query(Text(kCourseByName), {shared::TrimBlanks(Text1[0]->text())});
+    if (rs_ && !rs_->AtEnd()) {
+        Text1[1]->setText(rs_->Fields(QStringLiteral("course_Rem")).Text());
+        Text1[1]->setLocked(true);
+    } else {
+        Text1[1]->setText(QString());
+        Text1[1]->setLocked(false);
+    }
+}
+
+void frmcoui::AddCourse() {
+    const QString name = shared::TrimBlanks(Text1[0]->text());
+    // A name of blanks alone would be stored as an empty course that the list could never
+    // select again, so it counts as no name.
+    if (name.isEmpty()) {
+        forms::MsgBox(Text(kNameMissing), Text(kHintTitle));
+        Text1[0]->setFocus();
+        return;
+    }
+    // Without the answer to "does it exist" nothing is written: a duplicate could slip in.
+    if (!Query(Text(kCourseByName), {name})) return;
+    if (!rs_->AtEnd()) {
+        forms::MsgBox(Text(kNameExists), Text(kWarningTitle));
+        Text1[0]->setFocus();
+        return;
+    }
+    rs_->Close();
+    if (!AppendRow(Text(kCourseTable), {name, shared::TrimBlanks(Text1[1]->text())})) return;
+    Text1[0]->setText(QString());
+    Text1[1]->setText(QString());
+    forms::MsgBox(Text(kCourseAdded), Text(kHintTitle));
+    LoadCourseCatalogue();
+}
+
+void frmcoui::DeleteCourse() {
+    const QString selected = List2->text();
+    if (selected.isEmpty()) return;
+    // The operator is told the course is gone only when it is.
+    if (Execute(Text(kDeleteCourse), {shared::TrimBlanks(selected)}))
+        forms::MsgBox(Text(kCourseDeleted), Text(kHintTitle));
+    LoadCourseCatalogue();
+}
+
+void frmcoui::ArrowAction(int index) {
+    const QString classNo = shared::TrimBlanks(Combo1->text());
+    const bool haveClass = !Combo1->text().isEmpty();
+    switch (index) {
+        case 0:
+            if (!List2->text().isEmpty() && haveClass) GiveSelectedCourse(classNo);
+            break;
+        case 1:
+            if (haveClass) GiveEveryCourse(classNo);
+            break;
+        case 2:
+            if (!List1->text().isEmpty() && haveClass)
+                Execute(Text(kDeleteClassCourse), {classNo, shared::TrimBlanks(List1->text())});
+            break;
+        case 3:
+            if (haveClass) Execute(Text(kDeleteClassCourses), {classNo});
+            break;
+        default:
+            break;
+    }
+    LoadClassCourses();
+}
+
+void frmcoui::GiveSelectedCourse(const QString& classNo) {
+    const QString course = shared::TrimBlanks(List2->text());
+    // The pair is deleted and appended again; together, so a failed append keeps the old row.
+    data::Transaction transaction;
+    if (Execute(Text(kDeleteClassCourse), {classNo, course}))
+        AppendRow(Text(kClassCourseTable), {classNo, course});
+    if (!transaction.Commit(status_)) Warn();
+}
+
+void frmcoui::GiveEveryCourse(const QString& classNo) {
+    bool catalogueEmpty = false;
+    {
+        // The class's old list survives unless the whole new one is written.
+        data::Transaction transaction;
+        if (Execute(Text(kDeleteClassCourses), {classNo}) && Query(Text(kAllCourses), {})) {
+            std::unique_ptr<data::RowSet> catalogue = std::move(rs_);
+            catalogueEmpty = catalogue->AtEnd();
+            for (; !catalogue->AtEnd(); catalogue->MoveNext()) {
+                if (!AppendRow(Text(kClassCourseTable),
+                               {classNo, catalogue->Fields(QStringLiteral("course_Name")).Value()}))
+                    break;
+            }
+            catalogue->Close();
+        }
+        if (!transaction.Commit(status_)) {
+            Warn();
+            return;
+        }
+    }
+    // Told once the transaction has ended, so no write lock is held while the box is open.
+    if (catalogueEmpty) forms::MsgBox(Text(kNoClasses), Text(kHintTitle));
+}
+
+void frmcoui::PaintArrows(int white) {
+    for (int i = 0; i < 4; ++i) {
+        if (white == kNoSelection || i == white)
+            Label3[i]->setBackColor(forms::VbColor(i == white ? kWhite : kArrowGrey));
+    }
+}
+
+bool frmcoui::Query(const QString& statement, const QStringList& values) {
+    rs_ = data::RunQuery(statement, values, status_);
+    if (!rs_) Warn();
+    return rs_ != nullptr;
+}
+
+bool frmcoui::Execute(const QString& statement, const QStringList& values) {
+    rs_ = data::RunQuery(statement, values, status_);
+    const bool done = !status_.startsWith(Text(kFailurePrefix));
+    if (!done) Warn();
+    return done;
+}
+
+bool frmcoui::AppendRow(const QString& table, const QVariantList& values) {
+    if (!Query(QStringLiteral("select * from ") + table, {})) return false;
+    rs_->AddNew();
+    for (int i = 0; i < values.size(); ++i) rs_->Fields(i).SetValue(values[i]);
+    const bool saved = rs_->Update(status_);
+    rs_->Close();
+    if (!saved) Warn();
+    return saved;
+}
+
+void frmcoui::Warn() {
+    if (warned_) return;
+    warned_ = true;
+    forms::MsgBox(status_, Text(kWarningTitle));
+}
+
+}  // namespace screens

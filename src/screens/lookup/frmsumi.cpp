@@ -1,0 +1,204 @@
+#include "screens/lookup/frmsumi.h"
+
+#include "core/forms/grid.h"
+#include "core/forms/keyboard.h"
+#include "core/forms/label.h"
+#include "core/forms/panel.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "data/runquery.h"
+#include "shared/celltext.h"
+#include "shared/text.h"
+
+namespace screens {
+
+namespace {
+
+constexpr auto kCaption = "个人信息->查  询";
+const char* const kFieldLabels[] = {"学号", "姓名", "性别", "生日", "班号", "联系电话", "入学日期"};
+constexpr auto kScoresTitle = "                     成  绩  表";
+constexpr auto kPrizesTitle = "           奖  惩  表";
+constexpr auto kPrizeDateHeader = "奖惩日期";
+constexpr auto kPrizeKindHeader = "奖惩名称";
+constexpr auto kPeriodHeader = "考试期号";
+constexpr auto kClassHeader = "学生班号";
+constexpr auto kCourseHeader = "考试课程";
+constexpr auto kScoreHeader = "考试分数";
+
+constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
+constexpr auto kPrizesOfStudent = "select * from prize_Stud where prize_Stu=?";
+constexpr auto kScoresOfStudent = "select * from score_Form where score_Stu=?";
+
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kHighlight = 0x8000000D;
+constexpr quint32 kHighlightText = 0x8000000E;
+constexpr int kBoxLength = 10;
+constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
+
+constexpr int kPrizeCols = 4;
+constexpr int kPrizeWidths[kPrizeCols] = {0, 0, 1700, 1700};
+constexpr int kScoreCols = 6;
+constexpr int kScoreWidths[kScoreCols] = {0, 1550, 1550, 0, 1550, 1550};
+
+// Where the register boxes stand in the panel, Text1(1) first: the telephone comes last
+// although it is column 5 of the register.
+constexpr int kPanelLefts[kEntryColumns] = {0, 1510, 3030, 4550, 7580, 6060};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+frmsumi::frmsumi(QWidget* parent) : forms::Form(parent) {
+    setObjectName(QStringLiteral("frmsumi"));
+    setWindowTitle(Text(kCaption));
+    setClientSize(11070, 6330);
+    setBackColor(forms::VbColor(kGrey));
+    BuildControls();
+    connect(Text1[0], &forms::TextBox::changed, this, [this] { LookUpStudent(); });
+}
+
+frmsumi::~frmsumi() = default;
+
+void frmsumi::BuildControls() {
+    Label1[0] = new forms::Label(QString(), this);
+    forms::SetTwipsGeometry(Label1[0], 240, 240, 1215, 255);
+    Text1[0] = new forms::TextBox(this);
+    forms::SetTwipsGeometry(Text1[0], 240, 480, 1200, 300);
+
+    Picture1 = new forms::Panel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setBorder(false);
+    Picture1->setBackColor(forms::VbColor(kGrey));
+    forms::SetTwipsGeometry(Picture1, 1720, 0, 9255, 855);
+    for (int i = 1; i <= kEntryColumns; ++i) {
+        const int left = kPanelLefts[i - 1];
+        Label1[i] = new forms::Label(QString(), Picture1);
+        forms::SetTwipsGeometry(Label1[i], left, 240, 1215, 255);
+        Text1[i] = new forms::TextBox(Picture1);
+        forms::SetTwipsGeometry(Text1[i], left, 480, 1500, 300);
+    }
+    for (int i = 0; i <= kEntryColumns; ++i) {
+        Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        Label1[i]->setText(Text(kFieldLabels[i]));
+        Label1[i]->setTransparent(true);
+        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        Text1[i]->setMaxLength(kBoxLength);
+        Text1[i]->setBackColor(forms::VbColor(kHighlightText));
+    }
+    // The panel's boxes show the entry but take no input.
+    Picture1->setEnabled(false);
+
+    const char* titles[] = {kScoresTitle, kPrizesTitle};
+    const int titleLefts[] = {4440, 240};
+    const int titleWidths[] = {6375, 3885};
+    for (int i = 0; i < 2; ++i) {
+        Label2[i] = new forms::Label(QString(), this);
+        Label2[i]->setObjectName(QStringLiteral("Label2(%1)").arg(i));
+        Label2[i]->setText(Text(titles[i]));
+        Label2[i]->setTransparent(true);
+        Label2[i]->setBorder(true);
+        Label2[i]->setForeColor(forms::VbColor(kHighlight));
+        Label2[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        forms::SetTwipsGeometry(Label2[i], titleLefts[i], 960, titleWidths[i], 375);
+    }
+
+    MSFlexGrid1 = new forms::FlexGrid(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    forms::SetTwipsGeometry(MSFlexGrid1, 240, 1320, 3885, 4800);
+    MSFlexGrid2 = new forms::FlexGrid(this);
+    MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
+    forms::SetTwipsGeometry(MSFlexGrid2, 4440, 1320, 6375, 4800);
+
+    forms::SetTabOrder({MSFlexGrid1, MSFlexGrid2, Text1[0]});
+}
+
+void frmsumi::load() {
+    SetUpPrizeGrid();
+    SetUpScoreGrid();
+    Picture1->hide();
+    MSFlexGrid1->hide();
+    MSFlexGrid2->hide();
+    Text1[0]->setFocus();
+}
+
+void frmsumi::SetUpPrizeGrid() {
+    MSFlexGrid1->setFixedCols(0);
+    MSFlexGrid1->setCols(kPrizeCols);
+    for (int k = 0; k < kPrizeCols; ++k) MSFlexGrid1->setColWidth(k, kPrizeWidths[k]);
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setTextMatrix(0, 2, Text(kPrizeDateHeader));
+    MSFlexGrid1->setTextMatrix(0, 3, Text(kPrizeKindHeader));
+}
+
+void frmsumi::SetUpScoreGrid() {
+    MSFlexGrid2->setFixedCols(0);
+    MSFlexGrid2->setCols(kScoreCols);
+    for (int k = 0; k < kScoreCols; ++k) MSFlexGrid2->setColWidth(k, kScoreWidths[k]);
+    MSFlexGrid2->setRows(1);
+    MSFlexGrid2->setTextMatrix(0, 1, Text(kPeriodHeader));
+    MSFlexGrid2->setTextMatrix(0, 2, Text(kClassHeader));
+    MSFlexGrid2->setTextMatrix(0, 4, Text(kCourseHeader));
+    MSFlexGrid2->setTextMatrix(0, 5, Text(kScoreHeader));
+}
+
+// The three lookups are independent: a deleted student's scores and rewards still show. A
+// lookup that fails shows as one that found nothing; this screen never interrupts typing
+// with a message.
+void frmsumi::LookUpStudent() {
+    const QString number = shared::TrimBlanks(Text1[0]->text());
+    ShowRegisterEntry(number);
+    ShowPrizes(number);
+    ShowScores(number);
+}
+
+void frmsumi::ShowRegisterEntry(const QString& number) {
+    rs_ = data::RunQuery(Text(kStudentByNumber), {number}, status_);
+    if (!rs_ || rs_->AtEnd()) {
+        Picture1->hide();
+        for (int i = 1; i <= kEntryColumns; ++i) Text1[i]->setText(QString());
+    } else {
+        // The stored text as it stands: dates as the register keeps them, nothing trimmed.
+        for (int i = 1; i <= kEntryColumns; ++i) Text1[i]->setText(rs_->Fields(i).Text());
+        Picture1->show();
+    }
+    if (rs_) rs_->Close();
+}
+
+void frmsumi::ShowPrizes(const QString& number) {
+    rs_ = data::RunQuery(Text(kPrizesOfStudent), {number}, status_);
+    if (FillGrid(MSFlexGrid1)) {
+        MSFlexGrid1->show();
+    } else {
+        MSFlexGrid1->hide();
+        MSFlexGrid1->clear();
+        SetUpPrizeGrid();
+    }
+}
+
+void frmsumi::ShowScores(const QString& number) {
+    rs_ = data::RunQuery(Text(kScoresOfStudent), {number}, status_);
+    if (FillGrid(MSFlexGrid2)) {
+        MSFlexGrid2->show();
+    } else {
+        MSFlexGrid2->hide();
+        MSFlexGrid2->clear();
+        SetUpScoreGrid();
+    }
+}
+
+bool frmsumi::FillGrid(forms::FlexGrid* grid) {
+    if (!rs_ || rs_->AtEnd()) return false;
+    grid->setRows(1);
+    grid->beginFill();
+    QStringList cells;
+    for (; !rs_->AtEnd(); rs_->MoveNext()) {
+        cells.clear();
+        for (int k = 0; k < rs_->FieldCount(); ++k) cells << shared::CellText(rs_->Fields(k));
+        grid->addRow(cells);
+    }
+    grid->endFill();
+    rs_->Close();
+    return true;
+}
+
+}  // namespace screens

@@ -1,0 +1,20 @@
+#include "core/forms/listbox.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+
+namespace screenshots {
+
+std::vector<Scene> CoursesScenes() {
+    return {
+        {"frmcoui",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             QWidget* window = OpenFromMenu(main, "couiMenu");
+             // The first class's courses, and a catalogue course picked with its note shown.
+             fixture::Find<forms::ListBox>(window, "List2")->setListIndex(2);
+             fixture::Settle();
+             return window;
+         }},
+    };
+}
+
+}  // namespace screenshots
