@@ -1,0 +1,117 @@
+// The scores screen: examination scores by period, class, student and course.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/forms/form.h"
+#include "data/rowset.h"
+
+class QProgressBar;
+
+namespace forms {
+class ComboBox;
+class FlexGrid;
+class Frame;
+class Label;
+class OptionButton;
+class Panel;
+class PushButton;
+class TextBox;
+}  // namespace forms
+
+namespace screens {
+
+// Four modes (add, query, modify, delete) chosen with the option buttons Option1(0..3); each
+// mode has its panel Picture1(i), and all four panels lie on one place below the grid. The
+// chosen option button is the screen's only record of its mode.
+class frmscoi : public forms::Form {
+    Q_OBJECT
+
+  public:
+    explicit frmscoi(QWidget* parent = nullptr);
+    ~frmscoi() override;
+
+    std::array<forms::OptionButton*, 4> Option1;
+    forms::Frame* Frame1;
+    forms::Label* Label4;
+    QProgressBar* ProgressBar1;
+    forms::Label* Label3;
+    forms::FlexGrid* MSFlexGrid1;
+    std::array<forms::Panel*, 4> Picture1;
+    std::array<forms::Label*, 20> Label1;
+    // Index 0 is the hidden row key, 1 the period, 2 the score.
+    std::array<forms::TextBox*, 3> Text1;  // add
+    std::array<forms::TextBox*, 3> Text2;  // query
+    std::array<forms::TextBox*, 3> Text3;  // modify
+    std::array<forms::TextBox*, 3> Text4;  // delete
+    // Index 0 is the class, 1 the student, 2 the course.
+    std::array<forms::ComboBox*, 3> Combo1;
+    std::array<forms::ComboBox*, 3> Combo2;
+    std::array<forms::ComboBox*, 3> Combo3;
+    std::array<forms::ComboBox*, 3> Combo4;
+    forms::PushButton* Command1;  // add
+    forms::PushButton* Command2;  // cancel add
+    forms::PushButton* Command3;  // query
+    forms::PushButton* Command4;  // cancel query
+    forms::PushButton* Command5;  // modify
+    forms::PushButton* Command6;  // cancel modify
+    forms::PushButton* Command7;  // delete
+    forms::PushButton* Command8;  // cancel delete
+
+  protected:
+    void load() override;
+
+  private:
+    void BuildControls();
+    void BuildPanel(int panel, const std::array<int, 5>& labels,
+                    std::array<forms::TextBox*, 3>& boxes, std::array<forms::ComboBox*, 3>& lists,
+                    forms::PushButton*& action, const char* actionCaption,
+                    forms::PushButton*& cancel);
+    void ConnectHandlers();
+    void SetUpGrid();
+
+    // Runs one handler; the first failed statement within it is told, later ones are not.
+    void Handle(const std::function<void()>& work);
+
+    // Mode switch and lists.
+    void SwitchMode(int mode);
+    void ReloadAddClasses(bool tellWhenNone);
+    void ReloadQueryClasses();
+    void PickAddClass();
+    void PickQueryClass();
+    void PickModifyClass();
+    void FilterScoreKey(forms::TextBox* box, int keyAscii);
+
+    // Add.
+    void AddScore();
+    void CancelAdd();
+    void DrawFreeKey();
+
+    // Query.
+    void QueryScores();
+    void ResetQueryPanel();
+
+    // Modify and delete.
+    void ChooseGridRow();
+    void ModifyScore();
+    void DeleteScore();
+    void EmptyModifyPanel();
+    void EmptyDeletePanel();
+    int GridRowOfKey(const QString& key) const;
+
+    // Statements: a read counts its failure as no rows; Read() tells whether rows came back.
+    bool Read(const char* statement, const QStringList& values = {});
+    void FillList(forms::ComboBox* list, const QString& column, bool skipEmpty);
+    void WarnOnce();
+
+    std::unique_ptr<data::RowSet> rs_;
+    QString status_;
+    int handlerDepth_ = 0;
+    bool warned_ = false;
+};
+
+}  // namespace screens

@@ -1,0 +1,762 @@
+#include <QProgressBar>
+#include <QTest>
+#include <algorithm>
+
+#include "core/forms/combobox.h"
+#include "core/forms/grid.h"
+#include "core/forms/optionbutton.h"
+#include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+#include "screens/scores/frmscoi.h"
+#include "shared/rowkey.h"
+
+using fixture::Find;
+using fixture::Messages;
+using fixture::Msg;
+using forms::ComboBox;
+using forms::TextBox;
+using screens::frmscoi;
+
+namespace {
+
+const QString kNoClasses = "请先进行班级设置!";
+const QString kDuplicate = "同次同人同科只能添加一次";
+const QString kAdded = "考试信息添加成功!";
+const QString kModified = "考试信息修改成功!";
+const QString kHint = "提示";
+const QString kWarning = "警告";
+const QString kDeleted = "已删除";
+
+const QDateTime kMoment(QDate(2006, 12, 21), QTime(14, 30, 52));
+
+QString KeyNumber(int n) { return shared::RowKeyOf(kMoment, n); }
+
+QStringList Items(const ComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    return items;
+}
+
+// The data rows of the grid, each as its six cells.
+QList<QStringList> GridRows(const frmscoi& w) {
+    QList<QStringList> rows;
+    for (int r = 1; r < w.MSFlexGrid1->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c) cells << w.MSFlexGrid1->textMatrix(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
+QStringList GridKeys(const frmscoi& w) {
+    QStringList keys;
+    for (const QStringList& row : GridRows(w)) keys << row.at(0);
+    return keys;
+}
+
+// The operator's pick of an item by its text; false when the list does not offer it.
+bool Pick(ComboBox* list, const QString& item) {
+    const int index = list->findText(item);
+    if (index < 0) return false;
+    list->setListIndex(index);
+    return true;
+}
+
+void TypeInto(TextBox* box, const QString& ascii) {
+    box->setText({});
+    QTest::keyClicks(box->editor(), ascii);
+}
+
+void ClickGridRow(frmscoi& w, int row) {
+    forms::FlexGrid* grid = w.MSFlexGrid1;
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+}  // namespace
+
+class TestScores : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TempDatabase> db_;
+    std::unique_ptr<forms::MessageRecorder> messages_;
+    int nextDraw_ = 10;
+
+    std::unique_ptr<frmscoi> Open() {
+        auto w = std::make_unique<frmscoi>();
+        if (!fixture::ShowActive(w.get())) qFatal("the scores screen did not become active");
+        return w;
+    }
+
+    // Two classes with students and courses, a class with neither, and four scores.
+    void School() {
+        db_->Exec(
+            "insert into class_Form values ('c1', '一班', '', ''), ('c2 ', '二班', '', ''), "
+            "('c3', '三班', '', '')");
+        db_->Exec(
+            "insert into student_Form (student_NO, student_Cla) values ('s1', 'c1'), "
+            "(' s2', 'c1'), ('s3', 'c2')");
+        db_->Exec("insert into class_Cour values ('c1', '数学'), ('c1', '英语 '), ('c2', '数学')");
+        db_->Exec(
+            "insert into score_Form values ('k1', '2006-1', 'c1', 's1', '数学', '90'), "
+            "('k2', '2006-1', 'c1', 's2', '数学', '80'), "
+            "('k3', '2006-2', 'c1', 's1', '英语', '70'), "
+            "('k4', '', 'c2', 's3', '数学', '60')");
+    }
+    void Switch(frmscoi& w, int mode) { QTest::mouseClick(w.Option1[mode], Qt::LeftButton); }
+    void QueryAll(frmscoi& w) {
+        Switch(w, 1);
+        QTest::mouseClick(w.Command3, Qt::LeftButton);
+    }
+    QList<QStringList> Scores() { return db_->Rows("select * from score_Form order by rowid"); }
+
+  private Q_SLOTS:
+    void init() {
+        db_ = std::make_unique<fixture::TempDatabase>();
+        messages_ = std::make_unique<forms::MessageRecorder>();
+        nextDraw_ = 10;
+        shared::SetRowKeySources([] { return kMoment; }, [this] { return nextDraw_++; });
+    }
+    void cleanup() {
+        fixture::CloseAllWindows();
+        shared::SetRowKeySources({}, {});
+        messages_.reset();
+        db_.reset();
+    }
+
+    // ---- The window, the mode switch and the lists -------------------------------------------
+
+    void opensInQueryModeWithoutClasses() {
+        auto w = Open();
+        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint)}));
+        QCOMPARE(w->windowTitle(), "成绩信息->查 询");
+        QVERIFY(w->Option1[1]->value());
+        for (int p = 0; p < 4; ++p) {
+            QCOMPARE(w->Picture1[p]->isVisible(), p == 1);
+            QCOMPARE(w->Picture1[p]->pos(), w->Picture1[0]->pos());
+        }
+        QCOMPARE(w->MSFlexGrid1->rows(), 1);
+        QCOMPARE(w->MSFlexGrid1->cols(), 6);
+        QCOMPARE(w->MSFlexGrid1->textMatrix(0, 5), "考试分数");
+        QCOMPARE(w->MSFlexGrid1->colWidth(0), 0);
+        QCOMPARE(w->Combo1[0]->count(), 0);
+        QCOMPARE(w->Combo2[0]->count(), 0);
+        QCOMPARE(w->Text1[0]->text(), KeyNumber(10));
+        QCOMPARE(w->Text1[0]->isVisible(), false);
+    }
+
+    void modeSwitchPaintsReloadsAndEmpties() {
+        School();
+        auto w = Open();
+        QVERIFY(messages_->entries().isEmpty());
+        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2"}));
+        QueryAll(*w);
+        Switch(*w, 2);
+        ClickGridRow(*w, 1);
+        QVERIFY(!w->Text3[0]->text().isEmpty());
+        QVERIFY(!w->Text4[0]->text().isEmpty());
+
+        db_->Exec("insert into score_Form values ('k9', '2006-3', 'c3', 's9', '物理', '50')");
+        Switch(*w, 0);
+        QCOMPARE(w->windowTitle(), "成绩信息->添 加");
+        QCOMPARE(w->Option1[0]->palette().color(QPalette::Window), forms::VbColor(0x80000005));
+        QCOMPARE(w->Option1[1]->palette().color(QPalette::Window), forms::VbColor(0x00C0C0C0));
+        QVERIFY(w->Picture1[0]->isVisible());
+        QVERIFY(!w->Picture1[1]->isVisible());
+        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(w->Combo2[0]->listIndex(), -1);
+        for (const auto* panel : {&w->Text3, &w->Text4}) {
+            for (TextBox* box : *panel) QCOMPARE(box->text(), QString());
+        }
+        for (const auto* panel : {&w->Combo3, &w->Combo4}) {
+            for (ComboBox* list : *panel) QCOMPARE(list->count(), 0);
+        }
+
+        // Without scores the query list keeps the classes it offered.
+        db_->Exec("delete from score_Form");
+        Switch(*w, 1);
+        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    void addClassWithoutCoursesKeepsTheCourseList() {
+        School();
+        db_->Exec("delete from class_Cour where class_NO='c2'");
+        auto w = Open();
+        Switch(*w, 0);
+        QVERIFY(Pick(w->Combo1[0], "c1"));
+        QVERIFY(messages_->entries().isEmpty());
+        QCOMPARE(Items(w->Combo1[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(Items(w->Combo1[2]), (QStringList{"数学", "英语"}));
+        QCOMPARE(w->Combo1[1]->listIndex(), -1);
+
+        QVERIFY(Pick(w->Combo1[0], "c2"));
+        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint)}));
+        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
+        QCOMPARE(Items(w->Combo1[2]), (QStringList{"数学", "英语"}));
+
+        // Neither students nor courses: told for each.
+        messages_->clear();
+        QVERIFY(Pick(w->Combo1[0], "c3"));
+        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint), Msg(kNoClasses, kHint)}));
+        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
+
+        // Picking a student or a course reloads nothing.
+        db_->Exec("delete from student_Form");
+        QVERIFY(Pick(w->Combo1[1], "s3"));
+        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
+        QCOMPARE(messages_->entries().size(), 2);
+    }
+
+    void queryClassListsOnlyScoredStudentsAndCourses() {
+        School();
+        auto w = Open();
+        QVERIFY(Pick(w->Combo2[0], "c1"));
+        QCOMPARE(Items(w->Combo2[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(Items(w->Combo2[2]), (QStringList{"数学", "英语"}));
+        // A class without scores leaves both lists as they were, without a message.
+        w->Combo2[0]->addItem("c3");
+        QVERIFY(Pick(w->Combo2[0], "c3"));
+        QCOMPARE(Items(w->Combo2[1]), (QStringList{"s1", "s2"}));
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    void modifyClassWithoutStudentsKeepsTheListSilently() {
+        School();
+        db_->Exec(
+            "insert into student_Form (student_NO, student_Cla) values ('', 'c1'), "
+            "(NULL, 'c1')");
+        db_->Exec("insert into class_Cour values ('c3', '物理'), ('c1', '')");
+        auto w = Open();
+        QueryAll(*w);
+        Switch(*w, 2);
+        ClickGridRow(*w, 1);
+        QCOMPARE(Items(w->Combo3[1]), QStringList{"s1"});
+        QVERIFY(Pick(w->Combo3[0], "c3"));
+        QVERIFY(messages_->entries().isEmpty());
+        QCOMPARE(Items(w->Combo3[1]), QStringList{"s1"});
+        QCOMPARE(Items(w->Combo3[2]), QStringList{"物理"});
+        // Students and courses without a number or name are left out.
+        QVERIFY(Pick(w->Combo3[0], "c1"));
+        QCOMPARE(Items(w->Combo3[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(Items(w->Combo3[2]), (QStringList{"数学", "英语"}));
+        QCOMPARE(w->Combo3[1]->listIndex(), -1);
+    }
+
+    // ---- The score key filter ----------------------------------------------------------------
+
+    void scoreFilter_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        for (int mode : {0, 2}) {
+            const QByteArray box = mode == 0 ? "Text1(2) " : "Text3(2) ";
+            QTest::newRow(box + "letter refused") << mode << "8a5"
+                                                  << "85";
+            QTest::newRow(box + "points pass") << mode << "1.2.3"
+                                               << "1.2.3";
+            QTest::newRow(box + "leading point") << mode << ".5"
+                                                 << ".5";
+            QTest::newRow(box + "blank and Enter refused") << mode << "9 \r1"
+                                                           << "91";
+        }
+    }
+    void scoreFilter() {
+        QFETCH(int, mode);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto w = Open();
+        Switch(*w, mode);
+        TextBox* box = mode == 0 ? w->Text1[2] : w->Text3[2];
+        TypeInto(box, typed);
+        QCOMPARE(box->text(), shown);
+    }
+
+    void deleteKeyDoesNothingAfterARefusedCharacter() {
+        auto w = Open();
+        Switch(*w, 0);
+        TextBox* box = w->Text1[2];
+        TypeInto(box, "8a");
+        QCOMPARE(box->text(), "8");
+        QTest::keyClick(box->editor(), Qt::Key_Home);
+        QTest::keyClick(box->editor(), Qt::Key_Delete);
+        QCOMPARE(box->text(), "8");
+        QTest::keyClick(box->editor(), Qt::Key_End);
+        QTest::keyClicks(box->editor(), "5");
+        QCOMPARE(box->text(), "85");
+        QTest::keyClick(box->editor(), Qt::Key_Home);
+        QTest::keyClick(box->editor(), Qt::Key_Delete);
+        QCOMPARE(box->text(), "5");
+        // The period box takes any character.
+        TypeInto(w->Text1[1], "2006a");
+        QCOMPARE(w->Text1[1]->text(), "2006a");
+    }
+
+    // ---- Add -----------------------------------------------------------------------------------
+
+    void addRefusals_data() {
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("untouched") << 0 << "考试期号不能为空!"
+                                   << "Text1(1)";
+        QTest::newRow("no class") << 1 << "学生班号不能为空!"
+                                  << "Combo1(0)";
+        QTest::newRow("no student") << 2 << "学生编号不能为空!"
+                                    << "Combo1(1)";
+        QTest::newRow("no course") << 3 << "考试课程不能为空!"
+                                   << "Combo1(2)";
+        QTest::newRow("no score") << 4 << "考试分数不能为空!"
+                                  << "Text1(2)";
+    }
+    void addRefusals() {
+        QFETCH(int, filled);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        School();
+        auto w = Open();
+        Switch(*w, 0);
+        if (filled > 0) TypeInto(w->Text1[1], "2006-9");
+        if (filled > 1) QVERIFY(Pick(w->Combo1[0], "c1"));
+        if (filled > 2) QVERIFY(Pick(w->Combo1[1], "s1"));
+        if (filled > 3) QVERIFY(Pick(w->Combo1[2], "数学"));
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(message, kHint)}));
+        QWidget* expected = Find(w.get(), focus);
+        if (auto* box = qobject_cast<TextBox*>(expected)) expected = box->editor();
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(Scores().size(), 4);
+        QCOMPARE(w->Text1[1]->text(), filled > 0 ? QString("2006-9") : QString());
+    }
+
+    void addDuplicateIsRefused() {
+        School();
+        auto w = Open();
+        Switch(*w, 0);
+        TypeInto(w->Text1[1], " 2006-1");
+        QVERIFY(Pick(w->Combo1[0], "c1"));
+        QVERIFY(Pick(w->Combo1[1], "s2"));
+        QVERIFY(Pick(w->Combo1[2], "数学"));
+        TypeInto(w->Text1[2], "55");
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
+        QCOMPARE(w->Text1[2]->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), w->Combo1[0]);
+        QCOMPARE(w->Text1[1]->text(), " 2006-1");
+        QCOMPARE(w->Combo1[1]->text(), "s2");
+        QCOMPARE(Scores().size(), 4);
+        QCOMPARE(w->MSFlexGrid1->rows(), 1);
+    }
+
+    void addStoresTrimmedWithAFreeKeyAndPreparesTheNext() {
+        School();
+        // The key the screen draws at load already stands in the table.
+        db_->Exec("update score_Form set score_NO=? where score_NO='k4'", {KeyNumber(10)});
+        auto w = Open();
+        QCOMPARE(w->Text1[0]->text(), KeyNumber(10));
+        // An earlier query's result stays; the new row comes below it whatever it holds.
+        Switch(*w, 1);
+        QVERIFY(Pick(w->Combo2[0], "c2"));
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QCOMPARE(GridKeys(*w), QStringList{KeyNumber(10)});
+
+        Switch(*w, 0);
+        TypeInto(w->Text1[1], "  2006-3 ");
+        QVERIFY(Pick(w->Combo1[0], "c2"));
+        QVERIFY(Pick(w->Combo1[1], "s3"));
+        QVERIFY(Pick(w->Combo1[2], "数学"));
+        TypeInto(w->Text1[2], "88.5");
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+
+        QCOMPARE(messages_->entries(), (Messages{Msg(kAdded, kHint)}));
+        const QStringList added{KeyNumber(11), "2006-3", "c2", "s3", "数学", "88.5"};
+        QCOMPARE(Scores().size(), 5);
+        QCOMPARE(Scores().last(), added);
+        QCOMPARE(GridRows(*w).size(), 2);
+        QCOMPARE(GridRows(*w).last(), added);
+        QCOMPARE(w->Text1[1]->text(), "  2006-3 ");
+        QCOMPARE(w->Text1[2]->text(), QString());
+        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(w->Combo1[0]->listIndex(), -1);
+        QCOMPARE(w->Combo1[1]->count(), 0);
+        QCOMPARE(w->Combo1[2]->count(), 0);
+        QCOMPARE(w->Text1[0]->text(), KeyNumber(12));
+    }
+
+    void cancelAddDrawsANewKeyAndEmptiesThePanel() {
+        School();
+        auto w = Open();
+        Switch(*w, 0);
+        TypeInto(w->Text1[1], "2006-1");
+        QVERIFY(Pick(w->Combo1[0], "c1"));
+        TypeInto(w->Text1[2], "7");
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        QCOMPARE(w->Text1[0]->text(), KeyNumber(11));
+        QCOMPARE(w->Text1[1]->text(), QString());
+        QCOMPARE(w->Text1[2]->text(), QString());
+        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(w->Combo1[0]->listIndex(), -1);
+        QCOMPARE(w->Combo1[1]->count(), 0);
+        QCOMPARE(w->Combo1[2]->count(), 0);
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    // ---- Query ---------------------------------------------------------------------------------
+
+    void query_data() {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("classNo");
+        QTest::addColumn<QString>("student");
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("no criterion") << ""
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{"k1", "k2", "k3", "k4"};
+        QTest::newRow("class") << ""
+                               << "c1"
+                               << ""
+                               << "" << QStringList{"k1", "k2", "k3"};
+        QTest::newRow("class and student") << ""
+                                           << "c1"
+                                           << "s1"
+                                           << "" << QStringList{"k1", "k3"};
+        QTest::newRow("class and course") << ""
+                                          << "c1"
+                                          << ""
+                                          << "数学" << QStringList{"k1", "k2"};
+        QTest::newRow("period trimmed") << " 2006-1 "
+                                        << "c1"
+                                        << "s2"
+                                        << "" << QStringList{"k2"};
+        QTest::newRow("blank period") << "  "
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{"k4"};
+        QTest::newRow("nothing found") << "1999"
+                                       << ""
+                                       << ""
+                                       << "" << QStringList{};
+    }
+    void query() {
+        QFETCH(QString, period);
+        QFETCH(QString, classNo);
+        QFETCH(QString, student);
+        QFETCH(QString, course);
+        QFETCH(QStringList, keys);
+        School();
+        auto w = Open();
+        TypeInto(w->Text2[1], period);
+        if (!classNo.isEmpty()) QVERIFY(Pick(w->Combo2[0], classNo));
+        if (!student.isEmpty()) QVERIFY(Pick(w->Combo2[1], student));
+        if (!course.isEmpty()) QVERIFY(Pick(w->Combo2[2], course));
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+
+        QVERIFY(messages_->entries().isEmpty());
+        QStringList found = GridKeys(*w);
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, keys);
+        if (keys.contains("k1"))
+            QVERIFY(GridRows(*w).contains((QStringList{"k1", "2006-1", "c1", "s1", "数学", "90"})));
+        QCOMPARE(w->ProgressBar1->maximum(), keys.size() + 1);
+        QVERIFY(!Find(w.get(), "Frame1")->isVisible());
+        QVERIFY(w->MSFlexGrid1->isVisible());
+        // The panel starts afresh.
+        QCOMPARE(w->Text2[1]->text(), QString());
+        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2"}));
+        QCOMPARE(w->Combo2[0]->listIndex(), -1);
+        QCOMPARE(w->Combo2[1]->count(), 0);
+        QCOMPARE(w->Combo2[2]->count(), 0);
+    }
+
+    void secondQueryDropsDeletedRows() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        Switch(*w, 3);
+        ClickGridRow(*w, 2);
+        const QString key = w->Text4[0]->text();
+        QTest::mouseClick(w->Command7, Qt::LeftButton);
+        QCOMPARE(GridRows(*w).at(1), QStringList(6, kDeleted));
+        QueryAll(*w);
+        QCOMPARE(GridKeys(*w).size(), 3);
+        QVERIFY(!GridKeys(*w).contains(kDeleted));
+        QVERIFY(!GridKeys(*w).contains(key));
+    }
+
+    // ---- Modify and delete ---------------------------------------------------------------------
+
+    void gridClickOnTheHeaderOnlyDoesNothing() {
+        School();
+        auto w = Open();
+        Switch(*w, 2);
+        QTest::mouseClick(w->MSFlexGrid1->viewport(), Qt::LeftButton);
+        // As the grid raises it when its header row is current.
+        Q_EMIT w->MSFlexGrid1->clicked();
+        QCOMPARE(w->Text3[0]->text(), QString());
+        QCOMPARE(w->Text3[1]->text(), QString());
+        QCOMPARE(w->Combo3[0]->count(), 0);
+        QCOMPARE(w->Text4[0]->text(), QString());
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    void gridClickFillsBothPanels() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        const int row = GridKeys(*w).indexOf("k4") + 1;
+        ClickGridRow(*w, row);  // in query mode too
+        QCOMPARE(w->Text3[0]->text(), "k4");
+        QCOMPARE(w->Text3[1]->text(), QString());
+        QCOMPARE(Items(w->Combo3[0]), (QStringList{"c2", "c1", "c3"}));
+        QCOMPARE(w->Combo3[0]->text(), "c2");
+        QCOMPARE(Items(w->Combo3[1]), QStringList{"s3"});
+        QCOMPARE(w->Combo3[1]->text(), "s3");
+        QCOMPARE(w->Combo3[2]->text(), "数学");
+        QCOMPARE(w->Text3[2]->text(), "60");
+        QCOMPARE(w->Text4[0]->text(), "k4");
+        QCOMPARE(w->Combo4[0]->text(), "c2");
+        QCOMPARE(w->Combo4[1]->text(), "s3");
+        QCOMPARE(w->Combo4[2]->text(), "数学");
+        QCOMPARE(w->Text4[2]->text(), "60");
+        QVERIFY(messages_->entries().isEmpty());
+        // The next mode switch empties them again.
+        Switch(*w, 2);
+        QCOMPARE(w->Text3[0]->text(), QString());
+        QCOMPARE(w->Text4[0]->text(), QString());
+    }
+
+    void modifyScoreKeepsTheKeyAndEmptiesThePanel() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        Switch(*w, 2);
+        const int row = GridKeys(*w).indexOf("k2") + 1;
+        ClickGridRow(*w, row);
+        TypeInto(w->Text3[2], "95");
+        QTest::mouseClick(w->Command5, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        const QStringList changed{"k2", "2006-1", "c1", "s2", "数学", "95"};
+        QCOMPARE(db_->Rows("select * from score_Form where score_NO='k2'"),
+                 QList<QStringList>{changed});
+        QCOMPARE(Scores().size(), 4);
+        QCOMPARE(GridRows(*w).at(row - 1), changed);
+        QCOMPARE(w->Text3[0]->text(), QString());
+        QCOMPARE(w->Combo3[0]->count(), 0);
+        QCOMPARE(w->Text3[2]->text(), QString());
+
+        messages_->clear();
+        QTest::mouseClick(w->Command5, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg("清选择要修改的纪录!", kHint)}));
+        QCOMPARE(QApplication::focusWidget(), w->MSFlexGrid1);
+    }
+
+    void modifyTakingAnotherRowsValuesIsRefused() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        Switch(*w, 2);
+        ClickGridRow(*w, GridKeys(*w).indexOf("k1") + 1);
+        const auto before = Scores();
+        // k2 holds 2006-1, c1, s2, 数学.
+        QVERIFY(Pick(w->Combo3[0], "c1"));
+        QVERIFY(Pick(w->Combo3[1], "s2"));
+        QVERIFY(Pick(w->Combo3[2], "数学"));
+        QTest::mouseClick(w->Command5, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
+        QCOMPARE(w->Text3[2]->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), w->Combo3[0]);
+        QCOMPARE(w->Text3[0]->text(), "k1");
+        QCOMPARE(w->Combo3[1]->text(), "s2");
+        QCOMPARE(Scores(), before);
+
+        // Its own values back again are no conflict.
+        messages_->clear();
+        QVERIFY(Pick(w->Combo3[1], "s1"));
+        TypeInto(w->Text3[2], "91");
+        QTest::mouseClick(w->Command5, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(db_->Rows("select * from score_Form where score_NO='k1'"),
+                 (QList<QStringList>{{"k1", "2006-1", "c1", "s1", "数学", "91"}}));
+    }
+
+    void deleteMarksTheRowAndEmptiesThePanel() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        Switch(*w, 3);
+        QTest::mouseClick(w->Command7, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg("清选择要删除的纪录!", kHint)}));
+        QCOMPARE(QApplication::focusWidget(), w->MSFlexGrid1);
+        QCOMPARE(Scores().size(), 4);
+
+        messages_->clear();
+        const int row = GridKeys(*w).indexOf("k3") + 1;
+        ClickGridRow(*w, row);
+        QTest::mouseClick(w->Command7, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(db_->Value("select count(*) from score_Form where score_NO='k3'"), "0");
+        QCOMPARE(Scores().size(), 3);
+        QCOMPARE(GridRows(*w).at(row - 1), QStringList(6, kDeleted));
+        for (TextBox* box : w->Text4) QCOMPARE(box->text(), QString());
+        for (ComboBox* list : w->Combo4) QCOMPARE(list->count(), 0);
+
+        // A row marked deleted has no key left to choose.
+        ClickGridRow(*w, row);
+        QCOMPARE(w->Text4[0]->text(), QString());
+        QCOMPARE(w->Combo4[0]->count(), 0);
+    }
+
+    // The grid cannot scroll past its last row, so an added row ends at the bottom of the
+    // last page, and a modified row in the middle comes to the top.
+    void writtenRowIsScrolledIntoView_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("add") << false;
+        QTest::newRow("modify") << true;
+    }
+    void writtenRowIsScrolledIntoView() {
+        QFETCH(bool, modify);
+        School();
+        for (int i = 0; i < 60; ++i) {
+            db_->Exec("insert into score_Form values (?, 'old', 'c3', ?, '物理', '1')",
+                      {QString("m%1").arg(i), QString("x%1").arg(i)});
+        }
+        auto w = Open();
+        QueryAll(*w);
+        QCOMPARE(w->MSFlexGrid1->topRow(), 1);
+        if (modify) {
+            Switch(*w, 2);
+            w->MSFlexGrid1->setTopRow(30);
+            ClickGridRow(*w, 30);
+            TypeInto(w->Text3[2], "2");
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+            QCOMPARE(w->MSFlexGrid1->topRow(), 30);
+            w->MSFlexGrid1->setTopRow(1);
+            ClickGridRow(*w, 2);
+            TypeInto(w->Text3[2], "3");
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+            QCOMPARE(w->MSFlexGrid1->topRow(), 2);
+        } else {
+            Switch(*w, 0);
+            TypeInto(w->Text1[1], "new");
+            QVERIFY(Pick(w->Combo1[0], "c1"));
+            QVERIFY(Pick(w->Combo1[1], "s1"));
+            QVERIFY(Pick(w->Combo1[2], "数学"));
+            TypeInto(w->Text1[2], "4");
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            forms::FlexGrid* grid = w->MSFlexGrid1;
+            QCOMPARE(grid->rows(), 66);
+            QVERIFY(grid->topRow() > 40);
+            const QRect last = grid->visualRect(grid->model()->index(grid->rows() - 2, 1));
+            QVERIFY(grid->viewport()->rect().contains(last));
+        }
+        QCOMPARE(messages_->entries().size(), modify ? 2 : 1);
+    }
+
+    void twoGridRowsWithOneKey_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("modify") << true;
+        QTest::newRow("delete") << false;
+    }
+    void twoGridRowsWithOneKey() {
+        QFETCH(bool, modify);
+        School();
+        db_->Exec("update score_Form set score_NO='k1' where score_NO='k3'");
+        auto w = Open();
+        QueryAll(*w);
+        const QStringList keys = GridKeys(*w);
+        const int upper = keys.indexOf("k1") + 1;
+        const int lower = keys.lastIndexOf("k1") + 1;
+        QVERIFY(upper < lower);
+        const QStringList upperCells = GridRows(*w).at(upper - 1);
+        Switch(*w, modify ? 2 : 3);
+        ClickGridRow(*w, upper);
+        if (modify) {
+            TypeInto(w->Text3[2], "99");
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w->Command7, Qt::LeftButton);
+        }
+        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QStringList expected = upperCells;
+        expected[5] = "99";
+        const auto stored = db_->Rows("select * from score_Form where score_NO='k1'");
+        QCOMPARE(stored, modify ? QList<QStringList>{expected} : QList<QStringList>());
+        QCOMPARE(GridRows(*w).at(upper - 1), upperCells);
+        QCOMPARE(GridRows(*w).at(lower - 1), modify ? expected : QStringList(6, kDeleted));
+    }
+
+    void cancelsEmptyTheirPanels() {
+        School();
+        auto w = Open();
+        QueryAll(*w);
+        ClickGridRow(*w, 1);
+        QTest::mouseClick(w->Command6, Qt::LeftButton);
+        for (TextBox* box : w->Text3) QCOMPARE(box->text(), QString());
+        for (ComboBox* list : w->Combo3) QCOMPARE(list->count(), 0);
+        QVERIFY(!w->Text4[0]->text().isEmpty());
+        QTest::mouseClick(w->Command8, Qt::LeftButton);
+        for (TextBox* box : w->Text4) QCOMPARE(box->text(), QString());
+        for (ComboBox* list : w->Combo4) QCOMPARE(list->count(), 0);
+        // The query cancel empties the criteria.
+        Switch(*w, 1);
+        TypeInto(w->Text2[1], "2006");
+        QVERIFY(Pick(w->Combo2[0], "c1"));
+        QTest::mouseClick(w->Command4, Qt::LeftButton);
+        QCOMPARE(w->Text2[1]->text(), QString());
+        QCOMPARE(w->Combo2[0]->listIndex(), -1);
+        QCOMPARE(w->Combo2[1]->count(), 0);
+        QVERIFY(messages_->entries().isEmpty());
+    }
+
+    // ---- A write the database refuses ----------------------------------------------------------
+
+    void refusedWrite_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("add") << false;
+        QTest::newRow("modify") << true;
+    }
+    void refusedWrite() {
+        QFETCH(bool, modify);
+        School();
+        db_->Exec(
+            "create trigger refuse before insert on score_Form "
+            "begin select raise(abort, 'refused'); end");
+        auto w = Open();
+        QueryAll(*w);
+        const auto before = Scores();
+        const auto gridBefore = GridRows(*w);
+        if (modify) {
+            Switch(*w, 2);
+            ClickGridRow(*w, 1);
+            TypeInto(w->Text3[2], "1");
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+        } else {
+            Switch(*w, 0);
+            TypeInto(w->Text1[1], "2006-9");
+            QVERIFY(Pick(w->Combo1[0], "c1"));
+            QVERIFY(Pick(w->Combo1[1], "s1"));
+            QVERIFY(Pick(w->Combo1[2], "数学"));
+            TypeInto(w->Text1[2], "1");
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+        }
+        // One warning with the reason, no success, the old row kept, the boxes untouched.
+        QCOMPARE(messages_->entries().size(), 1);
+        QCOMPARE(messages_->entries().first().title, kWarning);
+        QVERIFY(messages_->entries().first().text.startsWith("查询错误: "));
+        QVERIFY(messages_->entries().first().text.contains("refused"));
+        QCOMPARE(Scores(), before);
+        QCOMPARE(GridRows(*w), gridBefore);
+        QCOMPARE((modify ? w->Text3[2] : w->Text1[2])->text(), "1");
+        if (modify) QVERIFY(!w->Text3[0]->text().isEmpty());
+        if (!modify) QCOMPARE(w->Text1[0]->text(), KeyNumber(10));
+    }
+};
+
+QTEST_MAIN(TestScores)
+#include "test_frmscoi.moc"

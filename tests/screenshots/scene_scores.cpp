@@ -1,0 +1,20 @@
+#include "core/forms/pushbutton.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+
+namespace screenshots {
+
+std::vector<Scene> ScoresScenes() {
+    return {
+        {"frmscoi",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             QWidget* window = OpenFromMenu(main, "scoiMenu");
+             // The screen opens in query mode: a query without criteria lists every score.
+             fixture::Find<forms::PushButton>(window, "Command3")->click();
+             fixture::Settle();
+             return window;
+         }},
+    };
+}
+
+}  // namespace screenshots
