@@ -1,0 +1,411 @@
+#include "screens/classes/frmclai.h"
+
+#include "core/forms/grid.h"
+#include "core/forms/keyboard.h"
+#include "core/forms/label.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/tabs.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "shared/celltext.h"
+#include "shared/text.h"
+
+namespace screens {
+
+namespace {
+
+constexpr auto kTitle = "班级信息";
+constexpr auto kGridTitle = "        班    级    信    息    列    表";
+constexpr auto kAddTab = "  添   加";
+constexpr auto kModifyTab = "  修   改";
+constexpr auto kDeleteTab = "  删   除";
+constexpr auto kNumberLabel = "班级编号";
+constexpr auto kNameLabel = "班级名称";
+constexpr auto kTeacherLabel = "导员姓名";
+constexpr auto kRemarkLabel = "备注信息";
+constexpr auto kAddCaption = "添  加";
+constexpr auto kModifyCaption = "修  改";
+constexpr auto kDeleteCaption = "删  除";
+constexpr auto kCancelCaption = "取  消";
+
+constexpr auto kNumberEmpty = "班级编号不能为空!";
+constexpr auto kNameEmpty = "班级名称不能为空!";
+constexpr auto kTeacherEmpty = "导员姓名不能为空!";
+constexpr auto kNumberExists = "此班级编号已存在!";
+constexpr auto kAdded = "班级信息添加成功!";
+constexpr auto kModified = "班级信息修改成功!";
+constexpr auto kDeleted = "班级信息以经删除!";
+constexpr auto kHintTitle = "提示";
+constexpr auto kWarningTitle = "警告";
+
+constexpr auto kAllClasses = "select * from class_Form";
+constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
+constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
+// RunQuery's status text of a failed statement begins with this.
+constexpr auto kFailurePrefix = "查询错误: ";
+
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kHighlight = 0x8000000D;
+constexpr quint32 kWindowText = 0x80000008;
+
+constexpr int kColumns = 4;
+constexpr int kColWidths[kColumns] = {1200, 1200, 1200, 6000};
+constexpr const char* kHeaders[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel, kRemarkLabel};
+constexpr const char* kBoxLabels[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel,
+                                              kRemarkLabel};
+constexpr int kBoxTops[kColumns] = {240, 720, 1200, 1680};
+constexpr int kMaxLengths[kColumns] = {10, 5, 5, 30};
+
+constexpr int kModifyNumber = 4;
+constexpr int kDeleteNumber = 8;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool Failed(const QString& status) { return status.startsWith(Text(kFailurePrefix)); }
+
+}  // namespace
+
+// Setting a box from code raises its change handler inside the running one, so a grid click
+// or a tab click runs several lookups; they all belong to the operator's one action, which
+// shows at most one failure.
+class frmclai::HandlerRun {
+  public:
+    explicit HandlerRun(frmclai& window) : window_(window) {
+        if (window_.handlerDepth_++ == 0) window_.failureShown_ = false;
+    }
+    ~HandlerRun() { --window_.handlerDepth_; }
+    HandlerRun(const HandlerRun&) = delete;
+    HandlerRun& operator=(const HandlerRun&) = delete;
+
+  private:
+    frmclai& window_;
+};
+
+frmclai::frmclai(QWidget* parent) : forms::Form(parent) {
+    setObjectName(QStringLiteral("frmclai"));
+    setWindowTitle(Text(kTitle));
+    setClientSize(10695, 4785);
+    setBackColor(forms::VbColor(kGrey));
+    BuildControls();
+    ConnectHandlers();
+}
+
+frmclai::~frmclai() = default;
+
+void frmclai::BuildControls() {
+    Label1 = new forms::Label(QString(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setText(Text(kGridTitle));
+    Label1->setBorder(true);
+    Label1->setTransparent(true);
+    Label1->setForeColor(forms::VbColor(kHighlight));
+    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+    forms::SetTwipsGeometry(Label1, 240, 360, 6015, 375);
+
+    MSFlexGrid1 = new forms::FlexGrid(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setCols(kColumns);
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setFixedCols(0);
+    forms::SetTwipsGeometry(MSFlexGrid1, 240, 720, 6015, 3810);
+
+    const char* tabCaptions[] = {kAddTab, kModifyTab, kDeleteTab};
+    const int tabLefts[] = {6480, 7800, 9120};
+    for (int k = 0; k < 3; ++k) {
+        Label2[k] = new forms::Label(QString(), this);
+        Label2[k]->setObjectName(QStringLiteral("Label2(%1)").arg(k));
+        Label2[k]->setText(Text(tabCaptions[k]));
+        Label2[k]->setBackColor(forms::VbColor(kGrey));
+        Label2[k]->setForeColor(forms::VbColor(kWindowText));
+        Label2[k]->setBorder(true);
+        Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        forms::SetTwipsGeometry(Label2[k], tabLefts[k], 360, 1335, 375);
+    }
+
+    // Where the panels stand in the designer; loading stacks them onto the first.
+    const int panelLefts[] = {6480, 10440, 6480};
+    const int panelTops[] = {720, 720, 4560};
+    for (int p = 0; p < 3; ++p) {
+        Picture1[p] = new forms::Panel(this);
+        Picture1[p]->setObjectName(QStringLiteral("Picture1(%1)").arg(p));
+        Picture1[p]->setBackColor(forms::VbColor(kGrey));
+        forms::SetTwipsGeometry(Picture1[p], panelLefts[p], panelTops[p], 3975, 3810);
+        BuildPanel(p);
+    }
+    Command3->setEnabled(false);
+    Command5->setEnabled(false);
+
+    tabs_ = new forms::TabStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
+                                {Picture1[0], Picture1[1], Picture1[2]});
+
+    QList<QWidget*> order;
+    const std::array<forms::PushButton*, 6> buttons = {Command1, Command2, Command3,
+                                                       Command4, Command5, Command6};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < kColumns; ++i) order.append(Text1[4 * p + i]);
+        order.append(buttons[2 * p]);
+        order.append(buttons[2 * p + 1]);
+    }
+    order.append(MSFlexGrid1);
+    forms::SetTabOrder(order);
+}
+
+void frmclai::BuildPanel(int p) {
+    forms::Panel* panel = Picture1[p];
+    for (int i = 0; i < kColumns; ++i) {
+        const int index = 4 * p + i;
+        Label3[index] = new forms::Label(QString(), panel);
+        Label3[index]->setObjectName(QStringLiteral("Label3(%1)").arg(index));
+        Label3[index]->setText(Text(kBoxLabels[i]));
+        Label3[index]->setTransparent(true);
+        forms::SetTwipsGeometry(Label3[index], 480, kBoxTops[i], 975, 255);
+
+        const bool remark = i == 3;
+        Text1[index] = new forms::TextBox(
+            panel, remark ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine);
+        Text1[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        Text1[index]->setMaxLength(kMaxLengths[i]);
+        // The delete panel shows the class it will remove; only its number can be typed.
+        if (p == 2 && i > 0) Text1[index]->setLocked(true);
+        forms::SetTwipsGeometry(Text1[index], 1440, kBoxTops[i], 2100, remark ? 900 : 300);
+    }
+
+    const char* actions[] = {kAddCaption, kModifyCaption, kDeleteCaption};
+    auto* action = new forms::PushButton(Text(actions[p]), panel);
+    action->setObjectName(QStringLiteral("Command%1").arg(2 * p + 1));
+    action->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(action, 480, 3000, 1095, 495);
+
+    auto* cancel = new forms::PushButton(Text(kCancelCaption), panel);
+    cancel->setObjectName(QStringLiteral("Command%1").arg(2 * p + 2));
+    cancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(cancel, 2400, 3000, 1095, 495);
+
+    forms::PushButton** members[3][2] = {
+        {&Command1, &Command2}, {&Command3, &Command4}, {&Command5, &Command6}};
+    *members[p][0] = action;
+    *members[p][1] = cancel;
+}
+
+void frmclai::ConnectHandlers() {
+    for (int index = 0; index < static_cast<int>(Text1.size()); ++index) {
+        forms::TextBox* box = Text1[index];
+        connect(box, &forms::TextBox::gotFocus, this, [box] { box->selectAll(); });
+        connect(box, &forms::TextBox::keyDown, this,
+                [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
+        connect(box, &forms::TextBox::changed, this, [this, index] {
+            HandlerRun run(*this);
+            LookUpClassNumber(index);
+        });
+    }
+    connect(tabs_, &forms::TabStrip::clicked, this, [this] {
+        HandlerRun run(*this);
+        TabClicked();
+    });
+    connect(MSFlexGrid1, &forms::FlexGrid::clicked, this, [this] {
+        HandlerRun run(*this);
+        GridClicked();
+    });
+    connect(Command1, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        AddClass();
+    });
+    connect(Command2, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        EmptyBoxes(0, 3);
+    });
+    connect(Command3, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        ModifyClass();
+    });
+    connect(Command4, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        EmptyBoxes(4, 7);
+    });
+    connect(Command5, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        DeleteClass();
+    });
+    connect(Command6, &forms::PushButton::clicked, this, [this] {
+        HandlerRun run(*this);
+        EmptyBoxes(8, 11);
+    });
+}
+
+void frmclai::load() {
+    HandlerRun run(*this);
+    setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
+    tabs_->StackPanels();
+    LoadClassGrid();
+    tabs_->Choose(0);
+    Text1[0]->setFocus();
+}
+
+void frmclai::ReportFailure() {
+    if (failureShown_) return;
+    failureShown_ = true;
+    forms::MsgBox(status_, Text(kWarningTitle));
+}
+
+void frmclai::EmptyBoxes(int first, int last) {
+    for (int index = first; index <= last; ++index) Text1[index]->setText({});
+}
+
+void frmclai::LoadClassGrid() {
+    std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllClasses), {}, status_);
+    if (!rs) ReportFailure();
+    for (int col = 0; col < kColumns; ++col) {
+        MSFlexGrid1->setColWidth(col, kColWidths[col]);
+        MSFlexGrid1->setTextMatrix(0, col, Text(kHeaders[col]));
+    }
+    MSFlexGrid1->setRows(1);
+    if (!rs) return;
+    MSFlexGrid1->beginFill();
+    for (; !rs->AtEnd(); rs->MoveNext()) {
+        QStringList cells;
+        for (int col = 0; col < rs->FieldCount(); ++col)
+            cells.append(shared::CellText(rs->Fields(col)));
+        MSFlexGrid1->addRow(cells);
+    }
+    MSFlexGrid1->endFill();
+    rs->Close();
+}
+
+void frmclai::TabClicked() {
+    EmptyBoxes(0, 11);
+    Command3->setEnabled(false);
+    Command5->setEnabled(false);
+}
+
+void frmclai::GridClicked() {
+    const int r = MSFlexGrid1->row();
+    if (r < 1) return;
+    const auto copyRow = [this, r](int first) {
+        for (int col = 0; col < kColumns; ++col)
+            Text1[first + col]->setText(shared::TrimBlanks(MSFlexGrid1->textMatrix(r, col)));
+    };
+    if (tabs_->IsCurrent(1)) {
+        copyRow(kModifyNumber);
+        Command3->setEnabled(true);
+    }
+    if (tabs_->IsCurrent(2)) {
+        copyRow(kDeleteNumber);
+        Command5->setEnabled(true);
+    }
+}
+
+void frmclai::LookUpClassNumber(int index) {
+    if (index != kModifyNumber && index != kDeleteNumber) return;
+    forms::PushButton* action = index == kModifyNumber ? Command3 : Command5;
+    statement_ = Text(kClassByNumber);
+    rs_ = data::RunQuery(statement_, {shared::TrimBlanks(Text1[index]->text())}, status_);
+    if (!rs_) ReportFailure();
+    if (rs_ && !rs_->AtEnd()) {
+        Text1[index + 1]->setText(rs_->Fields(QStringLiteral("class_Name")).Text());
+        Text1[index + 2]->setText(rs_->Fields(QStringLiteral("class_Tea")).Text());
+        Text1[index + 3]->setText(rs_->Fields(QStringLiteral("class_Rem")).Text());
+        action->setEnabled(true);
+        return;
+    }
+    EmptyBoxes(index + 1, index + 3);
+    action->setEnabled(false);
+    if (rs_) rs_->Close();
+}
+
+void frmclai::AddClass() {
+    const std::pair<int, const char*> required[] = {
+        {0, kNumberEmpty}, {1, kNameEmpty}, {2, kTeacherEmpty}};
+    for (const auto& [index, message] : required) {
+        if (Text1[index]->text().isEmpty()) {
+            forms::MsgBox(Text(message), Text(kHintTitle));
+            Text1[index]->setFocus();
+            return;
+        }
+    }
+    const QString number = shared::TrimBlanks(Text1[0]->text());
+    rs_ = data::RunQuery(Text(kClassByNumber), {number}, status_);
+    // Without the check a second class could take the number; the operator is told and
+    // nothing is written.
+    if (!rs_) {
+        ReportFailure();
+        return;
+    }
+    if (!rs_->AtEnd()) {
+        forms::MsgBox(Text(kNumberExists), Text(kWarningTitle));
+        Text1[0]->setFocus();
+        return;
+    }
+    rs_->Close();
+
+    rs_ = data::RunQuery(Text(kAllClasses), {}, status_);
+    if (!rs_) {
+        ReportFailure();
+        return;
+    }
+    rs_->AddNew();
+    for (int col = 0; col < kColumns; ++col)
+        rs_->Fields(col).SetValue(shared::TrimBlanks(Text1[col]->text()));
+    const bool saved = rs_->Update(status_);
+    rs_->Close();
+    if (!saved) {
+        ReportFailure();
+        return;
+    }
+    EmptyBoxes(0, 3);
+    forms::MsgBox(Text(kAdded), Text(kHintTitle));
+    LoadClassGrid();
+}
+
+void frmclai::ModifyClass() {
+    if (Text1[5]->text().isEmpty()) {
+        forms::MsgBox(Text(kNameEmpty), Text(kHintTitle));
+        Text1[5]->setFocus();
+        return;
+    }
+    if (Text1[6]->text().isEmpty()) {
+        forms::MsgBox(Text(kTeacherEmpty), Text(kHintTitle));
+        Text1[6]->setFocus();
+        return;
+    }
+    const QString number = shared::TrimBlanks(Text1[kModifyNumber]->text());
+    {
+        // The old row goes only if the new one is written.
+        data::Transaction transaction;
+        data::RunQuery(Text(kDeleteClass), {number}, status_);
+        if (!transaction.Failed()) {
+            rs_ = data::RunQuery(Text(kAllClasses), {}, status_);
+            if (rs_) {
+                rs_->AddNew();
+                for (int col = 0; col < kColumns; ++col)
+                    rs_->Fields(col).SetValue(
+                        shared::TrimBlanks(Text1[kModifyNumber + col]->text()));
+                rs_->Update(status_);
+                rs_->Close();
+            }
+        }
+        if (!transaction.Commit(status_)) {
+            ReportFailure();
+            return;
+        }
+    }
+    EmptyBoxes(4, 7);
+    forms::MsgBox(Text(kModified), Text(kHintTitle));
+    LoadClassGrid();
+}
+
+void frmclai::DeleteClass() {
+    data::RunQuery(Text(kDeleteClass), {shared::TrimBlanks(Text1[kDeleteNumber]->text())}, status_);
+    if (Failed(status_)) {
+        ReportFailure();
+        return;
+    }
+    EmptyBoxes(8, 11);
+    forms::MsgBox(Text(kDeleted), Text(kWarningTitle));
+    LoadClassGrid();
+}
+
+}  // namespace screens

@@ -1,0 +1,398 @@
+#include "screens/users/frmcusi.h"
+
+#include <QDateTime>
+
+#include "core/forms/keyboard.h"
+#include "core/forms/label.h"
+#include "core/forms/listbox.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/tabs.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "shared/passwords.h"
+#include "shared/session.h"
+#include "shared/text.h"
+
+namespace screens {
+
+namespace {
+
+constexpr auto kTitle = "用户信息";
+constexpr auto kListTitle = "   用  户  列  表";
+constexpr auto kAddTab = "  添   加";
+constexpr auto kModifyTab = "  修   改";
+constexpr auto kDeleteTab = "  删   除";
+constexpr auto kNameLabel = "用户名称";
+constexpr auto kPasswordLabel = "用户密码";
+constexpr auto kConfirmLabel = "确认密码";
+constexpr auto kOldPasswordLabel = "旧的密码";
+constexpr auto kNewPasswordLabel = "新的密码";
+constexpr auto kAddCaption = "添  加";
+constexpr auto kModifyCaption = "修  改";
+constexpr auto kDeleteCaption = "删  除";
+constexpr auto kCancelCaption = "取  消";
+
+constexpr auto kNameEmpty = "用户名称不能为空!";
+constexpr auto kPasswordEmpty = "用户密码不能为空!";
+constexpr auto kPasswordsDiffer = "两次密码输入不同!";
+constexpr auto kNameExists = "此用户名已经存在!";
+constexpr auto kAdded = "用户信息添加成功!";
+constexpr auto kChooseUser = "请你选择用户名称!";
+constexpr auto kOldPasswordNeeded = "修改密码要旧密码!";
+constexpr auto kNewPasswordEmpty = "新的密码不能为空!";
+constexpr auto kWrongPassword = "用户密码输入错误!";
+constexpr auto kModified = "用户信息修改成功!";
+constexpr auto kUserInUse = "不可以删除正在使用的用户!";
+constexpr auto kDeletePasswordNeeded = "删除用户需要密码!";
+constexpr auto kDeleted = "用户信息已经删除!";
+constexpr auto kHintTitle = "提示";
+constexpr auto kWarningTitle = "警告";
+// Shown in place of a status text when no password hash could be made: nothing is written,
+// since an account stored without its hash would take any password.
+constexpr auto kHashFailed = "查询错误: 无法生成密码的加密形式";
+
+constexpr auto kAllUsers = "select * from user_Form";
+constexpr auto kUserById = "select * from user_Form where user_ID=?";
+constexpr auto kDeleteUser = "delete from user_Form where user_ID=?";
+// RunQuery's status text of a failed statement begins with this.
+constexpr auto kFailurePrefix = "查询错误: ";
+
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kHighlight = 0x8000000D;
+constexpr quint32 kWindowText = 0x80000008;
+
+constexpr int kMaxLength = 10;
+constexpr int kPanels = 3;
+// First box and number of boxes of each panel.
+constexpr int kFirstBox[kPanels] = {0, 3, 7};
+constexpr int kBoxCount[kPanels] = {3, 4, 2};
+constexpr const char* kAddLabels[] = {kNameLabel, kPasswordLabel, kConfirmLabel};
+constexpr const char* kModifyLabels[] = {kNameLabel, kOldPasswordLabel, kNewPasswordLabel,
+                                         kConfirmLabel};
+constexpr const char* kDeleteLabels[] = {kNameLabel, kPasswordLabel};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+bool Failed(const QString& status) { return status.startsWith(Text(kFailurePrefix)); }
+
+}  // namespace
+
+frmcusi::frmcusi(QWidget* parent) : forms::Form(parent) {
+    setObjectName(QStringLiteral("frmcusi"));
+    setWindowTitle(Text(kTitle));
+    setClientSize(7095, 4425);
+    setBackColor(forms::VbColor(kGrey));
+    BuildControls();
+    ConnectHandlers();
+}
+
+frmcusi::~frmcusi() = default;
+
+void frmcusi::BuildControls() {
+    Label1 = new forms::Label(QString(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setText(Text(kListTitle));
+    Label1->setBorder(true);
+    Label1->setTransparent(true);
+    Label1->setForeColor(forms::VbColor(kHighlight));
+    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+    forms::SetTwipsGeometry(Label1, 240, 360, 2415, 375);
+
+    List1 = new forms::ListBox(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    forms::SetTwipsGeometry(List1, 240, 720, 2415, 3450);
+
+    const char* tabCaptions[] = {kAddTab, kModifyTab, kDeleteTab};
+    const int tabLefts[] = {2880, 4200, 5520};
+    for (int k = 0; k < kPanels; ++k) {
+        Label2[k] = new forms::Label(QString(), this);
+        Label2[k]->setObjectName(QStringLiteral("Label2(%1)").arg(k));
+        Label2[k]->setText(Text(tabCaptions[k]));
+        Label2[k]->setBackColor(forms::VbColor(kGrey));
+        Label2[k]->setForeColor(forms::VbColor(kWindowText));
+        Label2[k]->setBorder(true);
+        Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        forms::SetTwipsGeometry(Label2[k], tabLefts[k], 360, 1335, 375);
+    }
+
+    // Where the panels stand in the designer; loading stacks them onto the first.
+    const int panelLefts[] = {2880, 6960, 2880};
+    const int panelTops[] = {720, 720, 4200};
+    const char* const* captions[] = {kAddLabels, kModifyLabels, kDeleteLabels};
+    for (int p = 0; p < kPanels; ++p) {
+        Picture1[p] = new forms::Panel(this);
+        Picture1[p]->setObjectName(QStringLiteral("Picture1(%1)").arg(p));
+        Picture1[p]->setBackColor(forms::VbColor(kGrey));
+        forms::SetTwipsGeometry(Picture1[p], panelLefts[p], panelTops[p], 3975, 3450);
+        BuildPanel(p, kFirstBox[p], kBoxCount[p], captions[p]);
+    }
+
+    tabs_ = new forms::TabStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
+                                {Picture1[0], Picture1[1], Picture1[2]});
+
+    forms::SetTabOrder({Text1[0], Text1[1], Text1[2], Command1, Command2, Text1[3], Text1[4],
+                        Text1[5], Text1[6], Command3, Command4, Text1[7], Text1[8], Command5,
+                        Command6, List1});
+}
+
+void frmcusi::BuildPanel(int p, int firstBox, int boxCount, const char* const* captions) {
+    forms::Panel* panel = Picture1[p];
+    for (int i = 0; i < boxCount; ++i) {
+        const int index = firstBox + i;
+        const int top = 360 + 600 * i;
+        Label3[index] = new forms::Label(QString(), panel);
+        Label3[index]->setObjectName(QStringLiteral("Label3(%1)").arg(index));
+        Label3[index]->setText(Text(captions[i]));
+        Label3[index]->setTransparent(true);
+        forms::SetTwipsGeometry(Label3[index], 240, top, 975, 255);
+
+        Text1[index] = new forms::TextBox(panel);
+        Text1[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        Text1[index]->setMaxLength(kMaxLength);
+        // The name box of each panel is filled from the list only; the others take passwords.
+        if (i == 0) {
+            if (p > 0) Text1[index]->setEnabled(false);
+        } else {
+            Text1[index]->setPassword(true);
+        }
+        forms::SetTwipsGeometry(Text1[index], 1440, top, 2100, 300);
+    }
+
+    const char* actions[] = {kAddCaption, kModifyCaption, kDeleteCaption};
+    auto* action = new forms::PushButton(Text(actions[p]), panel);
+    action->setObjectName(QStringLiteral("Command%1").arg(2 * p + 1));
+    action->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(action, 480, 2760, 1095, 495);
+
+    auto* cancel = new forms::PushButton(Text(kCancelCaption), panel);
+    cancel->setObjectName(QStringLiteral("Command%1").arg(2 * p + 2));
+    cancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(cancel, 2400, 2760, 1095, 495);
+
+    forms::PushButton** members[kPanels][2] = {
+        {&Command1, &Command2}, {&Command3, &Command4}, {&Command5, &Command6}};
+    *members[p][0] = action;
+    *members[p][1] = cancel;
+}
+
+void frmcusi::ConnectHandlers() {
+    for (forms::TextBox* box : Text1)
+        connect(box, &forms::TextBox::gotFocus, this, [box] { box->selectAll(); });
+    connect(tabs_, &forms::TabStrip::clicked, this, [this] { EmptyBoxes(0, 8); });
+    connect(List1, &forms::ListBox::clicked, this, [this] { ListClicked(); });
+    connect(List1, &forms::ListBox::keyDown, this,
+            [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
+    connect(Command1, &forms::PushButton::clicked, this, [this] { AddUser(); });
+    connect(Command2, &forms::PushButton::clicked, this, [this] { EmptyBoxes(0, 2); });
+    connect(Command3, &forms::PushButton::clicked, this, [this] { ChangePassword(); });
+    connect(Command4, &forms::PushButton::clicked, this, [this] { EmptyBoxes(3, 6); });
+    connect(Command5, &forms::PushButton::clicked, this, [this] { DeleteUser(); });
+    connect(Command6, &forms::PushButton::clicked, this, [this] { EmptyBoxes(7, 8); });
+}
+
+void frmcusi::load() {
+    setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
+    tabs_->StackPanels();
+    LoadUserList();
+    tabs_->Choose(0);
+    Text1[0]->setFocus();
+}
+
+void frmcusi::ShowFailure() { forms::MsgBox(status_, Text(kWarningTitle)); }
+
+void frmcusi::EmptyBoxes(int first, int last) {
+    for (int index = first; index <= last; ++index) Text1[index]->setText({});
+}
+
+void frmcusi::LoadUserList() {
+    std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllUsers), {}, status_);
+    List1->clear();
+    if (!rs) {
+        ShowFailure();
+        return;
+    }
+    for (; !rs->AtEnd(); rs->MoveNext())
+        List1->addItem(rs->Fields(QStringLiteral("user_ID")).Trimmed());
+    rs->Close();
+}
+
+void frmcusi::ListClicked() {
+    if (tabs_->IsCurrent(1)) Text1[3]->setText(List1->text());
+    if (tabs_->IsCurrent(2)) Text1[7]->setText(List1->text());
+}
+
+bool frmcusi::PasswordMatches(const QString& name, const QString& password, bool& readFailed) {
+    rs_ = data::RunQuery(Text(kUserById), {name}, status_);
+    readFailed = !rs_;
+    if (!rs_) return false;
+    bool matches = false;
+    for (; !rs_->AtEnd(); rs_->MoveNext())
+        if (shared::VerifyPassword(password, rs_->Fields(QStringLiteral("user_PWD")).Value()))
+            matches = true;
+    rs_->Close();
+    return matches;
+}
+
+void frmcusi::AddUser() {
+    if (Text1[0]->text().isEmpty()) {
+        forms::MsgBox(Text(kNameEmpty), Text(kHintTitle));
+        Text1[0]->setFocus();
+        return;
+    }
+    if (Text1[1]->text().isEmpty()) {
+        forms::MsgBox(Text(kPasswordEmpty), Text(kHintTitle));
+        Text1[1]->setFocus();
+        return;
+    }
+    if (Text1[1]->text() != Text1[2]->text()) {
+        forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle));
+        EmptyBoxes(1, 2);
+        Text1[1]->setFocus();
+        return;
+    }
+    const QString name = shared::TrimBlanks(Text1[0]->text());
+    rs_ = data::RunQuery(Text(kUserById), {name}, status_);
+    // Without the check a second account could take the name; nothing is written.
+    if (!rs_) {
+        ShowFailure();
+        return;
+    }
+    if (!rs_->AtEnd()) {
+        forms::MsgBox(Text(kNameExists), Text(kWarningTitle));
+        Text1[0]->setFocus();
+        return;
+    }
+    rs_->Close();
+
+    const QString hash = shared::HashPassword(Text1[1]->text());
+    if (hash.isEmpty()) {
+        status_ = Text(kHashFailed);
+        ShowFailure();
+        return;
+    }
+    rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
+    if (!rs_) {
+        ShowFailure();
+        return;
+    }
+    rs_->AddNew();
+    rs_->Fields(0).SetValue(name);
+    rs_->Fields(1).SetValue(hash);
+    rs_->Fields(2).SetValue(QDateTime::currentDateTime());
+    const bool saved = rs_->Update(status_);
+    rs_->Close();
+    if (!saved) {
+        ShowFailure();
+        return;
+    }
+    EmptyBoxes(0, 2);
+    forms::MsgBox(Text(kAdded), Text(kHintTitle));
+    LoadUserList();
+}
+
+void frmcusi::ChangePassword() {
+    if (Text1[3]->text().isEmpty()) {
+        forms::MsgBox(Text(kChooseUser), Text(kHintTitle));
+        List1->setFocus();
+        return;
+    }
+    if (Text1[4]->text().isEmpty()) {
+        forms::MsgBox(Text(kOldPasswordNeeded), Text(kWarningTitle));
+        Text1[4]->setFocus();
+        return;
+    }
+    if (Text1[5]->text().isEmpty()) {
+        forms::MsgBox(Text(kNewPasswordEmpty), Text(kHintTitle));
+        Text1[5]->setFocus();
+        return;
+    }
+    if (Text1[5]->text() != Text1[6]->text()) {
+        forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle));
+        EmptyBoxes(5, 6);
+        Text1[5]->setFocus();
+        return;
+    }
+    const QString name = shared::TrimBlanks(Text1[3]->text());
+    bool readFailed = false;
+    if (!PasswordMatches(name, Text1[4]->text(), readFailed)) {
+        if (readFailed) {
+            ShowFailure();
+            return;
+        }
+        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
+        Text1[4]->setFocus();
+        return;
+    }
+    const QString hash = shared::HashPassword(Text1[5]->text());
+    if (hash.isEmpty()) {
+        status_ = Text(kHashFailed);
+        ShowFailure();
+        return;
+    }
+    {
+        // The old row goes only if the new one is written.
+        data::Transaction transaction;
+        data::RunQuery(Text(kDeleteUser), {name}, status_);
+        if (!transaction.Failed()) {
+            rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
+            if (rs_) {
+                rs_->AddNew();
+                rs_->Fields(0).SetValue(name);
+                rs_->Fields(1).SetValue(hash);
+                rs_->Fields(2).SetValue(QDateTime::currentDateTime());
+                rs_->Update(status_);
+                rs_->Close();
+            }
+        }
+        if (!transaction.Commit(status_)) {
+            ShowFailure();
+            return;
+        }
+    }
+    EmptyBoxes(3, 6);
+    forms::MsgBox(Text(kModified), Text(kHintTitle));
+}
+
+void frmcusi::DeleteUser() {
+    if (Text1[7]->text().isEmpty()) {
+        forms::MsgBox(Text(kChooseUser), Text(kHintTitle));
+        List1->setFocus();
+        return;
+    }
+    if (Text1[7]->text() == shared::CurrentUser()) {
+        forms::MsgBox(Text(kUserInUse), Text(kWarningTitle));
+        EmptyBoxes(7, 8);
+        List1->setFocus();
+        return;
+    }
+    if (Text1[8]->text().isEmpty()) {
+        forms::MsgBox(Text(kDeletePasswordNeeded), Text(kWarningTitle));
+        Text1[8]->setFocus();
+        return;
+    }
+    const QString name = shared::TrimBlanks(Text1[7]->text());
+    bool readFailed = false;
+    if (!PasswordMatches(name, Text1[8]->text(), readFailed)) {
+        if (readFailed) {
+            ShowFailure();
+            return;
+        }
+        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
+        Text1[8]->setFocus();
+        return;
+    }
+    data::RunQuery(Text(kDeleteUser), {name}, status_);
+    if (Failed(status_)) {
+        ShowFailure();
+        return;
+    }
+    EmptyBoxes(7, 8);
+    forms::MsgBox(Text(kDeleted), Text(kHintTitle));
+    LoadUserList();
+}
+
+}  // namespace screens

@@ -1,0 +1,33 @@
+#include <QTest>
+
+#include "core/forms/grid.h"
+#include "core/forms/label.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+
+namespace screenshots {
+
+std::vector<Scene> ClassesScenes() {
+    return {
+        {"frmclai",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             // The add tab over the sample classes, as the screen opens.
+             QWidget* window = OpenFromMenu(main, "claiMenu");
+             fixture::Settle();
+             return window;
+         }},
+        {"frmclai-modify",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             // The modify tab with the first class taken from the grid.
+             QWidget* window = OpenFromMenu(main, "claiMenu");
+             QTest::mouseClick(fixture::Find<forms::Label>(window, "Label2(1)"), Qt::LeftButton);
+             auto* grid = fixture::Find<forms::FlexGrid>(window, "MSFlexGrid1");
+             const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+             fixture::Settle();
+             return window;
+         }},
+    };
+}
+
+}  // namespace screenshots

@@ -1,0 +1,24 @@
+#include <QTest>
+
+#include "core/forms/label.h"
+#include "core/forms/listbox.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+
+namespace screenshots {
+
+std::vector<Scene> UsersScenes() {
+    return {
+        {"frmcusi",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             // The password tab with the sample account picked from the list.
+             QWidget* window = OpenFromMenu(main, "cusiMenu");
+             QTest::mouseClick(fixture::Find<forms::Label>(window, "Label2(1)"), Qt::LeftButton);
+             fixture::Find<forms::ListBox>(window, "List1")->setListIndex(1);
+             fixture::Settle();
+             return window;
+         }},
+    };
+}
+
+}  // namespace screenshots
