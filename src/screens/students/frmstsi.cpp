@@ -1,0 +1,678 @@
+#include "screens/students/frmstsi.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <limits>
+
+#include "core/forms/combobox.h"
+#include "core/forms/grid.h"
+#include "core/forms/keyboard.h"
+#include "core/forms/label.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/tabs.h"
+#include "core/forms/textbox.h"
+#include "core/forms/units.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "shared/celltext.h"
+#include "shared/dates.h"
+#include "shared/text.h"
+
+namespace screens {
+
+namespace {
+
+constexpr auto kCaption = "学籍信息";
+constexpr const char* kTabCaptions[] = {"  添  加", "  查  询", "  修  改", "  删  除"};
+constexpr auto kTitleCaption =
+    "      学          籍          信          息          列          表";
+constexpr auto kProgressCaption = "查询中 请稍后...";
+constexpr auto kAddCaption = "添  加";
+constexpr auto kQueryCaption = "查  询";
+constexpr auto kModifyCaption = "修  改";
+constexpr auto kDeleteCaption = "删  除";
+constexpr auto kCancelCaption = "取  消";
+
+// The hints as the window stores them, which are the query tab's.
+constexpr const char* kQueryHints[] = {
+    "在此输入学生学号", "在此输入学生姓名", "在此选择学生性别",
+    "在此输入出生日期", "在此输入学生学号", "查询入学日期起始",
+    "查询入学日期截止", "在此输入家庭住址", "在此输入备注信息",
+};
+// Boxes 4, 5 and 6 mean something else on the add, modify and delete tabs.
+constexpr const char* kEntryHints[] = {
+    "在此输入学生学号", "在此输入学生姓名", "在此选择学生性别", "在此输入出生日期", "在此选择学号",
+    "在此输入联系电话", "在此输入入学日期", "在此输入家庭住址", "在此输入备注信息",
+};
+constexpr const char* kHeaders[] = {"学号",     "姓名",     "性别",     "出生日期", "学生编号",
+                                    "联系电话", "入学日期", "家庭住址", "备注信息"};
+constexpr int kColWidths[] = {1000, 1000, 1000, 1200, 1200, 1200, 1200, 3000, 6000};
+
+constexpr auto kNoClasses = "请先进行班级设置!";
+constexpr auto kMissingPrefix = "请";
+constexpr auto kMissingSuffix = "!";
+constexpr auto kBadBirthDate = "出生日期应为日期格式(yyyy-mm-dd)!";
+constexpr auto kBadEnrolmentDate = "入学日期应为日期格式(yyyy-mm-dd)!";
+constexpr auto kDuplicateNumber = "学号不能重复!";
+constexpr auto kAdded = "学籍信息添加成功!";
+// Both query dates are refused with the start date's wording.
+constexpr auto kBadQueryDate = "起始日期应为日期格式(yyyy-mm-dd)!";
+constexpr auto kModified = "学籍信息修改成功!";
+constexpr auto kDeleted = "学籍信息已经删除!";
+constexpr auto kDeletedMark = "已删除";
+constexpr auto kInfoTitle = "提示";
+constexpr auto kWarningTitle = "警告";
+
+constexpr auto kAllClasses = "select * from class_Form";
+constexpr auto kAllStudents = "select * from student_Form";
+constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
+constexpr auto kDeleteStudent = "delete from student_Form where student_NO=?";
+// The query's conditions, in the order they are joined; only the values come from the boxes.
+constexpr auto kByNumber = "student_NO=?";
+constexpr auto kByName = "student_Name=?";
+constexpr auto kByClass = "student_Cla=?";
+constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
+constexpr auto kFailurePrefix = "查询错误: ";
+
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kWhite = 0x00FFFFFF;
+constexpr quint32 kEntryColor = 0x8000000E;
+constexpr quint32 kWindowText = 0x80000008;
+constexpr quint32 kHighlight = 0x8000000D;
+constexpr quint32 kTitleBarText = 0x80000009;
+
+constexpr int kColumns = 9;
+constexpr int kClassBox = 4;
+constexpr int kRemarkBox = 8;
+constexpr int kClosedHeight = 300;
+constexpr int kOpenHeight = 600;
+constexpr const char* kMale = "男";
+constexpr const char* kFemale = "女";
+// The progress panel is repainted after this many copied rows, not after each.
+constexpr qint64 kProgressStep = 500;
+
+struct BoxPlace {
+    int left, top, width, maxLength;
+};
+constexpr BoxPlace kBoxPlaces[] = {
+    {120, 6000, 1500, 10}, {1680, 6000, 1500, 8}, {3240, 6000, 1500, 0},
+    {4800, 6000, 1500, 0}, {6360, 6000, 1500, 0}, {7920, 6000, 1500, 13},
+    {9480, 6000, 1500, 0}, {120, 6480, 3070, 30}, {3240, 6480, 3070, 60},
+};
+constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 8520};
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+int ProgressValue(qint64 value) {
+    return static_cast<int>(qMin<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// Marks a handler's run, nested ones included, so that only its first failure is reported.
+class frmstsi::Handler {
+  public:
+    explicit Handler(frmstsi* window) : window_(window) {
+        if (window_->handlerDepth_++ == 0) window_->warned_ = false;
+    }
+    ~Handler() { --window_->handlerDepth_; }
+    Handler(const Handler&) = delete;
+    Handler& operator=(const Handler&) = delete;
+
+  private:
+    frmstsi* window_;
+};
+
+frmstsi::frmstsi(QWidget* parent) : forms::Form(parent) {
+    setObjectName(QStringLiteral("frmstsi"));
+    setWindowTitle(Text(kCaption));
+    setClientSize(11175, 7155);
+    setBackColor(forms::VbColor(kGrey));
+    BuildControls();
+    ConnectHandlers();
+}
+
+frmstsi::~frmstsi() = default;
+
+void frmstsi::BuildControls() {
+    std::vector<forms::Label*> tabs;
+    for (int k = 0; k < 4; ++k) {
+        Label1[k] = new forms::Label(Text(kTabCaptions[k]), this);
+        Label1[k]->setObjectName(QStringLiteral("Label1(%1)").arg(k));
+        Label1[k]->setBackColor(forms::VbColor(kGrey));
+        Label1[k]->setForeColor(forms::VbColor(kWindowText));
+        Label1[k]->setBorder(true);
+        forms::SetTwipsGeometry(Label1[k], 120 + 1200 * k, 0, 1215, 375);
+        tabs.push_back(Label1[k]);
+    }
+    Tabs = new forms::TabStrip(this, Text(kCaption), tabs);
+
+    Frame1 = new forms::Frame(QString(), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setBorder(false);
+    Frame1->setBackColor(forms::VbColor(kGrey));
+    forms::SetTwipsGeometry(Frame1, 5280, 120, 5775, 375);
+    Label4 = new forms::Label(Text(kProgressCaption), Frame1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setBackColor(forms::VbColor(kGrey));
+    forms::SetTwipsGeometry(Label4, 0, 0, 1575, 255);
+    ProgressBar1 = new QProgressBar(Frame1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    forms::SetTwipsGeometry(ProgressBar1, 1560, 0, 4215, 255);
+    Frame1->hide();
+
+    Label3 = new forms::Label(Text(kTitleCaption), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTransparent(true);
+    Label3->setBorder(true);
+    Label3->setForeColor(forms::VbColor(kHighlight));
+    Label3->setFont(forms::VbFont(QStringLiteral("宋体"), 14.25));
+    forms::SetTwipsGeometry(Label3, 120, 600, 10935, 375);
+
+    for (int i = 0; i < kColumns; ++i) {
+        Label2[i] = new forms::Label(Text(kQueryHints[i]), this);
+        Label2[i]->setObjectName(QStringLiteral("Label2(%1)").arg(i));
+        forms::SetTwipsGeometry(Label2[i], kHintLefts[i], 600, 855, 255);
+        Label2[i]->hide();
+    }
+
+    MSFlexGrid1 = new forms::FlexGrid(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setFixedCols(0);
+    forms::SetTwipsGeometry(MSFlexGrid1, 120, 960, 10935, 4890);
+
+    Combo1 = new forms::ComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setBackColor(forms::VbColor(kTitleBarText));
+    forms::SetTwipsGeometry(Combo1, 6360, 6000, 1500, 300);
+
+    for (int i = 0; i < kColumns; ++i) {
+        const auto kind =
+            i >= 7 ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine;
+        Text1[i] = new forms::TextBox(this, kind);
+        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        const BoxPlace& place = kBoxPlaces[i];
+        forms::SetTwipsGeometry(Text1[i], place.left, place.top, place.width, kClosedHeight);
+        Text1[i]->setMaxLength(place.maxLength);
+        Text1[i]->setBackColor(forms::VbColor(kEntryColor));
+        Text1[i]->setText(Hint(i));
+    }
+    Text1[2]->setLocked(true);
+    // Only the remarks box has a scroll bar; the address box wraps within its two lines.
+    if (auto* address = qobject_cast<QPlainTextEdit*>(Text1[7]->editor()))
+        address->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    const char* captions[] = {kAddCaption, kQueryCaption, kModifyCaption, kDeleteCaption,
+                              kCancelCaption};
+    std::array<forms::PushButton*, 5> buttons{};
+    for (int b = 0; b < 5; ++b) {
+        buttons[b] = new forms::PushButton(Text(captions[b]), this);
+        buttons[b]->setObjectName(QStringLiteral("Command%1").arg(b + 1));
+        buttons[b]->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+        forms::SetTwipsGeometry(buttons[b], b == 4 ? 9840 : 7560, 6480, 1095, 375);
+    }
+    Command1 = buttons[0];
+    Command2 = buttons[1];
+    Command3 = buttons[2];
+    Command4 = buttons[3];
+    Command5 = buttons[4];
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
+
+    forms::SetTabOrder({Command5, Text1[0], Text1[1], Text1[2], Text1[3], Combo1, Text1[5],
+                        Text1[6], Text1[7], Text1[8], Command1, Command2, Command3, Command4,
+                        MSFlexGrid1, Text1[4]});
+}
+
+void frmstsi::ConnectHandlers() {
+    connect(Tabs, &forms::TabStrip::clicked, this, [this](int k) { TabSwitch(k); });
+    connect(Command1, &forms::PushButton::clicked, this, [this] { AddStudent(); });
+    connect(Command2, &forms::PushButton::clicked, this, [this] { QueryStudents(); });
+    connect(Command3, &forms::PushButton::clicked, this, [this] { ModifyStudent(); });
+    connect(Command4, &forms::PushButton::clicked, this, [this] { DeleteStudent(); });
+    connect(Command5, &forms::PushButton::clicked, this, [this] { Cancel(); });
+    for (int i = 0; i < kColumns; ++i) {
+        forms::TextBox* box = Text1[i];
+        connect(box, &forms::TextBox::gotFocus, this, [this, i] { EnterBox(i); });
+        connect(box, &forms::TextBox::lostFocus, this, [this, i] { LeaveBox(i); });
+        connect(box, &forms::TextBox::keyDown, this,
+                [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
+        connect(box, &forms::TextBox::clicked, this, [this, i] { SexToggle(i); });
+    }
+    // The number is looked up on every change, typed or set by code, so a reset or a new
+    // number always unloads what was shown before.
+    connect(Text1[0], &forms::TextBox::changed, this, [this] {
+        if (OnTab(kModifyTab) || OnTab(kDeleteTab)) StudentLookup();
+    });
+    connect(Combo1, &forms::ComboBox::clicked, this, [this] { ClassPickerClick(); });
+    connect(MSFlexGrid1, &forms::FlexGrid::clicked, this, [this] { LoadGridRow(); });
+}
+
+void frmstsi::load() {
+    Handler handler(this);
+    Tabs->Choose(kQueryTab);
+    PrepareGrid();
+    ResetEntryFields();
+    Text1[kClassBox]->show();
+    Combo1->hide();
+    ShowOnly(Command2);
+    DisableQueryOnlyBoxes();
+}
+
+// ---- shared by every tab ----
+
+QString frmstsi::Hint(int index) const { return Label2[index]->text(); }
+
+bool frmstsi::IsHint(int index) const { return Text1[index]->text() == Hint(index); }
+
+bool frmstsi::OnTab(int index) const { return Tabs->IsCurrent(index); }
+
+void frmstsi::SetHints(const char* const* hints) {
+    for (int i = 4; i <= 6; ++i) Label2[i]->setText(Text(hints[i]));
+}
+
+void frmstsi::DisableQueryOnlyBoxes() {
+    for (int i : {2, 3, 7, 8}) Text1[i]->setEnabled(false);
+}
+
+void frmstsi::ShowBoxHeight(int index, bool open) {
+    if (index >= 7) forms::SetTwipsHeight(Text1[index], open ? kOpenHeight : kClosedHeight);
+}
+
+void frmstsi::ShowOnly(forms::PushButton* button) {
+    for (forms::PushButton* action : {Command1, Command2, Command3, Command4})
+        action->setVisible(action == button);
+}
+
+void frmstsi::FocusBox(int index) { Text1[index]->setFocus(Qt::OtherFocusReason); }
+
+std::unique_ptr<data::RowSet> frmstsi::Read(const QString& statement, const QStringList& values) {
+    auto rows = data::RunQuery(statement, values, status_);
+    if (!rows) ReportFailure();
+    return rows;
+}
+
+void frmstsi::ReportFailure() {
+    if (warned_) return;
+    warned_ = true;
+    forms::MsgBox(status_, Text(kWarningTitle));
+}
+
+void frmstsi::ResetEntryFields() {
+    for (int i = 0; i < kColumns; ++i) {
+        Text1[i]->setEnabled(true);
+        Combo1->setEnabled(true);
+        Text1[i]->setBackColor(forms::VbColor(kGrey));
+        Text1[i]->setText(Hint(i));
+        ShowBoxHeight(i, false);
+    }
+    Text1[kClassBox]->hide();
+    Combo1->show();
+    Combo1->clear();
+    Combo1->addItem(Hint(kClassBox));
+    Combo1->setBackColor(forms::VbColor(kGrey));
+    Combo1->setListIndex(0);
+
+    rs_ = Read(Text(kAllClasses), {});
+    // A class list that cannot be read has been reported already; "no classes" would mislead.
+    if (!rs_) return;
+    if (rs_->AtEnd()) {
+        forms::MsgBox(Text(kNoClasses), Text(kInfoTitle));
+        return;
+    }
+    for (; !rs_->AtEnd(); rs_->MoveNext())
+        Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
+}
+
+void frmstsi::PrepareGrid() {
+    MSFlexGrid1->setCols(kColumns);
+    for (int c = 0; c < kColumns; ++c) {
+        MSFlexGrid1->setTextMatrix(0, c, Text(kHeaders[c]));
+        MSFlexGrid1->setColWidth(c, kColWidths[c]);
+    }
+    MSFlexGrid1->setRows(1);
+}
+
+void frmstsi::TabSwitch(int index) {
+    Handler handler(this);
+    SetHints(kEntryHints);
+    Command5->setFocus(Qt::OtherFocusReason);
+    switch (index) {
+        case kAddTab:
+            ResetEntryFields();
+            ShowOnly(Command1);
+            break;
+        case kQueryTab:
+            SetHints(kQueryHints);
+            ResetEntryFields();
+            Text1[kClassBox]->show();
+            Combo1->hide();
+            ShowOnly(Command2);
+            DisableQueryOnlyBoxes();
+            break;
+        case kModifyTab:
+            ResetEntryFields();
+            FocusBox(0);
+            ShowOnly(Command3);
+            break;
+        case kDeleteTab:
+            ResetEntryFields();
+            FocusBox(0);
+            ShowOnly(Command4);
+            for (int i = 1; i < kColumns; ++i) Text1[i]->setEnabled(false);
+            Combo1->setEnabled(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void frmstsi::EnterBox(int index) {
+    Handler handler(this);
+    forms::TextBox* box = Text1[index];
+    if (IsHint(index)) {
+        box->setBackColor(forms::VbColor(kEntryColor));
+        box->setText(QString());
+        ShowBoxHeight(index, true);
+    }
+    box->selectAll();
+}
+
+void frmstsi::LeaveBox(int index) {
+    Handler handler(this);
+    forms::TextBox* box = Text1[index];
+    // Blanks are an entry: only a box left really empty gets its hint back.
+    if (!box->text().isEmpty()) return;
+    box->setBackColor(forms::VbColor(kGrey));
+    box->setText(Hint(index));
+    ShowBoxHeight(index, false);
+}
+
+void frmstsi::SexToggle(int index) {
+    if (index != 2) return;
+    Handler handler(this);
+    Text1[2]->setText(Text1[2]->text() != Text(kMale) ? Text(kMale) : Text(kFemale));
+}
+
+void frmstsi::ClassPickerClick() {
+    Handler handler(this);
+    Text1[kClassBox]->setText(Combo1->text());
+    if (OnTab(kDeleteTab)) return;
+    Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? kGrey : kWhite));
+}
+
+void frmstsi::Cancel() {
+    Handler handler(this);
+    ResetEntryFields();
+    if (OnTab(kQueryTab)) {
+        MSFlexGrid1->clear();
+        PrepareGrid();
+        Text1[kClassBox]->show();
+        Combo1->hide();
+        DisableQueryOnlyBoxes();
+    } else if (OnTab(kDeleteTab)) {
+        for (int i = 1; i < kColumns; ++i) Text1[i]->setEnabled(false);
+        Combo1->setEnabled(false);
+    }
+}
+
+// ---- add ----
+
+bool frmstsi::EntryChecks() {
+    for (int i = 0; i <= 7; ++i) {
+        if (!IsHint(i)) continue;
+        forms::MsgBox(Text(kMissingPrefix) + Hint(i) + Text(kMissingSuffix), Text(kInfoTitle));
+        // The class box is hidden behind its picker on these tabs.
+        if (i == kClassBox) {
+            Combo1->setFocus(Qt::OtherFocusReason);
+        } else {
+            FocusBox(i);
+        }
+        return false;
+    }
+    // Blanks around a date are not part of it: the trimmed text is what gets stored.
+    if (!shared::IsDate(shared::TrimBlanks(Text1[3]->text()))) {
+        forms::MsgBox(Text(kBadBirthDate), Text(kWarningTitle));
+        FocusBox(3);
+        return false;
+    }
+    if (!shared::IsDate(shared::TrimBlanks(Text1[6]->text()))) {
+        forms::MsgBox(Text(kBadEnrolmentDate), Text(kWarningTitle));
+        FocusBox(6);
+        return false;
+    }
+    return true;
+}
+
+QStringList frmstsi::EnteredRow() const {
+    QStringList row;
+    for (int i = 0; i < kColumns; ++i) {
+        // An untouched remark box holds its hint, not a remark.
+        if (i == kRemarkBox && IsHint(i)) {
+            row << QStringLiteral("");
+        } else {
+            row << shared::TrimBlanks(Text1[i]->text());
+        }
+    }
+    return row;
+}
+
+bool frmstsi::AppendStudent() {
+    const QStringList row = EnteredRow();
+    rs_ = data::RunQuery(Text(kAllStudents), {}, status_);
+    if (!rs_) return false;
+    rs_->AddNew();
+    for (int i = 0; i < kColumns; ++i) rs_->Fields(i).SetValue(row[i]);
+    const bool saved = rs_->Update(status_);
+    rs_->Close();
+    return saved;
+}
+
+void frmstsi::AddStudent() {
+    Handler handler(this);
+    if (!EntryChecks()) return;
+    rs_ = data::RunQuery(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())}, status_);
+    // Without the check the number might be registered twice: write nothing.
+    if (!rs_) {
+        ReportFailure();
+        return;
+    }
+    if (!rs_->AtEnd()) {
+        forms::MsgBox(Text(kDuplicateNumber), Text(kWarningTitle));
+        FocusBox(0);
+        return;
+    }
+    rs_->Close();
+    if (!AppendStudent()) {
+        ReportFailure();
+        return;
+    }
+    forms::MsgBox(Text(kAdded), Text(kInfoTitle));
+    MSFlexGrid1->addRow(EnteredRow());
+    MSFlexGrid1->setTopRow(MSFlexGrid1->rows() - 1);
+    ResetEntryFields();
+}
+
+// ---- query ----
+
+bool frmstsi::CheckQueryDate(int index) {
+    if (IsHint(index)) return true;
+    const QString date = shared::TrimBlanks(Text1[index]->text());
+    if (!shared::IsDate(date)) {
+        forms::MsgBox(Text(kBadQueryDate), Text(kWarningTitle));
+        FocusBox(index);
+        return false;
+    }
+    Text1[index]->setText(shared::FormatDate(date));
+    return true;
+}
+
+void frmstsi::QueryStudents() {
+    Handler handler(this);
+    if (!CheckQueryDate(5) || !CheckQueryDate(6)) return;
+
+    QString statement = Text(kAllStudents);
+    QStringList values;
+    bool first = true;
+    auto addCondition = [&](const char* condition, const QStringList& bound) {
+        statement += first ? QStringLiteral(" where ") : QStringLiteral(" and ");
+        statement += QLatin1String(condition);
+        values += bound;
+        first = false;
+    };
+    auto value = [this](int i) { return shared::TrimBlanks(Text1[i]->text()); };
+    if (!IsHint(0)) addCondition(kByNumber, {value(0)});
+    if (!IsHint(1)) addCondition(kByName, {value(1)});
+    if (!IsHint(kClassBox)) addCondition(kByClass, {value(kClassBox)});
+    // One date alone is no range.
+    if (!IsHint(5) && !IsHint(6)) addCondition(kByEnrolment, {value(5), value(6)});
+
+    rs_ = Read(statement, values);
+    const qint64 found = rs_ ? rs_->RecordCount() : 0;
+    ProgressBar1->setVisible(true);
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(ProgressValue(found + 1));
+
+    rs_ = Read(statement, values);
+    Frame1->show();
+    MSFlexGrid1->hide();
+    MSFlexGrid1->setRows(1);
+    ProgressBar1->setValue(MSFlexGrid1->rows());
+    Frame1->repaint();
+    FillGrid(found);
+    MSFlexGrid1->show();
+    Frame1->hide();
+    if (rs_) rs_->Close();
+
+    ResetEntryFields();
+    Text1[kClassBox]->show();
+    Combo1->hide();
+    DisableQueryOnlyBoxes();
+}
+
+void frmstsi::FillGrid(qint64 expected) {
+    MSFlexGrid1->beginFill();
+    qint64 copied = 0;
+    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext()) {
+        QStringList cells;
+        const int columns = rs_->FieldCount();
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c) cells << shared::CellText(rs_->Fields(c));
+        MSFlexGrid1->addRow(cells);
+        // A repaint per row would cost more than the copy itself.
+        if (++copied % kProgressStep == 0 && copied < expected) {
+            ProgressBar1->setValue(ProgressValue(copied + 1));
+            Frame1->repaint();
+        }
+    }
+    MSFlexGrid1->endFill();
+    ProgressBar1->setValue(ProgressValue(MSFlexGrid1->rows()));
+}
+
+// ---- modify and delete ----
+
+void frmstsi::StudentLookup() {
+    Handler handler(this);
+    rs_ = Read(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
+    if (!rs_ || rs_->AtEnd()) {
+        for (int i = 1; i < kColumns; ++i) Text1[i]->setText(Hint(i));
+        Combo1->clear();
+        Combo1->addItem(Hint(kClassBox));
+        Combo1->setListIndex(0);
+        if (OnTab(kModifyTab)) {
+            for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(kGrey));
+            Combo1->setBackColor(forms::VbColor(kGrey));
+        }
+        ShowBoxHeight(7, false);
+        ShowBoxHeight(8, false);
+        Command3->setEnabled(false);
+        Command4->setEnabled(false);
+        if (rs_) rs_->Close();
+        return;
+    }
+    // Dates come as yyyy-mm-dd, which the date test accepts, so the student saves unchanged.
+    for (int i = 1; i < kColumns; ++i) Text1[i]->setText(shared::CellText(rs_->Fields(i)));
+    Combo1->clear();
+    Combo1->addItem(Text1[kClassBox]->text());
+    Combo1->setListIndex(0);
+    rs_ = Read(Text(kAllClasses), {});
+    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
+        Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
+    if (OnTab(kModifyTab)) {
+        for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(kEntryColor));
+        Combo1->setBackColor(forms::VbColor(kEntryColor));
+    }
+    ShowBoxHeight(7, true);
+    ShowBoxHeight(8, true);
+    Command3->setEnabled(true);
+    Command4->setEnabled(true);
+}
+
+void frmstsi::LoadGridRow() {
+    Handler handler(this);
+    if (!OnTab(kModifyTab) && !OnTab(kDeleteTab)) return;
+    const int row = MSFlexGrid1->row();
+    if (row == 0) return;
+    // Box 0 first: its lookup loads the student, then the grid's cells overwrite boxes 1 to 8.
+    for (int i = 0; i < kColumns; ++i) Text1[i]->setText(MSFlexGrid1->textMatrix(row, i));
+    if (OnTab(kModifyTab)) {
+        for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(kEntryColor));
+    } else {
+        Text1[0]->setBackColor(forms::VbColor(kEntryColor));
+    }
+    ShowBoxHeight(7, true);
+    ShowBoxHeight(8, true);
+}
+
+int frmstsi::LastGridRowOf(const QString& number) const {
+    for (int row = MSFlexGrid1->rows() - 1; row >= 1; --row)
+        if (MSFlexGrid1->textMatrix(row, 0) == number) return row;
+    return 0;
+}
+
+void frmstsi::ModifyStudent() {
+    Handler handler(this);
+    if (!EntryChecks()) return;
+    bool saved = false;
+    {
+        // The old rows go only if the new one is written: a failed append rolls the delete back.
+        data::Transaction transaction;
+        data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
+        const bool written = !status_.startsWith(Text(kFailurePrefix)) && AppendStudent();
+        // Commit keeps the failed step's own message in status_.
+        saved = transaction.Commit(status_) && written;
+    }
+    if (!saved) {
+        ReportFailure();
+        return;
+    }
+    forms::MsgBox(Text(kModified), Text(kInfoTitle));
+    const int row = LastGridRowOf(Text1[0]->text());
+    if (row > 0) {
+        const QStringList cells = EnteredRow();
+        for (int c = 0; c < kColumns; ++c) MSFlexGrid1->setTextMatrix(row, c, cells[c]);
+        MSFlexGrid1->setTopRow(row);
+    }
+    ResetEntryFields();
+}
+
+void frmstsi::DeleteStudent() {
+    Handler handler(this);
+    data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
+    if (status_.startsWith(Text(kFailurePrefix))) {
+        ReportFailure();
+        return;
+    }
+    forms::MsgBox(Text(kDeleted), Text(kInfoTitle));
+    const int row = LastGridRowOf(Text1[0]->text());
+    if (row > 0)
+        for (int c = 0; c < kColumns; ++c) MSFlexGrid1->setTextMatrix(row, c, Text(kDeletedMark));
+    ResetEntryFields();
+    for (int i = 1; i < kColumns; ++i) Text1[i]->setEnabled(false);
+    Combo1->setEnabled(false);
+}
+
+}  // namespace screens

@@ -1,0 +1,31 @@
+#include <QTest>
+
+#include "core/forms/label.h"
+#include "core/forms/pushbutton.h"
+#include "fixture/gui.h"
+#include "screenshots/scenes.h"
+
+namespace screenshots {
+
+std::vector<Scene> StudentsScenes() {
+    return {
+        {"frmstsi",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             QWidget* window = OpenFromMenu(main, "stsiMenu");
+             // Every student of the sample school, listed by a query without criteria.
+             QTest::mouseClick(fixture::Find<forms::PushButton>(window, "Command2"),
+                               Qt::LeftButton);
+             fixture::Settle();
+             return window;
+         }},
+        {"frmstsi_add",
+         [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
+             QWidget* window = OpenFromMenu(main, "stsiMenu");
+             QTest::mouseClick(fixture::Find<forms::Label>(window, "Label1(0)"), Qt::LeftButton);
+             fixture::Settle();
+             return window;
+         }},
+    };
+}
+
+}  // namespace screenshots
