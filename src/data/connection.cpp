@@ -101,14 +101,22 @@ QString DatabaseFileIn(const QString& folder) {
 
 QString DatabaseFile() { return DatabaseFileIn(DataFolder()); }
 
+// One settings object for the process: building one per connection costs more than the
+// statement itself. Every QSettings of the process shares what it holds, so a password set
+// here or through another QSettings applies to the next statement.
+QSettings& Settings() {
+    static QSettings settings;
+    return settings;
+}
+
 QString DatabasePassword() {
-    QSettings settings;
-    return settings.value(QLatin1String(kPasswordSetting), QLatin1String(kDefaultDatabasePassword))
+    return Settings()
+        .value(QLatin1String(kPasswordSetting), QLatin1String(kDefaultDatabasePassword))
         .toString();
 }
 
 bool SetDatabasePassword(const QString& password) {
-    QSettings settings;
+    QSettings& settings = Settings();
     settings.setValue(QLatin1String(kPasswordSetting), password);
     settings.sync();
     if (settings.status() != QSettings::NoError) return false;
@@ -132,12 +140,13 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // WAL is a property of the file once set; synchronous and mmap are per connection.
+    // WAL is a property of the file, set when it is made (and kept by every later open);
+    // synchronous is per connection. Memory-mapped I/O stays off, as it is by default: an I/O
+    // error there would end the program.
     char* message = nullptr;
-    const int rc = sqlite3_exec(db,
-                                "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                                " PRAGMA mmap_size=0;",
-                                nullptr, nullptr, &message);
+    const char* settings = create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                  : "PRAGMA synchronous=FULL;";
+    const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);

@@ -81,13 +81,16 @@ const char* const kIndexes[] = {
 
 // The engine counts a table's rows by walking all of them; a program that opens
 // "select * from score_Form" to append one score would pay that walk on every add. Triggers
-// keep each table's count in tally_Form instead, exact whoever writes the file.
+// keep the count of the tables that grow large in tally_Form instead, exact whoever writes
+// the file. (Every connection parses the triggers, so the small tables go without.)
+const char* const kTalliedTables[] = {"student_Form", "score_Form", "prize_Stud"};
+
 QStringList TallyStatements() {
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1 (table_Name TEXT COLLATE NOCASE, row_Count INTEGER)")
                       .arg(QLatin1String(kTallyTable));
-    for (const TableDef& def : TableDefs()) {
-        const QString table = QLatin1String(def.name);
+    for (const char* name : kTalliedTables) {
+        const QString table = QLatin1String(name);
         statements << QStringLiteral("INSERT INTO %1 VALUES ('%2', 0)")
                           .arg(QLatin1String(kTallyTable), table);
         statements << QStringLiteral(

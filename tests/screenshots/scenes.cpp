@@ -38,6 +38,13 @@ std::vector<Scene> AllScenes() {
         {"frmMain", [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* { return &main; }},
     };
     // Each management screen appends its scenes here.
+    for (auto& s : UsersScenes()) scenes.push_back(s);
+    for (auto& s : ClassesScenes()) scenes.push_back(s);
+    for (auto& s : PrizesScenes()) scenes.push_back(s);
+    for (auto& s : CoursesScenes()) scenes.push_back(s);
+    for (auto& s : LookupScenes()) scenes.push_back(s);
+    for (auto& s : ScoresScenes()) scenes.push_back(s);
+    for (auto& s : StudentsScenes()) scenes.push_back(s);
     return scenes;
 }
 

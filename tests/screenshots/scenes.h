@@ -25,6 +25,13 @@ void FillSampleSchool(fixture::TempDatabase& db);
 
 // Each screen adds its scenes here (scenes.cpp).
 std::vector<Scene> AllScenes();
+std::vector<Scene> ClassesScenes();
+std::vector<Scene> UsersScenes();
+std::vector<Scene> PrizesScenes();
+std::vector<Scene> CoursesScenes();
+std::vector<Scene> LookupScenes();
+std::vector<Scene> ScoresScenes();
+std::vector<Scene> StudentsScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);

@@ -19,7 +19,7 @@ void Form::setClientSize(int widthTwips, int heightTwips) {
     setFixedSize(Twips(widthTwips), Twips(heightTwips));
 }
 
-void Form::setBackColor(const QColor& color) { SetBackColor(this, color); }
+void Form::setBackColor(const QColor& color) { SetSurfaceColor(this, color); }
 
 void Form::ensureLoaded() {
     if (loaded_) return;
@@ -27,8 +27,14 @@ void Form::ensureLoaded() {
     load();
 }
 
+void Form::setVisible(bool visible) {
+    // The load step runs before the window is visible, as the screens expect.
+    if (visible) ensureLoaded();
+    QWidget::setVisible(visible);
+}
+
 void Form::showEvent(QShowEvent* event) {
-    ensureLoaded();
+    ensureLoaded();  // shown along with a parent, not by show()
     QWidget::showEvent(event);
 }
 

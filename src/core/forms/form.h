@@ -20,8 +20,9 @@ public:
     void setClientSize(int widthTwips, int heightTwips);
     void setBackColor(const QColor& color);
 
-    // Runs load() unless it has run already. Showing the window does this too.
+    // Runs load() unless it has run already. Showing the window does this first.
     void ensureLoaded();
+    void setVisible(bool visible) override;
     bool isLoaded() const { return loaded_; }
 
 Q_SIGNALS:

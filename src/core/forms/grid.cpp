@@ -49,9 +49,8 @@ void FlexGrid::setRows(int rows) {
 int FlexGrid::cols() const { return model_->cols(); }
 
 void FlexGrid::setCols(int cols) {
+    colTwips_.resize(qMax(1, cols), -1);  // before the model's reset reapplies the widths
     model_->setCols(cols);
-    colTwips_.resize(model_->cols(), -1);
-    applyColWidths();
 }
 
 int FlexGrid::fixedCols() const { return model_->fixedCols(); }
@@ -95,7 +94,7 @@ void FlexGrid::applyColWidth(int col) {
 }
 
 void FlexGrid::applyColWidths() {
-    for (int col = 0; col < cols(); ++col) applyColWidth(col);
+    for (int col = 0; col < int(colTwips_.size()); ++col) applyColWidth(col);
 }
 
 void FlexGrid::setRow(int row) {

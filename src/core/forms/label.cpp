@@ -53,9 +53,10 @@ void Label::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Label::mouseMoveEvent(QMouseEvent* event) {
-    // Accepted, so the window under the label does not take the move for one over itself.
-    event->accept();
     Q_EMIT mouseMove();
+    // Accepted, so the window under the label does not take the move for one over itself;
+    // after the handler, since a handler that repaints the label clears the flag again.
+    event->accept();
 }
 
 void Label::changeEvent(QEvent* event) {

@@ -1,5 +1,7 @@
 #include "core/forms/optionbutton.h"
 
+#include <QMouseEvent>
+
 #include "core/forms/units.h"
 
 namespace forms {
@@ -20,6 +22,13 @@ void OptionButton::setValue(bool chosen) {
     setAutoExclusive(false);
     setChecked(false);
     setAutoExclusive(true);
+}
+
+void OptionButton::mouseMoveEvent(QMouseEvent* event) {
+    QRadioButton::mouseMoveEvent(event);
+    // Qt passes a move it does not need on to the window, which would take it for a move over
+    // its own surface.
+    event->accept();
 }
 
 void OptionButton::setBackColor(const QColor& color) { SetBackColor(this, color); }

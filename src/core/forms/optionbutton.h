@@ -20,6 +20,9 @@ public:
 
 Q_SIGNALS:
     void clicked();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 }  // namespace forms

@@ -11,17 +11,21 @@ void Panel::setBorder(bool on) {
     setLineWidth(on ? 1 : 0);
 }
 
-void Panel::setBackColor(const QColor& color) { SetBackColor(this, color); }
+void Panel::setBackColor(const QColor& color) { SetSurfaceColor(this, color); }
 
 Frame::Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
 
 void Frame::setBorder(bool on) {
-    setFlat(!on);
-    // A flat group box still draws a line under its title; a borderless frame shows nothing.
-    setStyleSheet(on ? QString() : QStringLiteral("QGroupBox { border: none; margin: 0; }"));
+    border_ = on;
+    update();
 }
 
-void Frame::setBackColor(const QColor& color) { SetBackColor(this, color); }
+void Frame::paintEvent(QPaintEvent* event) {
+    // Even a flat group box draws a line; a frame without border shows only its background.
+    if (border_) QGroupBox::paintEvent(event);
+}
+
+void Frame::setBackColor(const QColor& color) { SetSurfaceColor(this, color); }
 
 Image::Image(QWidget* parent) : QLabel(parent) {}
 

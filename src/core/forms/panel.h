@@ -27,7 +27,14 @@ public:
     explicit Frame(const QString& caption = QString(), QWidget* parent = nullptr);
 
     void setBorder(bool on);
+    bool border() const { return border_; }
     void setBackColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool border_ = true;
 };
 
 // An image: a picture at its own size, or stretched to the image's size.

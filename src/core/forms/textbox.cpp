@@ -228,25 +228,26 @@ void TextBox::resizeEvent(QResizeEvent* event) {
 void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& type) {
     const QPointer<TextBox> self(this);
     int keyCode = VbKeyCode(*event);
-    const bool cancelled = [&] {
-        if (keyCode == 0) return false;
+    bool cancelled = false;
+    if (keyCode != 0) {
         Q_EMIT keyDown(keyCode);
-        return keyCode == 0;
-    }();
-    if (!self) return;
+        if (!self) return;
+        cancelled = keyCode == 0;
+    }
 
     int keyAscii = VbKeyAscii(*event);
     if (keyAscii == 0) {
+        // Delete, arrows and the like type no character; a key-down handler may cancel them.
         if (!cancelled) type(event);
         return;
     }
     const int typed = keyAscii;
     Q_EMIT keyPress(keyAscii);
-    // The character reaches the box only now, so a handler that locked the box refuses it.
-    if (!self || keyAscii == 0 || locked()) return;
+    // The character reaches the editor only now: a handler that locked the box has made the
+    // editor read-only, and it refuses the character.
+    if (!self || keyAscii == 0) return;
     // The validator holds a single-line box to its limit; a multi-line box is checked here.
-    if (plain_ && TypesCharacter(keyAscii) &&
-        refusesLength(static_cast<int>(text().size()) - selLength() + 1)) {
+    if (plain_ && TypesCharacter(keyAscii) && refusesLength(text().size() - selLength() + 1)) {
         return;
     }
     if (keyAscii == typed) {
@@ -257,7 +258,7 @@ void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>&
     type(&replaced);
 }
 
-bool TextBox::refusesLength(int newLength) const {
+bool TextBox::refusesLength(qsizetype newLength) const {
     // Text set from code is never cut. Input may shorten a text that is over the limit, but
     // never make it longer.
     return !settingText_ && maxLength_ > 0 && newLength > maxLength_ &&

@@ -85,7 +85,7 @@ private:
     // Runs the key handlers, then types the key (or the character a handler chose) with type,
     // unless a handler refused it.
     void handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& type);
-    bool refusesLength(int newLength) const;
+    bool refusesLength(qsizetype newLength) const;
     void noticeTextChange();
     void focusArrived();
     void focusLeft(Qt::FocusReason reason);

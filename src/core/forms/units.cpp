@@ -91,6 +91,13 @@ void SetBackColor(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
 }
 
+void SetSurfaceColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 void SetForeColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

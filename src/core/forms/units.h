@@ -27,9 +27,12 @@ int TwipsHeight(const QWidget* widget);
 // &H00BBGGRR& (the low byte is red) or a system colour &H800000nn&, read from the palette.
 QColor VbColor(quint32 value);
 
-// Paints the widget's background (window, base and button roles, so that boxes, lists and
+// Paints a control's background (window, base and button roles, so that boxes, lists and
 // buttons all take it) or its text.
 void SetBackColor(QWidget* widget, const QColor& color);
+// The surface of a window, panel or frame: only the window role, since Qt hands a parent's
+// palette down to its children, and the boxes, lists and grids inside keep their own colour.
+void SetSurfaceColor(QWidget* widget, const QColor& color);
 void SetForeColor(QWidget* widget, const QColor& color);
 
 // Maps the Windows family names the windows ask for ("宋体", "楷体_GB2312") onto the Song and

@@ -7,8 +7,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "core/forms/combobox.h"
 #include "core/forms/form.h"
+#include "core/forms/grid.h"
 #include "core/forms/label.h"
+#include "core/forms/listbox.h"
+#include "core/forms/optionbutton.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/statusbar.h"
@@ -57,6 +61,23 @@ private Q_SLOTS:
         QCOMPARE(form_->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
     }
 
+    // Grey windows and panels hold white boxes, lists and grids, as the screens show them.
+    void surfaceColourStaysOffTheControlsInside() {
+        form_->setBackColor(VbColor(0x00E0E0E0));
+        auto* panel = new Panel(form_.get());
+        panel->setBackColor(VbColor(0x00E0E0E0));
+        auto* frame = new Frame(QString(), form_.get());
+        frame->setBackColor(VbColor(0x00E0E0E0));
+        const QColor white = QApplication::palette().color(QPalette::Base);
+        QVERIFY(white != QColor(0xE0, 0xE0, 0xE0));
+        const QList<QWidget*> inside = {new TextBox(panel), new ListBox(form_.get()),
+                                        new FlexGrid(frame), new TextBox(form_.get())};
+        for (QWidget* control : inside)
+            QCOMPARE(control->palette().color(QPalette::Base), white);
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+        QCOMPARE(frame->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+    }
+
     // The window's own surface reports mouse moves; a label over it reports its own, also
     // when transparent, and the window does not take them for moves over itself.
     void mouseMovesOverTheWindowAndItsLabels_data() {
@@ -81,6 +102,35 @@ private Q_SLOTS:
         QTRY_COMPARE(seen, QStringList({"form", "label"}));
         QTest::mouseClick(arrow, Qt::LeftButton);
         QCOMPARE(seen, QStringList({"form", "label", "click"}));
+    }
+
+    // Moves over the controls are not moves over the window's own surface.
+    void mouseMovesOverControlsStayWithThem() {
+        const QList<QWidget*> controls = {
+            new TextBox(form_.get()),
+            new TextBox(form_.get(), TextBox::Kind::MultiLine),
+            new ComboBox(form_.get()),
+            new ListBox(form_.get()),
+            new FlexGrid(form_.get()),
+            new OptionButton("添加", form_.get()),
+            new PushButton("添  加", form_.get()),
+            new Panel(form_.get()),
+            new Frame("", form_.get()),
+        };
+        for (int i = 0; i < controls.size(); ++i) controls[i]->setGeometry(10, 10 + 28 * i, 150, 26);
+        QStringList leaked;
+        QWidget* current = nullptr;
+        connect(form_.get(), &Form::mouseMoved, [&] {
+            if (current) leaked << current->metaObject()->className();
+        });
+        QVERIFY(showForm());
+        for (QWidget* control : controls) {
+            current = control;
+            QTest::mouseMove(form_.get(), control->geometry().center());
+            QTest::qWait(20);
+        }
+        current = nullptr;
+        QCOMPARE(leaked.join(","), QString());
     }
 
     void labelColoursAndBorder() {
@@ -143,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(box->text(), QStringLiteral("张三"));
         QTest::mouseClick(box->editor(), Qt::LeftButton);
         QVERIFY(!box->hasFocus());
-        QTest::keyClicks(form_.get(), "x");
+        QTest::keyClicks(box, "x");
         QCOMPARE(box->text(), QStringLiteral("张三"));
         panel->setEnabled(true);
         QTest::mouseClick(box->editor(), Qt::LeftButton);
@@ -153,7 +203,7 @@ private Q_SLOTS:
     void frameAndImage() {
         Frame frame("", form_.get());
         frame.setBorder(false);
-        QVERIFY(frame.isFlat());
+        QVERIFY(!frame.border());
         QPixmap picture(40, 30);
         picture.fill(Qt::blue);
         Image image(form_.get());

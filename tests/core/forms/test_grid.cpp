@@ -133,6 +133,12 @@ private Q_SLOTS:
         grid.setColWidth(1, 1500);
         QVERIFY(!grid.isColumnHidden(1));
         QCOMPARE(grid.columnWidth(1), 100);
+        // New columns come at the default width.
+        grid.setCols(12);
+        for (int c = 7; c < 12; ++c) {
+            QVERIFY(!grid.isColumnHidden(c));
+            QCOMPARE(grid.columnWidth(c), grid.horizontalHeader()->defaultSectionSize());
+        }
     }
 
     void fixedColumnIsGrey() {
@@ -203,6 +209,9 @@ private Q_SLOTS:
     }
 
     void millionRowsStayCompact() {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer's own memory hides the grid's");
+#endif
         const qint64 before = ResidentBytes();
         QVERIFY(before > 0);
         {

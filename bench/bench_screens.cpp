@@ -1,0 +1,166 @@
+// The screens' own work on the generated school, against the raw statements they run.
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "core/forms/combobox.h"
+#include "core/forms/grid.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/optionbutton.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "data/runquery.h"
+#include "screens/lookup/frmsumi.h"
+#include "screens/scores/frmscoi.h"
+#include "support/memory.h"
+#include "support/raw.h"
+#include "support/report.h"
+#include "support/school.h"
+
+namespace {
+
+QString g_file;
+QStringList g_students;  // two students in the middle of the school
+QString g_class;         // the first of them's class
+QString g_course;        // a course of that class
+
+QString FirstValue(const char* sql, const QStringList& values = {}) {
+    QString status;
+    auto rs = data::RunQuery(QString::fromUtf8(sql), values, status);
+    return rs && !rs->AtEnd() ? rs->Fields(0).Text() : QString();
+}
+
+void PickSample() {
+    g_students << FirstValue("select student_NO from student_Form limit 1 offset 25000")
+               << FirstValue("select student_NO from student_Form limit 1 offset 25001");
+    g_class = FirstValue("select student_Cla from student_Form where student_NO=?", {g_students[0]});
+    g_course = FirstValue("select course_Name from class_Cour where class_NO=?", {g_class});
+}
+
+void Choose(forms::ComboBox* list, const QString& item) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->itemText(i) == item) return list->setListIndex(i);
+}
+
+// One typed character that completes a student number: the panel and both grids fill.
+void PersonalLookupProgram(benchmark::State& state) {
+    screens::frmsumi window;
+    window.show();
+    int i = 0;
+    for (auto _ : state) window.Text1[0]->setText(g_students[static_cast<size_t>(i++ % 2)]);
+    state.counters["scores shown"] = window.MSFlexGrid2->rows() - 1;
+}
+
+void PersonalLookupFloor(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) {
+        const QStringList number{g_students[i++ % 2]};
+        bench::RawRead(g_file, "select * from student_Form where student_NO=?", number);
+        bench::RawRead(g_file, "select * from prize_Stud where prize_Stu=?", number);
+        bench::RawRead(g_file, "select * from score_Form where score_Stu=?", number);
+    }
+}
+
+void QueryScores(benchmark::State& state, bool oneClass) {
+    screens::frmscoi window;
+    window.show();
+    window.Option1[1]->setValue(true);
+    if (oneClass) Choose(window.Combo2[0], g_class);
+    const double before = bench::ResidentMB();
+    double growth = 0;
+    for (auto _ : state) {
+        if (oneClass) Choose(window.Combo2[0], g_class);
+        QTest::mouseClick(window.Command3, Qt::LeftButton);
+        growth = bench::ResidentMB() - before;
+    }
+    state.counters["grid rows"] = window.MSFlexGrid1->rows() - 1;
+    state.counters["growth MB"] = growth;
+}
+
+void QueryScoresFloor(benchmark::State& state, bool oneClass) {
+    const char* sql = oneClass ? "select * from score_Form where score_Cla=?" : "select * from score_Form";
+    const QStringList values = oneClass ? QStringList{g_class} : QStringList{};
+    for (auto _ : state) {
+        bench::RawRead(g_file, sql, values);
+        bench::RawRead(g_file, sql, values);
+    }
+}
+
+void RemoveBenchScores() {
+    QString status;
+    data::RunQuery(QStringLiteral("delete from score_Form where score_Per like ?"), {"bench%"}, status);
+}
+
+// Adding one score through the screen: every statement of the add, the append included.
+void AddScoreProgram(benchmark::State& state) {
+    screens::frmscoi window;
+    window.show();
+    window.Option1[0]->setValue(true);
+    int n = 0;
+    for (auto _ : state) {
+        window.Text1[1]->setText(QStringLiteral("bench%1").arg(n++));
+        Choose(window.Combo1[0], g_class);
+        Choose(window.Combo1[1], g_students[0]);
+        Choose(window.Combo1[2], g_course);
+        window.Text1[2]->setText(QStringLiteral("88"));
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+    }
+    RemoveBenchScores();
+}
+
+void AddScoreFloor(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QString period = QStringLiteral("bench%1").arg(n++);
+        bench::RawRead(g_file,
+                       "select * from score_Form where score_Per=? and score_Cla=? and "
+                       "score_Stu=? and score_Cou=?",
+                       {period, g_class, g_students[0], g_course});
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "insert into score_Form values (?, ?, ?, ?, ?, '88')", -1, &stmt, nullptr);
+        const QByteArray values[] = {QByteArray::number(n), period.toUtf8(), g_class.toUtf8(),
+                                     g_students[0].toUtf8(), g_course.toUtf8()};
+        for (int i = 0; i < 5; ++i)
+            sqlite3_bind_text(stmt, i + 1, values[i].constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    RemoveBenchScores();
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_file = bench::UseGeneratedSchool();
+    forms::MessageRecorder quiet;  // success messages answer at once
+    PickSample();
+    Register("lookup: personal record, one keystroke/program", PersonalLookupProgram);
+    Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
+    benchmark::RegisterBenchmark("query: scores of one class into the grid/program",
+                                 [](benchmark::State& s) { QueryScores(s, true); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("query: scores of one class into the grid/floor",
+                                 [](benchmark::State& s) { QueryScoresFloor(s, true); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("query: all scores into the grid/program",
+                                 [](benchmark::State& s) { QueryScores(s, false); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("query: all scores into the grid/floor",
+                                 [](benchmark::State& s) { QueryScoresFloor(s, false); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    Register("add: one score through the screen/program", AddScoreProgram);
+    Register("add: one score through the screen/floor", AddScoreFloor);
+    return bench::RunAndReport(argc, argv);
+}
