@@ -14,6 +14,7 @@
 #include "data/runquery.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/scores/frmscoi.h"
+#include "screens/students/frmstsi.h"
 #include "support/memory.h"
 #include "support/raw.h"
 #include "support/report.h"
@@ -61,6 +62,67 @@ void PersonalLookupFloor(benchmark::State& state) {
         bench::RawRead(g_file, "select * from prize_Stud where prize_Stu=?", number);
         bench::RawRead(g_file, "select * from score_Form where score_Stu=?", number);
     }
+}
+
+// The register's query with no criteria: both passes, the progress panel and the grid fill.
+// It runs first, so the process's peak memory is the program's with that grid shown.
+void QueryAllStudents(benchmark::State& state) {
+    screens::frmstsi window;
+    window.show();
+    for (auto _ : state) QTest::mouseClick(window.Command2, Qt::LeftButton);
+    state.counters["grid rows"] = window.MSFlexGrid1->rows() - 1;
+    state.counters["peak MB"] = bench::PeakResidentMB();
+}
+
+void QueryAllStudentsFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::RawRead(g_file, "select * from student_Form");
+        bench::RawRead(g_file, "select * from student_Form");
+    }
+}
+
+// Adding a student: the duplicate test on the number, then the append.
+void AddStudentProgram(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QString number = QStringLiteral("B%1").arg(n++, 9, 10, QLatin1Char('0'));
+        QString status;
+        auto dup = data::RunQuery(QStringLiteral("select * from student_Form where student_NO=?"),
+                                  {number}, status);
+        benchmark::DoNotOptimize(dup->AtEnd());
+        dup->Close();
+        auto rs = data::RunQuery(QStringLiteral("select * from student_Form"), {}, status);
+        rs->AddNew();
+        const QStringList values{number, "测试", "男", "1990-1-1", g_class, "13800000000",
+                                 "2006-9-1", "合肥", ""};
+        for (int i = 0; i < values.size(); ++i) rs->Fields(i).SetValue(values.at(i));
+        rs->Update(status);
+        rs->Close();
+    }
+    QString status;
+    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"B%"}, status);
+}
+
+void AddStudentFloor(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray number = QStringLiteral("C%1").arg(n++, 9, 10, QLatin1Char('0')).toUtf8();
+        bench::RawRead(g_file, "select * from student_Form where student_NO=?", {QString::fromUtf8(number)});
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "insert into student_Form values (?, '测试', '男', '1990-01-01', ?, "
+                           "'13800000000', '2006-09-01', '合肥', '')", -1, &stmt, nullptr);
+        const QByteArray cls = g_class.toUtf8();
+        sqlite3_bind_text(stmt, 1, number.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, cls.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    QString status;
+    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"C%"}, status);
 }
 
 void QueryScores(benchmark::State& state, bool oneClass) {
@@ -146,6 +208,8 @@ int main(int argc, char** argv) {
     g_file = bench::UseGeneratedSchool();
     forms::MessageRecorder quiet;  // success messages answer at once
     PickSample();
+    Register("query: all students into the grid/program", QueryAllStudents);
+    Register("query: all students into the grid/floor", QueryAllStudentsFloor);
     Register("lookup: personal record, one keystroke/program", PersonalLookupProgram);
     Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
     benchmark::RegisterBenchmark("query: scores of one class into the grid/program",
@@ -160,6 +224,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("query: all scores into the grid/floor",
                                  [](benchmark::State& s) { QueryScoresFloor(s, false); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    Register("add: one student/program", AddStudentProgram);
+    Register("add: one student/floor", AddStudentFloor);
     Register("add: one score through the screen/program", AddScoreProgram);
     Register("add: one score through the screen/floor", AddScoreFloor);
     return bench::RunAndReport(argc, argv);

@@ -81,13 +81,17 @@ QVariant Field::Value() const {
 }
 
 QString Field::Text() const {
+    if (!rowSet_->adding_) return rowSet_->CellText(index_);
     const QVariant value = Value();
     return value.isNull() ? QString() : value.toString();
 }
 
 QString Field::Trimmed() const { return WithoutBlanks(Text()); }
 
-bool Field::IsNull() const { return Value().isNull(); }
+bool Field::IsNull() const {
+    if (!rowSet_->adding_) return rowSet_->CellIsNull(index_);
+    return Value().isNull();
+}
 
 int Field::Type() const {
     if (index_ < 0 || index_ >= rowSet_->FieldCount()) return 0;
@@ -233,14 +237,32 @@ int RowSet::IndexOf(const QString& name) const {
     return -1;
 }
 
-QVariant RowSet::CellValue(int column) const {
+// The index of a cell of the current row, or -1 past the end or outside the columns.
+qint64 RowSet::CellIndex(int column) const {
     const_cast<RowSet*>(this)->EnsureRead();
-    if (column < 0 || column >= FieldCount() || position_ >= rowsRead_) return {};
-    const size_t cell = static_cast<size_t>(position_) * columns_.size() + static_cast<size_t>(column);
-    const std::uint32_t start = starts_[cell];
-    const QString text = QString::fromUtf8(pool_.data() + start,
-                                           static_cast<qsizetype>(starts_[cell + 1] - start));
-    switch (kinds_[cell]) {
+    if (column < 0 || column >= FieldCount() || position_ >= rowsRead_) return -1;
+    return position_ * static_cast<qint64>(columns_.size()) + column;
+}
+
+bool RowSet::CellIsNull(int column) const {
+    const qint64 cell = CellIndex(column);
+    return cell < 0 || kinds_[static_cast<size_t>(cell)] == Kind::Null;
+}
+
+// The stored text itself: grids read every cell this way, so it skips the QVariant.
+QString RowSet::CellText(int column) const {
+    const qint64 cell = CellIndex(column);
+    if (cell < 0) return {};
+    const size_t at = static_cast<size_t>(cell);
+    return QString::fromUtf8(pool_.data() + starts_[at],
+                             static_cast<qsizetype>(starts_[at + 1] - starts_[at]));
+}
+
+QVariant RowSet::CellValue(int column) const {
+    const qint64 cell = CellIndex(column);
+    if (cell < 0) return {};
+    const QString text = CellText(column);
+    switch (kinds_[static_cast<size_t>(cell)]) {
         case Kind::Null: return {};
         case Kind::Integer: return text.toLongLong();
         case Kind::Real: return text.toDouble();

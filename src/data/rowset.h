@@ -88,6 +88,9 @@ private:
     bool CountFromTally();
     void EnsureRead();
     int IndexOf(const QString& name) const;
+    qint64 CellIndex(int column) const;
+    bool CellIsNull(int column) const;
+    QString CellText(int column) const;
     QVariant CellValue(int column) const;
     bool AppendRow(QString& error);
     bool BindNewRow(void* stmt, QString& error) const;

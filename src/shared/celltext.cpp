@@ -4,10 +4,23 @@
 
 namespace shared {
 
+namespace {
+
+// Dates are stored as yyyy-mm-dd already; only a text written some other way needs the
+// date test's full reading.
+bool IsStoredDateForm(const QString& text) {
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-') return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!text.at(i).isDigit()) return false;
+    return true;
+}
+
+}  // namespace
+
 QString CellText(const data::Field& field) {
-    if (field.IsNull()) return {};
-    if (field.Type() == data::kTypeDate) return FormatDate(field.Text());
-    return field.Text();
+    QString text = field.Text();
+    if (field.Type() == data::kTypeDate && !IsStoredDateForm(text)) return FormatDate(text);
+    return text;
 }
 
 }  // namespace shared

@@ -15,7 +15,7 @@ namespace forms {
 // Writing a cell appends a new record; records left behind are reclaimed once they make up
 // half the pool.
 class CellStore {
-public:
+  public:
     CellStore();
 
     int rows() const { return rows_; }
@@ -32,7 +32,7 @@ public:
 
     std::size_t poolBytes() const { return pool_.size(); }
 
-private:
+  private:
     std::uint32_t store(QStringView text);
     std::size_t recordSize(std::uint32_t offset) const;
     void release(std::uint32_t offset);

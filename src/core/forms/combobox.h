@@ -11,7 +11,7 @@ namespace forms {
 // Connect to clicked(), not to QComboBox's index signals.
 class ComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit ComboBox(QWidget* parent = nullptr);
 
     // Appends an item; the list keeps the order of adding.
@@ -25,11 +25,11 @@ public:
 
     void setBackColor(const QColor& color);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
     void keyDown(int& keyCode);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -13,7 +13,7 @@ namespace forms {
 // resize and for the mouse moving over its own surface (not over a control).
 class Form : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Form(QWidget* parent = nullptr);
 
     // Fixes the size of the window's client area; the frame comes on top.
@@ -25,12 +25,12 @@ public:
     void setVisible(bool visible) override;
     bool isLoaded() const { return loaded_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void resized();
     void mouseMoved();
     void hidden();
 
-protected:
+  protected:
     // The screen's loading: fill lists, set the caption, choose the first tab.
     virtual void load() {}
 
@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool loaded_ = false;
 };
 

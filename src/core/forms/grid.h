@@ -20,7 +20,7 @@ class FlexGridModel;
 // the rows once instead of row by row.
 class FlexGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit FlexGrid(QWidget* parent = nullptr);
 
     int rows() const;
@@ -49,10 +49,10 @@ public:
 
     FlexGridModel* gridModel() const { return model_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
 
-private:
+  private:
     void applyColWidth(int col);
     void applyColWidths();
     void keepRowInRange();

@@ -11,7 +11,7 @@ namespace forms {
 // and grid row r (r >= 1) is model row r - 1. Columns below fixedCols are painted grey.
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit FlexGridModel(QObject* parent = nullptr);
 
     // Grid terms: rows() counts the header row.
@@ -37,7 +37,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+  private:
     CellStore cells_;
     int fixedCols_ = 1;
     int filling_ = 0;

@@ -11,7 +11,7 @@ namespace forms {
 // by itself: create a label used as a frame before the controls it encloses, or lower() it.
 class Label : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit Label(const QString& caption = QString(), QWidget* parent = nullptr);
 
     // Hides QLabel::setText to keep an auto-sized label fitted to its text.
@@ -29,17 +29,17 @@ public:
     void setAutoSize(bool on);
     bool autoSize() const { return autoSize_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
     void mouseMove();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void fit();
 
     bool transparent_ = false;

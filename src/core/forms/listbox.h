@@ -10,7 +10,7 @@ namespace forms {
 // Connect to these, not to QListWidget's own signals.
 class ListBox : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit ListBox(QWidget* parent = nullptr);
 
     // addItem(text) (Qt's own) appends; the list keeps the order of adding.
@@ -26,11 +26,11 @@ public:
 
     void setBackColor(const QColor& color);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
     void keyDown(int& keyCode);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 

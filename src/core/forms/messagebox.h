@@ -15,7 +15,7 @@ void MsgBox(const QString& text, const QString& title, MsgIcon icon = MsgIcon::N
 // For tests: while one is alive, MsgBox shows nothing and answers at once; the recorder keeps
 // every message in order so a test can compare the exact messages of an action.
 class MessageRecorder {
-public:
+  public:
     struct Entry {
         QString text;
         QString title;
@@ -31,7 +31,7 @@ public:
     const QList<Entry>& entries() const { return entries_; }
     void clear() { entries_.clear(); }
 
-private:
+  private:
     friend void MsgBox(const QString&, const QString&, MsgIcon);
 
     QList<Entry> entries_;

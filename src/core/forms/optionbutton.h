@@ -9,7 +9,7 @@ namespace forms {
 // (setChecked emits no clicked in Qt). Connect to OptionButton::clicked.
 class OptionButton : public QRadioButton {
     Q_OBJECT
-public:
+  public:
     explicit OptionButton(const QString& caption = QString(), QWidget* parent = nullptr);
 
     bool value() const { return isChecked(); }
@@ -18,10 +18,10 @@ public:
 
     void setBackColor(const QColor& color);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void clicked();
 
-protected:
+  protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 

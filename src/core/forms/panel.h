@@ -12,7 +12,7 @@ namespace forms {
 // Disabled (setEnabled(false)), it still shows its boxes, but they take no input.
 class Panel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit Panel(QWidget* parent = nullptr);
 
     // A sunken single border, as a picture box has unless told otherwise.
@@ -23,24 +23,24 @@ public:
 // A frame: a group box with a caption, or with neither border nor caption.
 class Frame : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit Frame(const QString& caption = QString(), QWidget* parent = nullptr);
 
     void setBorder(bool on);
     bool border() const { return border_; }
     void setBackColor(const QColor& color);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool border_ = true;
 };
 
 // An image: a picture at its own size, or stretched to the image's size.
 class Image : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit Image(QWidget* parent = nullptr);
 
     void setImage(const QPixmap& picture);
@@ -48,7 +48,7 @@ public:
     void setStretch(bool on);
     bool stretch() const { return hasScaledContents(); }
 
-private:
+  private:
     void fit();
 };
 

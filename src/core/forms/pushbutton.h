@@ -9,10 +9,10 @@ namespace forms {
 // move the focus onto their buttons with Enter). Disabled, it raises no click.
 class PushButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit PushButton(const QString& caption = QString(), QWidget* parent = nullptr);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 

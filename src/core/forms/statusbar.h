@@ -11,13 +11,13 @@ namespace forms {
 // status tips of menus and toolbars replace that message and clear it again.
 class StatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit StatusBar(QWidget* parent = nullptr);
 
     QString panelText() const;
     void setPanelText(const QString& text);
 
-private:
+  private:
     QLabel* panel_;
 };
 

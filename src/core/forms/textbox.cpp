@@ -16,10 +16,10 @@ namespace forms {
 // The editor inside a box: hands keys, focus changes and clicks to the box first.
 template <class Base>
 class TextEditor : public Base {
-public:
+  public:
     explicit TextEditor(TextBox* box) : Base(box), box_(box) {}
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         box_->handleKey(event, [this](QKeyEvent* key) { Base::keyPressEvent(key); });
         // The box has dealt with the key; Qt would pass Enter and Esc on to the window, where
@@ -50,10 +50,10 @@ protected:
 };
 
 class PlainEditor : public TextEditor<QPlainTextEdit> {
-public:
+  public:
     using TextEditor::TextEditor;
 
-protected:
+  protected:
     // Pasting and dropping: the length limit applies as to typing.
     void insertFromMimeData(const QMimeData* source) override {
         if (source->hasText() &&
@@ -67,14 +67,14 @@ protected:
 // The length limit of a single-line box. Unlike QLineEdit::setMaxLength, which also cuts text
 // set from code, this refuses only input that makes a text too long.
 class LengthLimit : public QValidator {
-public:
+  public:
     explicit LengthLimit(TextBox* box) : QValidator(box), box_(box) {}
 
     State validate(QString& input, int&) const override {
         return box_->refusesLength(input.size()) ? Invalid : Acceptable;
     }
 
-private:
+  private:
     TextBox* box_;
 };
 
@@ -84,14 +84,14 @@ namespace {
 // leaves a window whenever it loses the activation, and the box that gets it back may not be
 // the one that lost it (code may move the focus while the window is inactive).
 class FocusTracker : public QObject {
-public:
+  public:
     QPointer<TextBox> current;
 };
 
 FocusTracker& TrackerOf(QWidget* window) {
     static const QString kName = QStringLiteral("forms::FocusTracker");
-    auto* tracker = dynamic_cast<FocusTracker*>(
-        window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    auto* tracker =
+        dynamic_cast<FocusTracker*>(window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
     if (!tracker) {
         tracker = new FocusTracker;
         tracker->setObjectName(kName);
@@ -261,8 +261,7 @@ void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>&
 bool TextBox::refusesLength(qsizetype newLength) const {
     // Text set from code is never cut. Input may shorten a text that is over the limit, but
     // never make it longer.
-    return !settingText_ && maxLength_ > 0 && newLength > maxLength_ &&
-           newLength >= shown_.size();
+    return !settingText_ && maxLength_ > 0 && newLength > maxLength_ && newLength >= shown_.size();
 }
 
 void TextBox::noticeTextChange() {

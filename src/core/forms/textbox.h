@@ -31,7 +31,7 @@ class PlainEditor;
 //  - Tab does not select the whole text (the screens that want that select it on gotFocus).
 class TextBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Kind { SingleLine, MultiLine };
 
     explicit TextBox(QWidget* parent = nullptr, Kind kind = Kind::SingleLine);
@@ -63,7 +63,7 @@ public:
 
     QSize sizeHint() const override;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void changed();
     void gotFocus();
     void lostFocus();
@@ -71,12 +71,12 @@ Q_SIGNALS:
     void keyPress(int& keyAscii);
     void clicked();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     template <class Base>
     friend class TextEditor;
     friend class PlainEditor;

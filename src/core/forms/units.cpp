@@ -55,7 +55,9 @@ QColor SystemColor(unsigned index) {
 
 }  // namespace
 
-int Twips(double twips) { return static_cast<int>(std::lround(twips * LogicalDpi() / kTwipsPerInch)); }
+int Twips(double twips) {
+    return static_cast<int>(std::lround(twips * LogicalDpi() / kTwipsPerInch));
+}
 
 double PixelsToTwips(int pixels) { return pixels * kTwipsPerInch / LogicalDpi(); }
 
@@ -69,9 +71,7 @@ void SetTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
 
 void MoveTwips(QWidget* widget, int left, int top) { widget->move(Twips(left), Twips(top)); }
 
-void SetTwipsHeight(QWidget* widget, int height) {
-    widget->resize(widget->width(), Twips(height));
-}
+void SetTwipsHeight(QWidget* widget, int height) { widget->resize(widget->width(), Twips(height)); }
 
 int TwipsHeight(const QWidget* widget) {
     return static_cast<int>(std::lround(PixelsToTwips(widget->height())));

@@ -24,11 +24,11 @@ using namespace forms;
 namespace {
 
 class LoadingForm : public Form {
-public:
+  public:
     int loads = 0;
     bool visibleWhileLoading = true;
 
-protected:
+  protected:
     void load() override {
         ++loads;
         visibleWhileLoading = isVisible();
@@ -48,7 +48,7 @@ class TestControls : public QObject {
         return QTest::qWaitForWindowActive(form_.get());
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         form_ = std::make_unique<Form>();
         form_->setClientSize(6000, 4500);
@@ -72,8 +72,7 @@ private Q_SLOTS:
         QVERIFY(white != QColor(0xE0, 0xE0, 0xE0));
         const QList<QWidget*> inside = {new TextBox(panel), new ListBox(form_.get()),
                                         new FlexGrid(frame), new TextBox(form_.get())};
-        for (QWidget* control : inside)
-            QCOMPARE(control->palette().color(QPalette::Base), white);
+        for (QWidget* control : inside) QCOMPARE(control->palette().color(QPalette::Base), white);
         QCOMPARE(panel->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
         QCOMPARE(frame->palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
     }
@@ -117,7 +116,8 @@ private Q_SLOTS:
             new Panel(form_.get()),
             new Frame("", form_.get()),
         };
-        for (int i = 0; i < controls.size(); ++i) controls[i]->setGeometry(10, 10 + 28 * i, 150, 26);
+        for (int i = 0; i < controls.size(); ++i)
+            controls[i]->setGeometry(10, 10 + 28 * i, 150, 26);
         QStringList leaked;
         QWidget* current = nullptr;
         connect(form_.get(), &Form::mouseMoved, [&] {

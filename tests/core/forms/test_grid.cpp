@@ -1,8 +1,9 @@
+#include <unistd.h>
+
 #include <QFile>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QtTest>
-#include <unistd.h>
 
 #include "core/forms/cellstore.h"
 #include "core/forms/grid.h"
@@ -51,7 +52,7 @@ class TestGrid : public QObject {
         for (int c = 0; c < 6; ++c) grid.setTextMatrix(0, c, header[c]);
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void headerRowIsTheColumnCaptions() {
         FlexGrid grid;
         prepare(grid);
@@ -238,7 +239,8 @@ private Q_SLOTS:
         }
         QCOMPARE(store.text(1000, 5), QStringLiteral("已删除49"));
         QCOMPARE(store.text(1, 0), QStringLiteral("已删除49"));
-        QVERIFY2(store.poolBytes() < 3 * 1000 * 6 * 12, qPrintable(QString::number(store.poolBytes())));
+        QVERIFY2(store.poolBytes() < 3 * 1000 * 6 * 12,
+                 qPrintable(QString::number(store.poolBytes())));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/forms/form.h"
 #include "core/forms/keyboard.h"
+#include "core/forms/listbox.h"
 #include "core/forms/textbox.h"
 
 using namespace forms;
@@ -37,13 +38,13 @@ class TestKeyboard : public QObject {
         return -1;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         window_ = std::make_unique<QWidget>();
         window_->resize(300, 300);
         for (int i = 0; i < int(boxes_.size()); ++i) {
-            boxes_[i] = new TextBox(window_.get(), i == 1 ? TextBox::Kind::MultiLine
-                                                           : TextBox::Kind::SingleLine);
+            boxes_[i] = new TextBox(window_.get(),
+                                    i == 1 ? TextBox::Kind::MultiLine : TextBox::Kind::SingleLine);
             boxes_[i]->setGeometry(10, 10 + 50 * i, 200, 40);
         }
     }
@@ -96,9 +97,8 @@ private Q_SLOTS:
             AdvanceOnEnter(code);
             seen << QString("down %1 in %2").arg(code).arg(focusedBox());
         });
-        connect(boxes_[1], &TextBox::keyPress, [&](int& ch) {
-            seen << QString("press %1 in %2").arg(ch).arg(focusedBox());
-        });
+        connect(boxes_[1], &TextBox::keyPress,
+                [&](int& ch) { seen << QString("press %1 in %2").arg(ch).arg(focusedBox()); });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(seen, QStringList({"down 13 in 1", "press 13 in 1"}));
         QCOMPARE(focusedBox(), 1);
@@ -106,6 +106,19 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(focusedBox(), 2);
         QCOMPARE(boxes_[1]->text(), QStringLiteral("\n"));
+    }
+
+    // The lists pass their key-down on too: Enter leaves the list for the next box.
+    void enterAdvancesFromAList() {
+        auto* list = new ListBox(window_.get());
+        list->addItem("奖学金");
+        list->setGeometry(220, 10, 70, 100);
+        SetTabOrder({list, boxes_[2]});
+        connect(list, &ListBox::keyDown, [](int& code) { AdvanceOnEnter(code); });
+        QVERIFY(showWindow());
+        QVERIFY(focusOn(list));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(focusedBox(), 2);
     }
 
     void otherKeyCodesDoNothing_data() {

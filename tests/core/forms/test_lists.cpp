@@ -25,7 +25,7 @@ class TestLists : public QObject {
         return texts;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         window_ = std::make_unique<QWidget>();
         window_->resize(300, 300);

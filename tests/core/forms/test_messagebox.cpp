@@ -19,7 +19,7 @@ char* toString(const MessageRecorder::Entry& entry) {
 
 class TestMessageBox : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void recorderKeepsMessagesInOrder() {
         MessageRecorder recorder;
         MsgBox("班级编号不能为空!", "提示");

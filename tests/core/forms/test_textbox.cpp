@@ -34,7 +34,7 @@ class TestTextBox : public QObject {
         QTest::newRow("multi-line") << Kind::MultiLine;
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         window_ = std::make_unique<QWidget>();
         window_->resize(320, 300);
@@ -72,10 +72,14 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("single line, fits") << Kind::SingleLine << "cd" << "abcd";
-        QTest::newRow("single line, too long") << Kind::SingleLine << "cde" << "ab";
-        QTest::newRow("multi-line, fits") << Kind::MultiLine << "cd" << "abcd";
-        QTest::newRow("multi-line, too long") << Kind::MultiLine << "cde" << "ab";
+        QTest::newRow("single line, fits") << Kind::SingleLine << "cd"
+                                           << "abcd";
+        QTest::newRow("single line, too long") << Kind::SingleLine << "cde"
+                                               << "ab";
+        QTest::newRow("multi-line, fits") << Kind::MultiLine << "cd"
+                                          << "abcd";
+        QTest::newRow("multi-line, too long") << Kind::MultiLine << "cde"
+                                              << "ab";
     }
     void pastingStopsAtTheLimit() {
         QFETCH(Kind, kind);
@@ -112,10 +116,10 @@ private Q_SLOTS:
         const Qt::KeyboardModifiers none = Qt::NoModifier;
         QTest::newRow("letter") << int(Qt::Key_A) << none << QStringList{"down 65", "press 97"};
         QTest::newRow("digit") << int(Qt::Key_7) << none << QStringList{"down 55", "press 55"};
-        QTest::newRow("keypad digit")
-            << int(Qt::Key_7) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-            << QStringList{"down 103", "press 55"};
-        QTest::newRow("point") << int(Qt::Key_Period) << none << QStringList{"down 190", "press 46"};
+        QTest::newRow("keypad digit") << int(Qt::Key_7) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                      << QStringList{"down 103", "press 55"};
+        QTest::newRow("point") << int(Qt::Key_Period) << none
+                               << QStringList{"down 190", "press 46"};
         QTest::newRow("Enter") << int(Qt::Key_Return) << none << QStringList{"down 13", "press 13"};
         QTest::newRow("Backspace")
             << int(Qt::Key_Backspace) << none << QStringList{"down 8", "press 8"};

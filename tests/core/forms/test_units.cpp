@@ -10,7 +10,7 @@ using namespace forms;
 
 class TestUnits : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { InstallFontSubstitutions(); }
 
     void twipsToPixels_data() {
@@ -46,7 +46,8 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("value");
         QTest::addColumn<QColor>("color");
         QTest::newRow("light grey") << quint32(0x00E0E0E0) << QColor(0xE0, 0xE0, 0xE0);
-        QTest::newRow("dark blue: the low byte is red") << quint32(0x00400000) << QColor(0, 0, 0x40);
+        QTest::newRow("dark blue: the low byte is red")
+            << quint32(0x00400000) << QColor(0, 0, 0x40);
         QTest::newRow("red") << quint32(0x000000FF) << QColor(0xFF, 0, 0);
         QTest::newRow("white") << quint32(0x00FFFFFF) << QColor(Qt::white);
         QTest::newRow("window background") << quint32(0x80000005) << palette.color(QPalette::Base);
@@ -62,9 +63,7 @@ private Q_SLOTS:
         QCOMPARE(VbColor(value), color);
     }
 
-    void titleBarTextIsLight() {
-        QVERIFY(VbColor(0x80000009).lightness() > 200);
-    }
+    void titleBarTextIsLight() { QVERIFY(VbColor(0x80000009).lightness() > 200); }
 
     void backColorPaintsTheWidget() {
         QWidget widget;
