@@ -9,6 +9,9 @@ namespace forms {
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setMouseTracking(true);
     setAutoFillBackground(true);
+    // The windows' labels write their caption from the top left corner; QLabel would centre
+    // it vertically.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void Label::setText(const QString& caption) {

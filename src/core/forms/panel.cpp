@@ -1,5 +1,7 @@
 #include "core/forms/panel.h"
 
+#include <QEvent>
+
 #include "core/forms/units.h"
 
 namespace forms {
@@ -12,6 +14,19 @@ void Panel::setBorder(bool on) {
 }
 
 void Panel::setBackColor(const QColor& color) { SetSurfaceColor(this, color); }
+
+// A disabled panel only stops input: its boxes keep their normal look, where Qt would grey
+// out everything inside. The disabled colours are made the active ones for the whole panel.
+void Panel::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || isEnabled()) return;
+    QPalette look = palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        look.setColor(QPalette::Disabled, r, look.color(QPalette::Active, r));
+    }
+    setPalette(look);
+}
 
 Frame::Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
 

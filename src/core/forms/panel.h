@@ -18,6 +18,9 @@ class Panel : public QFrame {
     // A sunken single border, as a picture box has unless told otherwise.
     void setBorder(bool on);
     void setBackColor(const QColor& color);
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 // A frame: a group box with a caption, or with neither border nor caption.

@@ -107,7 +107,7 @@ void SetForeColor(QWidget* widget, const QColor& color) {
 }
 
 void InstallFontSubstitutions() {
-    const QStringList song = {"Noto Serif CJK SC", "AR PL UMing CN"};
+    const QStringList song = {"AR PL UMing CN", "Noto Serif CJK SC"};
     const QStringList kai = {"AR PL UKai CN"};
     for (const char* name : {"宋体", "新宋体", "SimSun"}) {
         QFont::insertSubstitutions(QString::fromUtf8(name), song);

@@ -195,6 +195,10 @@ class TestControls : public QObject {
         QVERIFY(!box->hasFocus());
         QTest::keyClicks(box, "x");
         QCOMPARE(box->text(), QStringLiteral("张三"));
+        // Its text is drawn as in an enabled box, not greyed out.
+        const QPalette look = box->editor()->palette();
+        QCOMPARE(look.color(QPalette::Disabled, QPalette::Text),
+                 look.color(QPalette::Active, QPalette::Text));
         panel->setEnabled(true);
         QTest::mouseClick(box->editor(), Qt::LeftButton);
         QVERIFY(box->hasFocus());
