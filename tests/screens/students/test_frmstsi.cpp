@@ -443,9 +443,10 @@ class TestFrmstsi : public QObject {
         QTest::newRow("one-day range")
             << QStringList{"", "", "", "2006-09-01", "2006-09-01"} << QStringList{kZhang[0]}
             << QStringList{"2006-09-01", "2006-09-01"};
+        // A range alone is read through the enrolment-date index, so in enrolment order.
         QTest::newRow("two-day range")
             << QStringList{"", "", "", "2006-8-31", "2006-9-1"}
-            << QStringList{kZhang[0], kZhang2[0]} << QStringList{"2006-08-31", "2006-09-01"};
+            << QStringList{kZhang2[0], kZhang[0]} << QStringList{"2006-08-31", "2006-09-01"};
         QTest::newRow("number") << QStringList{"2006010102", "", "", "", ""} << QStringList{kLi[0]}
                                 << none;
         QTest::newRow("part of a name")
