@@ -108,6 +108,43 @@ QStringList TallyStatements() {
     return statements;
 }
 
+// Without statistics the planner takes any index of a lookup on several columns, and one on
+// the course of a score reads 50,000 rows where the student's reads 20. These figures, the
+// rows of a table and the rows per key of a large school, tell it which keys are strong. A
+// later ANALYZE replaces them with the file's own.
+struct IndexStatistic {
+    const char* table;
+    const char* index;
+    const char* rowsPerKey;
+};
+const IndexStatistic kIndexStatistics[] = {
+    {"user_Form", "user_Form_user_ID", "10 1"},
+    {"class_Form", "class_Form_class_NO", "200 1"},
+    {"student_Form", "student_Form_student_NO", "50000 1"},
+    {"student_Form", "student_Form_student_Cla", "50000 250"},
+    {"student_Form", "student_Form_student_Name", "50000 3"},
+    {"student_Form", "student_Form_student_Esd", "50000 12500"},
+    {"course_Form", "course_Form_course_Name", "20 1"},
+    {"class_Cour", "class_Cour_class_NO", "2400 12"},
+    {"score_Form", "score_Form_score_NO", "1000000 1"},
+    {"score_Form", "score_Form_score_Stu", "1000000 20"},
+    {"score_Form", "score_Form_score_Cla", "1000000 5000"},
+    {"score_Form", "score_Form_score_Per", "1000000 125000"},
+    {"score_Form", "score_Form_score_Cou", "1000000 50000"},
+    {"prize_Form", "prize_Form_prize_Name", "12 1"},
+    {"prize_Stud", "prize_Stud_prize_No", "200000 1"},
+    {"prize_Stud", "prize_Stud_prize_Stu", "200000 4"},
+};
+
+QStringList StatisticsStatements() {
+    QStringList statements{QStringLiteral("ANALYZE"), QStringLiteral("DELETE FROM sqlite_stat1")};
+    for (const IndexStatistic& s : kIndexStatistics)
+        statements << QStringLiteral("INSERT INTO sqlite_stat1 VALUES ('%1', '%2', '%3')")
+                          .arg(QLatin1String(s.table), QLatin1String(s.index),
+                               QLatin1String(s.rowsPerKey));
+    return statements;
+}
+
 bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
     for (const QString& sql : statements) {
         char* message = nullptr;
@@ -179,7 +216,7 @@ QStringList SchemaStatements() {
     }
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
     for (const char* index : kIndexes) statements << QString::fromLatin1(index);
-    statements << TallyStatements();
+    statements << TallyStatements() << StatisticsStatements();
     return statements;
 }
 

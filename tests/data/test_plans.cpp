@@ -73,6 +73,38 @@ private Q_SLOTS:
         QVERIFY2(!text.contains(QRegularExpression("SCAN (student|score|prize|class|course|user)_")),
                  qPrintable(text));
     }
+
+    // With several keys the lookup narrows by the one that leaves the fewest rows.
+    void narrowsByTheStrongestKey_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("duplicate score")
+            << "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and "
+               "score_Cou=?"
+            << "score_Form_score_Stu";
+        QTest::newRow("conflicting score")
+            << "select * from score_Form where score_NO<>? and score_Per=? and score_Cla=? and "
+               "score_Stu=? and score_Cou=?"
+            << "score_Form_score_Stu";
+        QTest::newRow("period and course") << "select * from score_Form where score_Per=? and "
+                                              "score_Cou=?"
+                                           << "score_Form_score_Cou";
+        QTest::newRow("name and class")
+            << "select * from student_Form where student_Name=? and student_Cla=?"
+            << "student_Form_student_Name";
+        QTest::newRow("class and enrolment")
+            << "select * from student_Form where student_Cla=? and student_Esd>=? and "
+               "student_Esd<=?"
+            << "student_Form_student_Cla";
+    }
+    void narrowsByTheStrongestKey() {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        fixture::TempDatabase db;
+        const auto plan = db.Rows("explain query plan " + statement,
+                                  QStringList(statement.count('?'), "x"));
+        QVERIFY2(plan.value(0).last().contains("USING INDEX " + index), qPrintable(plan.value(0).last()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlans)
