@@ -131,11 +131,16 @@ bool RowSet::Prepare(QString& error) {
         recordCount_ = rowsRead_;
         return true;
     }
-    kinds_.clear();
-    starts_.assign(1, 0);
-    pool_.clear();
-    rowsRead_ = 0;
+    bytesPerRow_ = pool_.size() / static_cast<size_t>(rowsRead_);
+    ReleaseRows();
     return CountRows(error);
+}
+
+void RowSet::ReleaseRows() {
+    kinds_ = {};
+    starts_ = {0};
+    pool_ = {};
+    rowsRead_ = 0;
 }
 
 bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
@@ -215,6 +220,12 @@ bool RowSet::CountRows(QString& error) {
 void RowSet::EnsureRead() {
     if (read_ || !connection_) return;
     read_ = true;
+    // The count and the rows seen at opening tell the size: reserving it spares the copies
+    // and the slack of growing, which for a million scores is most of the memory.
+    const size_t cells = static_cast<size_t>(recordCount_) * columns_.size();
+    kinds_.reserve(cells);
+    starts_.reserve(cells + 1);
+    pool_.reserve(bytesPerRow_ * static_cast<size_t>(recordCount_) / 8 * 9);
     bool complete = false;
     QString error;
     // A failure here leaves the rows read so far; the row set then simply ends early.
@@ -341,10 +352,7 @@ bool RowSet::BindNewRow(void* statement, QString& error) const {
 void RowSet::Close() {
     connection_.reset();
     read_ = true;
-    kinds_.clear();
-    starts_.assign(1, 0);
-    pool_.clear();
-    rowsRead_ = 0;
+    ReleaseRows();
     position_ = 0;
     adding_ = false;
 }

@@ -87,6 +87,7 @@ private:
     bool CountRows(QString& error);
     bool CountFromTally();
     void EnsureRead();
+    void ReleaseRows();
     int IndexOf(const QString& name) const;
     qint64 CellIndex(int column) const;
     bool CellIsNull(int column) const;
@@ -107,6 +108,7 @@ private:
     std::vector<std::uint32_t> starts_{0};
     std::string pool_;
     qint64 rowsRead_ = 0;
+    size_t bytesPerRow_ = 0;  // measured on the rows read at opening
     qint64 position_ = 0;
     qint64 recordCount_ = 0;
 

@@ -71,4 +71,8 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
     return rowSet;
 }
 
+bool IsFailure(const QString& status) {
+    return status.startsWith(QString::fromUtf8(kFailurePrefix));
+}
+
 }  // namespace data

@@ -18,4 +18,8 @@ namespace data {
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status);
 
+// Whether `status`, as RunQuery left it, tells of a failure; an action statement returns
+// nothing either way, so its status is the only answer.
+bool IsFailure(const QString& status);
+
 }  // namespace data
