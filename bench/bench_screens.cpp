@@ -11,7 +11,9 @@
 #include "core/forms/optionbutton.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
+#include "core/login/frmLogin.h"
 #include "data/runquery.h"
+#include "shared/passwords.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"
@@ -196,6 +198,26 @@ void AddScoreFloor(benchmark::State& state) {
     RemoveBenchScores();
 }
 
+// Signing in: the dialog's loading (the user list), then OK with the right password, which
+// reads the account and verifies the password.
+void SignInProgram(benchmark::State& state) {
+    for (auto _ : state) {
+        core::frmLogin login;
+        login.txtPassword->setText(QStringLiteral("bench-password"));
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+        if (!login.OK) state.SkipWithError("the sign-in failed");
+    }
+}
+
+void SignInFloor(benchmark::State& state) {
+    const QString stored = FirstValue("select user_PWD from user_Form where user_ID=?", {"bench"});
+    for (auto _ : state) {
+        bench::RawRead(g_file, "select * from user_Form");
+        bench::RawRead(g_file, "select * from user_Form where user_ID=?", {"bench"});
+        benchmark::DoNotOptimize(shared::VerifyPassword(QStringLiteral("bench-password"), stored));
+    }
+}
+
 void Register(const char* name, void (*fn)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -224,6 +246,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("query: all scores into the grid/floor",
                                  [](benchmark::State& s) { QueryScoresFloor(s, false); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    Register("sign-in: load and OK/program", SignInProgram);
+    Register("sign-in: load and OK/floor", SignInFloor);
     Register("add: one student/program", AddStudentProgram);
     Register("add: one student/floor", AddStudentFloor);
     Register("add: one score through the screen/program", AddScoreProgram);
