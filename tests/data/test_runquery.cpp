@@ -6,6 +6,7 @@
 #include "data/runquery.h"
 #include "fixture/testdb.h"
 
+using data::IsFailure;
 using data::RunQuery;
 
 class TestRunQuery : public QObject {
@@ -50,6 +51,7 @@ private Q_SLOTS:
         auto rowSet = RunQuery(statement, values, message);
         QCOMPARE(message, status);
         QCOMPARE(rowSet != nullptr, returnsRowSet);
+        QVERIFY(!IsFailure(message));
         if (rowSet) QCOMPARE(rowSet->AtEnd(), status.contains("查询到0 "));
     }
 
@@ -79,6 +81,7 @@ private Q_SLOTS:
         auto rowSet = RunQuery(statement, values, status);
         QVERIFY(!rowSet);
         QVERIFY2(status.startsWith("查询错误: ") && status.size() > 6, qPrintable(status));
+        QVERIFY(IsFailure(status));
         QCOMPARE(db.Value("select count(*) from user_Form"), "1");
     }
 

@@ -1,5 +1,6 @@
 #include "screens/classes/frmclai.h"
 
+#include "core/forms/failures.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -45,8 +46,6 @@ constexpr auto kWarningTitle = "警告";
 constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
-// RunQuery's status text of a failed statement begins with this.
-constexpr auto kFailurePrefix = "查询错误: ";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kHighlight = 0x8000000D;
@@ -65,25 +64,7 @@ constexpr int kDeleteNumber = 8;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-bool Failed(const QString& status) { return status.startsWith(Text(kFailurePrefix)); }
-
 }  // namespace
-
-// Setting a box from code raises its change handler inside the running one, so a grid click
-// or a tab click runs several lookups; they all belong to the operator's one action, which
-// shows at most one failure.
-class frmclai::HandlerRun {
-  public:
-    explicit HandlerRun(frmclai& window) : window_(window) {
-        if (window_.handlerDepth_++ == 0) window_.failureShown_ = false;
-    }
-    ~HandlerRun() { --window_.handlerDepth_; }
-    HandlerRun(const HandlerRun&) = delete;
-    HandlerRun& operator=(const HandlerRun&) = delete;
-
-  private:
-    frmclai& window_;
-};
 
 frmclai::frmclai(QWidget* parent) : forms::Form(parent) {
     setObjectName(QStringLiteral("frmclai"));
@@ -198,57 +179,51 @@ void frmclai::ConnectHandlers() {
         connect(box, &forms::TextBox::keyDown, this,
                 [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
         connect(box, &forms::TextBox::changed, this, [this, index] {
-            HandlerRun run(*this);
+            forms::FailureNotice::Action action(failures_);
             LookUpClassNumber(index);
         });
     }
     connect(tabs_, &forms::TabStrip::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         TabClicked();
     });
     connect(MSFlexGrid1, &forms::FlexGrid::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         GridClicked();
     });
     connect(Command1, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         AddClass();
     });
     connect(Command2, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         EmptyBoxes(0, 3);
     });
     connect(Command3, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         ModifyClass();
     });
     connect(Command4, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         EmptyBoxes(4, 7);
     });
     connect(Command5, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         DeleteClass();
     });
     connect(Command6, &forms::PushButton::clicked, this, [this] {
-        HandlerRun run(*this);
+        forms::FailureNotice::Action action(failures_);
         EmptyBoxes(8, 11);
     });
 }
 
 void frmclai::load() {
-    HandlerRun run(*this);
+    forms::FailureNotice::Action action(failures_);
     setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadClassGrid();
     tabs_->Choose(0);
     Text1[0]->setFocus();
-}
-
-void frmclai::ReportFailure() {
-    if (failureShown_) return;
-    failureShown_ = true;
-    forms::MsgBox(status_, Text(kWarningTitle));
 }
 
 void frmclai::EmptyBoxes(int first, int last) {
@@ -257,7 +232,7 @@ void frmclai::EmptyBoxes(int first, int last) {
 
 void frmclai::LoadClassGrid() {
     std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllClasses), {}, status_);
-    if (!rs) ReportFailure();
+    if (!rs) failures_.Report(status_);
     for (int col = 0; col < kColumns; ++col) {
         MSFlexGrid1->setColWidth(col, kColWidths[col]);
         MSFlexGrid1->setTextMatrix(0, col, Text(kHeaders[col]));
@@ -303,7 +278,7 @@ void frmclai::LookUpClassNumber(int index) {
     forms::PushButton* action = index == kModifyNumber ? Command3 : Command5;
     statement_ = Text(kClassByNumber);
     rs_ = data::RunQuery(statement_, {shared::TrimBlanks(Text1[index]->text())}, status_);
-    if (!rs_) ReportFailure();
+    if (!rs_) failures_.Report(status_);
     if (rs_ && !rs_->AtEnd()) {
         Text1[index + 1]->setText(rs_->Fields(QStringLiteral("class_Name")).Text());
         Text1[index + 2]->setText(rs_->Fields(QStringLiteral("class_Tea")).Text());
@@ -331,7 +306,7 @@ void frmclai::AddClass() {
     // Without the check a second class could take the number; the operator is told and
     // nothing is written.
     if (!rs_) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     if (!rs_->AtEnd()) {
@@ -343,7 +318,7 @@ void frmclai::AddClass() {
 
     rs_ = data::RunQuery(Text(kAllClasses), {}, status_);
     if (!rs_) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     rs_->AddNew();
@@ -352,7 +327,7 @@ void frmclai::AddClass() {
     const bool saved = rs_->Update(status_);
     rs_->Close();
     if (!saved) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     EmptyBoxes(0, 3);
@@ -388,7 +363,7 @@ void frmclai::ModifyClass() {
             }
         }
         if (!transaction.Commit(status_)) {
-            ReportFailure();
+            failures_.Report(status_);
             return;
         }
     }
@@ -399,8 +374,8 @@ void frmclai::ModifyClass() {
 
 void frmclai::DeleteClass() {
     data::RunQuery(Text(kDeleteClass), {shared::TrimBlanks(Text1[kDeleteNumber]->text())}, status_);
-    if (Failed(status_)) {
-        ReportFailure();
+    if (data::IsFailure(status_)) {
+        failures_.Report(status_);
         return;
     }
     EmptyBoxes(8, 11);

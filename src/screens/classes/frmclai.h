@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -45,8 +46,6 @@ class frmclai : public forms::Form {
     void load() override;
 
   private:
-    class HandlerRun;
-
     void BuildControls();
     void BuildPanel(int p);
     void ConnectHandlers();
@@ -60,15 +59,13 @@ class frmclai : public forms::Form {
     void DeleteClass();
     void EmptyBoxes(int first, int last);
 
-    // The first failure of a handler is shown; later ones of the same run add nothing.
-    void ReportFailure();
-
     forms::TabStrip* tabs_;
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
     QString statement_;
-    int handlerDepth_ = 0;
-    bool failureShown_ = false;
+    // A grid click or a tab click sets boxes from code and so runs several lookups; they all
+    // belong to the operator's one action, which shows at most one failure.
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

@@ -44,7 +44,6 @@ constexpr auto kDeleteClassCourse = "delete from class_Cour where class_NO=? and
 constexpr auto kDeleteClassCourses = "delete from class_Cour where class_NO=?";
 constexpr auto kCourseTable = "course_Form";
 constexpr auto kClassCourseTable = "class_Cour";
-constexpr auto kFailurePrefix = "查询错误: ";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
@@ -279,7 +278,7 @@ void frmcoui::GiveSelectedCourse(const QString& classNo) {
     data::Transaction transaction;
     if (Execute(Text(kDeleteClassCourse), {classNo, course}))
         AppendRow(Text(kClassCourseTable), {classNo, course});
-    if (!transaction.Commit(status_)) Warn();
+    if (!transaction.Commit(status_)) failures_.Report(status_);
 }
 
 void frmcoui::GiveEveryCourse(const QString& classNo) {
@@ -298,7 +297,7 @@ void frmcoui::GiveEveryCourse(const QString& classNo) {
             catalogue->Close();
         }
         if (!transaction.Commit(status_)) {
-            Warn();
+            failures_.Report(status_);
             return;
         }
     }
@@ -315,14 +314,14 @@ void frmcoui::PaintArrows(int white) {
 
 bool frmcoui::Query(const QString& statement, const QStringList& values) {
     rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) Warn();
+    if (!rs_) failures_.Report(status_);
     return rs_ != nullptr;
 }
 
 bool frmcoui::Execute(const QString& statement, const QStringList& values) {
     rs_ = data::RunQuery(statement, values, status_);
-    const bool done = !status_.startsWith(Text(kFailurePrefix));
-    if (!done) Warn();
+    const bool done = !data::IsFailure(status_);
+    if (!done) failures_.Report(status_);
     return done;
 }
 
@@ -332,14 +331,8 @@ bool frmcoui::AppendRow(const QString& table, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i) rs_->Fields(i).SetValue(values[i]);
     const bool saved = rs_->Update(status_);
     rs_->Close();
-    if (!saved) Warn();
+    if (!saved) failures_.Report(status_);
     return saved;
-}
-
-void frmcoui::Warn() {
-    if (warned_) return;
-    warned_ = true;
-    forms::MsgBox(status_, Text(kWarningTitle));
 }
 
 }  // namespace screens

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -67,20 +68,17 @@ private:
     bool Query(const QString& statement, const QStringList& values);
     bool Execute(const QString& statement, const QStringList& values);
     bool AppendRow(const QString& table, const QVariantList& values);
-    void Warn();
     // Runs one handler; handlers raised from inside it (a list refill by a code-set choice)
     // share its single warning.
     template <class F>
     void Handle(F&& handler) {
-        if (handlerDepth_++ == 0) warned_ = false;
+        forms::FailureNotice::Action action(failures_);
         handler();
-        --handlerDepth_;
     }
 
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
-    int handlerDepth_ = 0;
-    bool warned_ = false;
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

@@ -52,7 +52,6 @@ constexpr auto kAwardsOfStudent = "select * from prize_Stud where prize_Stu=?";
 constexpr auto kAwardByKey = "select * from prize_Stud where prize_No=?";
 constexpr auto kDeleteAward = "delete from prize_Stud where prize_No=?";
 constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
-constexpr auto kFailurePrefix = "查询错误: ";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
@@ -200,20 +199,13 @@ void frmprpi::load() {
 }
 
 void frmprpi::Act(const std::function<void()>& body) {
-    if (actionDepth_++ == 0) warned_ = false;
+    forms::FailureNotice::Action action(failures_);
     body();
-    --actionDepth_;
-}
-
-void frmprpi::Warn() {
-    if (warned_) return;
-    warned_ = true;
-    forms::MsgBox(status_, Text(kWarningTitle));
 }
 
 bool frmprpi::Read(const QString& statement, const QStringList& values) {
     rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) Warn();
+    if (!rs_) failures_.Report(status_);
     return rs_ != nullptr;
 }
 
@@ -222,21 +214,21 @@ bool frmprpi::Found() { return rs_ && !rs_->AtEnd(); }
 bool frmprpi::AppendRow(const QString& statement, const QStringList& values) {
     rs_ = data::RunQuery(statement, {}, status_);
     if (!rs_) {
-        Warn();
+        failures_.Report(status_);
         return false;
     }
     rs_->AddNew();
     for (int i = 0; i < values.size(); ++i) rs_->Fields(i).SetValue(values.at(i));
     const bool saved = rs_->Update(status_);
     rs_->Close();
-    if (!saved) Warn();
+    if (!saved) failures_.Report(status_);
     return saved;
 }
 
 bool frmprpi::RunAction(const QString& statement, const QStringList& values) {
     rs_ = data::RunQuery(statement, values, status_);
-    if (status_.startsWith(Text(kFailurePrefix))) {
-        Warn();
+    if (data::IsFailure(status_)) {
+        failures_.Report(status_);
         return false;
     }
     return true;

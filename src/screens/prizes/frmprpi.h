@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -68,12 +69,10 @@ class frmprpi : public forms::Form {
     // A read whose failure counts as no rows; false when it failed.
     bool Read(const QString& statement, const QStringList& values);
     bool Found();
-    void Warn();
 
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
-    int actionDepth_ = 0;
-    bool warned_ = false;
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

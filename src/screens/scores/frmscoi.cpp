@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/forms/combobox.h"
+#include "core/forms/failures.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -51,7 +52,6 @@ constexpr auto kAdded = "考试信息添加成功!";
 constexpr auto kModified = "考试信息修改成功!";
 constexpr auto kChooseToModify = "清选择要修改的纪录!";
 constexpr auto kChooseToDelete = "清选择要删除的纪录!";
-constexpr auto kFailurePrefix = "查询错误: ";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 
@@ -100,9 +100,6 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Trim(const QString& text) { return shared::TrimBlanks(text); }
 
 void Hint(const char* text) { forms::MsgBox(Text(text), Text(kHintTitle)); }
-
-// An action statement returns no row set either way; only its status tells a failure.
-bool ActionFailed(const QString& status) { return status.startsWith(Text(kFailurePrefix)); }
 
 }  // namespace
 
@@ -284,21 +281,14 @@ void frmscoi::SetUpGrid() {
 
 void frmscoi::Handle(const std::function<void()>& work) {
     // A handler raised from inside another (a list picked from code) belongs to the outer one.
-    if (handlerDepth_++ == 0) warned_ = false;
+    forms::FailureNotice::Action action(failures_);
     work();
-    --handlerDepth_;
-}
-
-void frmscoi::WarnOnce() {
-    if (warned_) return;
-    warned_ = true;
-    forms::MsgBox(status_, Text(kWarningTitle));
 }
 
 bool frmscoi::Read(const char* statement, const QStringList& values) {
     rs_ = data::RunQuery(Text(statement), values, status_);
     if (!rs_) {
-        WarnOnce();
+        failures_.Report(status_);
         return false;
     }
     return !rs_->AtEnd();
@@ -405,7 +395,7 @@ void frmscoi::AddScore() {
 
     rs_ = data::RunQuery(Text(kAllScores), {}, status_);
     if (!rs_) {
-        WarnOnce();
+        failures_.Report(status_);
         return;
     }
     rs_->AddNew();
@@ -413,7 +403,7 @@ void frmscoi::AddScore() {
     const bool saved = rs_->Update(status_);
     rs_->Close();
     if (!saved) {
-        WarnOnce();
+        failures_.Report(status_);
         return;
     }
     Hint(kAdded);
@@ -461,7 +451,7 @@ void frmscoi::QueryScores() {
 
     // The counting pass: the engine counts without the rows being read.
     rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) WarnOnce();
+    if (!rs_) failures_.Report(status_);
     const qint64 found = rs_ ? rs_->RecordCount() : 0;
     // Unlike the old 16-bit bar, an int holds the maximum of any result the grid can show.
     ProgressBar1->setMinimum(0);
@@ -469,7 +459,7 @@ void frmscoi::QueryScores() {
     ProgressBar1->show();
 
     rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) WarnOnce();
+    if (!rs_) failures_.Report(status_);
     Frame1->show();
     Frame1->repaint();
     MSFlexGrid1->hide();
@@ -575,7 +565,7 @@ void frmscoi::ModifyScore() {
     {
         data::Transaction transaction;
         data::RunQuery(Text(kDeleteByKey), {row[0]}, status_);
-        if (ActionFailed(status_)) failure = status_;
+        if (data::IsFailure(status_)) failure = status_;
         if (failure.isEmpty()) {
             rs_ = data::RunQuery(Text(kAllScores), {}, status_);
             if (!rs_) {
@@ -591,7 +581,7 @@ void frmscoi::ModifyScore() {
     }
     if (!failure.isEmpty()) {
         status_ = failure;
-        WarnOnce();
+        failures_.Report(status_);
         return;
     }
     Hint(kModified);
@@ -611,8 +601,8 @@ void frmscoi::DeleteScore() {
         return;
     }
     data::RunQuery(Text(kDeleteByKey), {Trim(Text4[0]->text())}, status_);
-    if (ActionFailed(status_)) {
-        WarnOnce();
+    if (data::IsFailure(status_)) {
+        failures_.Report(status_);
         return;
     }
     Hint(kModified);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -106,12 +107,10 @@ class frmscoi : public forms::Form {
     // Statements: a read counts its failure as no rows; Read() tells whether rows came back.
     bool Read(const char* statement, const QStringList& values = {});
     void FillList(forms::ComboBox* list, const QString& column, bool skipEmpty);
-    void WarnOnce();
 
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
-    int handlerDepth_ = 0;
-    bool warned_ = false;
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/forms/combobox.h"
+#include "core/forms/failures.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -74,7 +75,6 @@ constexpr auto kByNumber = "student_NO=?";
 constexpr auto kByName = "student_Name=?";
 constexpr auto kByClass = "student_Cla=?";
 constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
-constexpr auto kFailurePrefix = "查询错误: ";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kWhite = 0x00FFFFFF;
@@ -110,20 +110,6 @@ int ProgressValue(qint64 value) {
 }
 
 }  // namespace
-
-// Marks a handler's run, nested ones included, so that only its first failure is reported.
-class frmstsi::Handler {
-  public:
-    explicit Handler(frmstsi* window) : window_(window) {
-        if (window_->handlerDepth_++ == 0) window_->warned_ = false;
-    }
-    ~Handler() { --window_->handlerDepth_; }
-    Handler(const Handler&) = delete;
-    Handler& operator=(const Handler&) = delete;
-
-  private:
-    frmstsi* window_;
-};
 
 frmstsi::frmstsi(QWidget* parent) : forms::Form(parent) {
     setObjectName(QStringLiteral("frmstsi"));
@@ -252,7 +238,7 @@ void frmstsi::ConnectHandlers() {
 }
 
 void frmstsi::load() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     Tabs->Choose(kQueryTab);
     PrepareGrid();
     ResetEntryFields();
@@ -291,14 +277,8 @@ void frmstsi::FocusBox(int index) { Text1[index]->setFocus(Qt::OtherFocusReason)
 
 std::unique_ptr<data::RowSet> frmstsi::Read(const QString& statement, const QStringList& values) {
     auto rows = data::RunQuery(statement, values, status_);
-    if (!rows) ReportFailure();
+    if (!rows) failures_.Report(status_);
     return rows;
-}
-
-void frmstsi::ReportFailure() {
-    if (warned_) return;
-    warned_ = true;
-    forms::MsgBox(status_, Text(kWarningTitle));
 }
 
 void frmstsi::ResetEntryFields() {
@@ -337,7 +317,7 @@ void frmstsi::PrepareGrid() {
 }
 
 void frmstsi::TabSwitch(int index) {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     SetHints(kEntryHints);
     Command5->setFocus(Qt::OtherFocusReason);
     switch (index) {
@@ -371,7 +351,7 @@ void frmstsi::TabSwitch(int index) {
 }
 
 void frmstsi::EnterBox(int index) {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     forms::TextBox* box = Text1[index];
     if (IsHint(index)) {
         box->setBackColor(forms::VbColor(kEntryColor));
@@ -382,7 +362,7 @@ void frmstsi::EnterBox(int index) {
 }
 
 void frmstsi::LeaveBox(int index) {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     forms::TextBox* box = Text1[index];
     // Blanks are an entry: only a box left really empty gets its hint back.
     if (!box->text().isEmpty()) return;
@@ -393,19 +373,19 @@ void frmstsi::LeaveBox(int index) {
 
 void frmstsi::SexToggle(int index) {
     if (index != 2) return;
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     Text1[2]->setText(Text1[2]->text() != Text(kMale) ? Text(kMale) : Text(kFemale));
 }
 
 void frmstsi::ClassPickerClick() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     Text1[kClassBox]->setText(Combo1->text());
     if (OnTab(kDeleteTab)) return;
     Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? kGrey : kWhite));
 }
 
 void frmstsi::Cancel() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     ResetEntryFields();
     if (OnTab(kQueryTab)) {
         MSFlexGrid1->clear();
@@ -472,12 +452,12 @@ bool frmstsi::AppendStudent() {
 }
 
 void frmstsi::AddStudent() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     if (!EntryChecks()) return;
     rs_ = data::RunQuery(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())}, status_);
     // Without the check the number might be registered twice: write nothing.
     if (!rs_) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     if (!rs_->AtEnd()) {
@@ -487,7 +467,7 @@ void frmstsi::AddStudent() {
     }
     rs_->Close();
     if (!AppendStudent()) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     forms::MsgBox(Text(kAdded), Text(kInfoTitle));
@@ -511,7 +491,7 @@ bool frmstsi::CheckQueryDate(int index) {
 }
 
 void frmstsi::QueryStudents() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     if (!CheckQueryDate(5) || !CheckQueryDate(6)) return;
 
     QString statement = Text(kAllStudents);
@@ -575,7 +555,7 @@ void frmstsi::FillGrid(qint64 expected) {
 // ---- modify and delete ----
 
 void frmstsi::StudentLookup() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     rs_ = Read(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
     if (!rs_ || rs_->AtEnd()) {
         for (int i = 1; i < kColumns; ++i) Text1[i]->setText(Hint(i));
@@ -612,7 +592,7 @@ void frmstsi::StudentLookup() {
 }
 
 void frmstsi::LoadGridRow() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     if (!OnTab(kModifyTab) && !OnTab(kDeleteTab)) return;
     const int row = MSFlexGrid1->row();
     if (row == 0) return;
@@ -634,19 +614,19 @@ int frmstsi::LastGridRowOf(const QString& number) const {
 }
 
 void frmstsi::ModifyStudent() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     if (!EntryChecks()) return;
     bool saved = false;
     {
         // The old rows go only if the new one is written: a failed append rolls the delete back.
         data::Transaction transaction;
         data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
-        const bool written = !status_.startsWith(Text(kFailurePrefix)) && AppendStudent();
+        const bool written = !data::IsFailure(status_) && AppendStudent();
         // Commit keeps the failed step's own message in status_.
         saved = transaction.Commit(status_) && written;
     }
     if (!saved) {
-        ReportFailure();
+        failures_.Report(status_);
         return;
     }
     forms::MsgBox(Text(kModified), Text(kInfoTitle));
@@ -660,10 +640,10 @@ void frmstsi::ModifyStudent() {
 }
 
 void frmstsi::DeleteStudent() {
-    Handler handler(this);
+    forms::FailureNotice::Action action(failures_);
     data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
-    if (status_.startsWith(Text(kFailurePrefix))) {
-        ReportFailure();
+    if (data::IsFailure(status_)) {
+        failures_.Report(status_);
         return;
     }
     forms::MsgBox(Text(kDeleted), Text(kInfoTitle));

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -58,8 +59,6 @@ class frmstsi : public forms::Form {
     void load() override;
 
   private:
-    class Handler;
-
     void BuildControls();
     void ConnectHandlers();
 
@@ -101,12 +100,12 @@ class frmstsi : public forms::Form {
     bool OnTab(int index) const;
 
     std::unique_ptr<data::RowSet> Read(const QString& statement, const QStringList& values);
-    void ReportFailure();
 
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
-    int handlerDepth_ = 0;
-    bool warned_ = false;
+    // Every handler marks its run, nested ones included, so that only the first failure of
+    // the operator's action is reported.
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

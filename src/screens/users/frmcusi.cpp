@@ -58,8 +58,6 @@ constexpr auto kHashFailed = "查询错误: 无法生成密码的加密形式";
 constexpr auto kAllUsers = "select * from user_Form";
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
 constexpr auto kDeleteUser = "delete from user_Form where user_ID=?";
-// RunQuery's status text of a failed statement begins with this.
-constexpr auto kFailurePrefix = "查询错误: ";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kHighlight = 0x8000000D;
@@ -76,8 +74,6 @@ constexpr const char* kModifyLabels[] = {kNameLabel, kOldPasswordLabel, kNewPass
 constexpr const char* kDeleteLabels[] = {kNameLabel, kPasswordLabel};
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-bool Failed(const QString& status) { return status.startsWith(Text(kFailurePrefix)); }
 
 }  // namespace
 
@@ -186,23 +182,31 @@ void frmcusi::ConnectHandlers() {
     connect(List1, &forms::ListBox::clicked, this, [this] { ListClicked(); });
     connect(List1, &forms::ListBox::keyDown, this,
             [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
-    connect(Command1, &forms::PushButton::clicked, this, [this] { AddUser(); });
+    connect(Command1, &forms::PushButton::clicked, this, [this] {
+        forms::FailureNotice::Action action(failures_);
+        AddUser();
+    });
     connect(Command2, &forms::PushButton::clicked, this, [this] { EmptyBoxes(0, 2); });
-    connect(Command3, &forms::PushButton::clicked, this, [this] { ChangePassword(); });
+    connect(Command3, &forms::PushButton::clicked, this, [this] {
+        forms::FailureNotice::Action action(failures_);
+        ChangePassword();
+    });
     connect(Command4, &forms::PushButton::clicked, this, [this] { EmptyBoxes(3, 6); });
-    connect(Command5, &forms::PushButton::clicked, this, [this] { DeleteUser(); });
+    connect(Command5, &forms::PushButton::clicked, this, [this] {
+        forms::FailureNotice::Action action(failures_);
+        DeleteUser();
+    });
     connect(Command6, &forms::PushButton::clicked, this, [this] { EmptyBoxes(7, 8); });
 }
 
 void frmcusi::load() {
+    forms::FailureNotice::Action action(failures_);
     setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadUserList();
     tabs_->Choose(0);
     Text1[0]->setFocus();
 }
-
-void frmcusi::ShowFailure() { forms::MsgBox(status_, Text(kWarningTitle)); }
 
 void frmcusi::EmptyBoxes(int first, int last) {
     for (int index = first; index <= last; ++index) Text1[index]->setText({});
@@ -212,7 +216,7 @@ void frmcusi::LoadUserList() {
     std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllUsers), {}, status_);
     List1->clear();
     if (!rs) {
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     for (; !rs->AtEnd(); rs->MoveNext())
@@ -258,7 +262,7 @@ void frmcusi::AddUser() {
     rs_ = data::RunQuery(Text(kUserById), {name}, status_);
     // Without the check a second account could take the name; nothing is written.
     if (!rs_) {
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     if (!rs_->AtEnd()) {
@@ -271,12 +275,12 @@ void frmcusi::AddUser() {
     const QString hash = shared::HashPassword(Text1[1]->text());
     if (hash.isEmpty()) {
         status_ = Text(kHashFailed);
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
     if (!rs_) {
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     rs_->AddNew();
@@ -286,7 +290,7 @@ void frmcusi::AddUser() {
     const bool saved = rs_->Update(status_);
     rs_->Close();
     if (!saved) {
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     EmptyBoxes(0, 2);
@@ -320,7 +324,7 @@ void frmcusi::ChangePassword() {
     bool readFailed = false;
     if (!PasswordMatches(name, Text1[4]->text(), readFailed)) {
         if (readFailed) {
-            ShowFailure();
+            failures_.Report(status_);
             return;
         }
         forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
@@ -330,7 +334,7 @@ void frmcusi::ChangePassword() {
     const QString hash = shared::HashPassword(Text1[5]->text());
     if (hash.isEmpty()) {
         status_ = Text(kHashFailed);
-        ShowFailure();
+        failures_.Report(status_);
         return;
     }
     {
@@ -349,7 +353,7 @@ void frmcusi::ChangePassword() {
             }
         }
         if (!transaction.Commit(status_)) {
-            ShowFailure();
+            failures_.Report(status_);
             return;
         }
     }
@@ -378,7 +382,7 @@ void frmcusi::DeleteUser() {
     bool readFailed = false;
     if (!PasswordMatches(name, Text1[8]->text(), readFailed)) {
         if (readFailed) {
-            ShowFailure();
+            failures_.Report(status_);
             return;
         }
         forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
@@ -386,8 +390,8 @@ void frmcusi::DeleteUser() {
         return;
     }
     data::RunQuery(Text(kDeleteUser), {name}, status_);
-    if (Failed(status_)) {
-        ShowFailure();
+    if (data::IsFailure(status_)) {
+        failures_.Report(status_);
         return;
     }
     EmptyBoxes(7, 8);

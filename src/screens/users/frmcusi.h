@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "core/forms/failures.h"
 #include "core/forms/form.h"
 #include "data/rowset.h"
 
@@ -57,11 +58,12 @@ class frmcusi : public forms::Form {
     void EmptyBoxes(int first, int last);
     // Reads the accounts named `name` and tells whether one of them takes `password`.
     bool PasswordMatches(const QString& name, const QString& password, bool& readFailed);
-    void ShowFailure();
 
     forms::TabStrip* tabs_;
     std::unique_ptr<data::RowSet> rs_;
     QString status_;
+    // Each handler is one operator action, which shows at most one failure.
+    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

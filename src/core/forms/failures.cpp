@@ -1,0 +1,19 @@
+#include "core/forms/failures.h"
+
+#include "core/forms/messagebox.h"
+
+namespace forms {
+
+FailureNotice::Action::Action(FailureNotice& notice) : notice_(notice) {
+    if (notice_.depth_++ == 0) notice_.reported_ = false;
+}
+
+FailureNotice::Action::~Action() { --notice_.depth_; }
+
+void FailureNotice::Report(const QString& status) {
+    if (reported_) return;
+    reported_ = true;
+    MsgBox(status, QStringLiteral("警告"));
+}
+
+}  // namespace forms
