@@ -1,5 +1,6 @@
 #include "core/login/frmLogin.h"
 
+#include "core/dialogframe.h"
 #include "core/forms/combobox.h"
 #include "core/forms/panel.h"
 #include "core/forms/keyboard.h"
@@ -31,8 +32,6 @@ constexpr auto kAllUsers = "select * from user_Form";
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
 constexpr auto kRehashPassword = "update user_Form set user_PWD=? where user_ID=? and user_PWD=?";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kTitleInk = 0x00400000;
 constexpr int kMaxAttempts = 3;
 constexpr int kEnter = 13;
 
@@ -42,11 +41,6 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(Text(kCaption));
-    // No border, no title bar, not in the task bar.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
-    setFixedSize(forms::Twips(4305), forms::Twips(2760));
-    forms::SetBackColor(this, forms::VbColor(kGrey));
     BuildControls();
     ConnectHandlers();
     Load();
@@ -55,42 +49,23 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
 frmLogin::~frmLogin() = default;
 
 void frmLogin::BuildControls() {
-    Image3 = new forms::Image(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setImage(LoginBanner());
-    Image3->setStretch(true);
-    forms::SetTwipsGeometry(Image3, 0, 0, 4290, 735);
+    const DialogFrame frame = BuildDialogFrame(this, Text(kCaption), 2760);
+    Image3 = frame.banner;
+    Label1 = frame.border;
 
-    Label1 = new forms::Label(QString(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(Text(kCaption));
-    Label1->setTransparent(true);
-    Label1->setBorder(true);
-    Label1->setForeColor(forms::VbColor(kTitleInk));
-    Label1->setFont(forms::VbFont(QStringLiteral("楷体_GB2312"), 10.5, true));
-    forms::SetTwipsGeometry(Label1, 0, 0, 4307, 2758);
+    auto picture = [this](const char* name, const QPixmap& pixmap, int top) {
+        auto* image = new forms::Image(this);
+        image->setObjectName(QLatin1String(name));
+        image->setImage(pixmap);
+        image->setStretch(true);
+        forms::SetTwipsGeometry(image, 120, top, 480, 480);
+        return image;
+    };
+    Image1 = picture("Image1", UserPicture(), 840);
+    Image2 = picture("Image2", KeyPicture(), 1440);
 
-    Image1 = new forms::Image(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setImage(UserPicture());
-    Image1->setStretch(true);
-    forms::SetTwipsGeometry(Image1, 120, 840, 480, 480);
-
-    Image2 = new forms::Image(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setImage(KeyPicture());
-    Image2->setStretch(true);
-    forms::SetTwipsGeometry(Image2, 120, 1440, 480, 480);
-
-    const char* captions[] = {kUserNameLabel, kPasswordLabel};
-    const int tops[] = {960, 1560};
-    for (int i = 0; i < 2; ++i) {
-        lblLabels[i] = new forms::Label(QString(), this);
-        lblLabels[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(i));
-        lblLabels[i]->setText(Text(captions[i]));
-        lblLabels[i]->setBackColor(forms::VbColor(kGrey));
-        forms::SetTwipsGeometry(lblLabels[i], 840, tops[i], 960, 270);
-    }
+    lblLabels[0] = FieldLabel(this, 0, Text(kUserNameLabel), 960);
+    lblLabels[1] = FieldLabel(this, 1, Text(kPasswordLabel), 1560);
 
     txtUserName = new forms::ComboBox(this);
     txtUserName->setObjectName(QStringLiteral("txtUserName"));
@@ -101,19 +76,10 @@ void frmLogin::BuildControls() {
     txtPassword->setPassword(true);
     forms::SetTwipsGeometry(txtPassword, 1800, 1560, 2325, 300);
 
-    cmdOK = new forms::PushButton(Text(kOkCaption), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cmdOK, 360, 2160, 1215, 375);
+    cmdOK = DialogButton(this, QStringLiteral("cmdOK"), Text(kOkCaption), 360, 2160);
+    cmdCancel = DialogButton(this, QStringLiteral("cmdCancel"), Text(kCancelCaption), 2707, 2160);
 
-    cmdCancel = new forms::PushButton(Text(kCancelCaption), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cmdCancel, 2707, 2160, 1215, 375);
-
-    // The border label lies over everything but must not take the clicks meant for the boxes.
-    Label1->lower();
-    Image3->lower();
+    SendFrameToBack(frame);
     // Tab indexes: password 2, OK 3, Cancel 4, user name 5; labels take no focus.
     forms::SetTabOrder({txtPassword, cmdOK, cmdCancel, txtUserName});
 }

@@ -1,13 +1,13 @@
 #include "core/setup/frmSetup.h"
 
 #include "core/forms/panel.h"
+#include "core/dialogframe.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "core/pictures.h"
 #include "shared/newdatabase.h"
 
 namespace core {
@@ -26,8 +26,6 @@ constexpr auto kCreateFailed = "数据库创建失败: ";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kTitleInk = 0x00400000;
 constexpr int kEnter = 13;
 constexpr int kName = 0;
 constexpr int kPassword = 1;
@@ -40,39 +38,19 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 frmSetup::frmSetup(QString databaseFile, QWidget* parent)
     : QDialog(parent), databaseFile_(std::move(databaseFile)) {
     setObjectName(QStringLiteral("frmSetup"));
-    setWindowTitle(Text(kCaption));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
-    setFixedSize(forms::Twips(4305), forms::Twips(3360));
-    forms::SetBackColor(this, forms::VbColor(kGrey));
     BuildControls();
     ConnectHandlers();
     Text1[kName]->setFocus();
 }
 
 void frmSetup::BuildControls() {
-    Image3 = new forms::Image(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setImage(LoginBanner());
-    Image3->setStretch(true);
-    forms::SetTwipsGeometry(Image3, 0, 0, 4290, 735);
-
-    Label1 = new forms::Label(QString(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(Text(kCaption));
-    Label1->setTransparent(true);
-    Label1->setBorder(true);
-    Label1->setForeColor(forms::VbColor(kTitleInk));
-    Label1->setFont(forms::VbFont(QStringLiteral("楷体_GB2312"), 10.5, true));
-    forms::SetTwipsGeometry(Label1, 0, 0, 4307, 3358);
+    const DialogFrame frame = BuildDialogFrame(this, Text(kCaption), 3360);
+    Image3 = frame.banner;
+    Label1 = frame.border;
 
     for (int i = 0; i < 3; ++i) {
         const int top = 960 + 600 * i;
-        lblLabels[i] = new forms::Label(QString(), this);
-        lblLabels[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(i));
-        lblLabels[i]->setText(Text(kLabels[static_cast<size_t>(i)]));
-        lblLabels[i]->setBackColor(forms::VbColor(kGrey));
-        forms::SetTwipsGeometry(lblLabels[i], 840, top, 960, 270);
-
+        lblLabels[i] = FieldLabel(this, i, Text(kLabels[static_cast<size_t>(i)]), top);
         Text1[i] = new forms::TextBox(this);
         Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
         forms::SetTwipsGeometry(Text1[i], 1800, top, 2325, 300);
@@ -81,18 +59,10 @@ void frmSetup::BuildControls() {
     Text1[kPassword]->setPassword(true);
     Text1[kConfirmation]->setPassword(true);
 
-    cmdOK = new forms::PushButton(Text(kOkCaption), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cmdOK, 360, 2760, 1215, 375);
+    cmdOK = DialogButton(this, QStringLiteral("cmdOK"), Text(kOkCaption), 360, 2760);
+    cmdCancel = DialogButton(this, QStringLiteral("cmdCancel"), Text(kCancelCaption), 2707, 2760);
 
-    cmdCancel = new forms::PushButton(Text(kCancelCaption), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cmdCancel, 2707, 2760, 1215, 375);
-
-    Label1->lower();
-    Image3->lower();
+    SendFrameToBack(frame);
     forms::SetTabOrder({Text1[kName], Text1[kPassword], Text1[kConfirmation], cmdOK, cmdCancel});
 }
 

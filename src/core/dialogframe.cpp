@@ -1,0 +1,65 @@
+#include "core/dialogframe.h"
+
+#include <QDialog>
+
+#include "core/forms/label.h"
+#include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/units.h"
+#include "core/pictures.h"
+
+namespace core {
+
+namespace {
+
+constexpr int kWidthTwips = 4305;
+constexpr quint32 kGrey = 0x00E0E0E0;
+constexpr quint32 kTitleInk = 0x00400000;
+
+}  // namespace
+
+DialogFrame BuildDialogFrame(QDialog* dialog, const QString& caption, int heightTwips) {
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
+    dialog->setFixedSize(forms::Twips(kWidthTwips), forms::Twips(heightTwips));
+    forms::SetBackColor(dialog, forms::VbColor(kGrey));
+
+    auto* banner = new forms::Image(dialog);
+    banner->setObjectName(QStringLiteral("Image3"));
+    banner->setImage(LoginBanner());
+    banner->setStretch(true);
+    forms::SetTwipsGeometry(banner, 0, 0, 4290, 735);
+
+    auto* border = new forms::Label(caption, dialog);
+    border->setObjectName(QStringLiteral("Label1"));
+    border->setTransparent(true);
+    border->setBorder(true);
+    border->setForeColor(forms::VbColor(kTitleInk));
+    border->setFont(forms::VbFont(QStringLiteral("楷体_GB2312"), 10.5, true));
+    forms::SetTwipsGeometry(border, 0, 0, kWidthTwips + 2, heightTwips - 2);
+    return {banner, border};
+}
+
+forms::Label* FieldLabel(QWidget* parent, int index, const QString& caption, int topTwips) {
+    auto* label = new forms::Label(caption, parent);
+    label->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
+    label->setBackColor(forms::VbColor(kGrey));
+    forms::SetTwipsGeometry(label, 840, topTwips, 960, 270);
+    return label;
+}
+
+forms::PushButton* DialogButton(QWidget* parent, const QString& name, const QString& caption,
+                                int leftTwips, int topTwips) {
+    auto* button = new forms::PushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
+    forms::SetTwipsGeometry(button, leftTwips, topTwips, 1215, 375);
+    return button;
+}
+
+void SendFrameToBack(const DialogFrame& frame) {
+    frame.border->lower();
+    frame.banner->lower();
+}
+
+}  // namespace core
