@@ -1,5 +1,6 @@
 #include "screens/classes/frmclai.h"
 
+#include "core/forms/build.h"
 #include "core/forms/failures.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
@@ -48,8 +49,6 @@ constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kHighlight = 0x8000000D;
-constexpr quint32 kWindowText = 0x80000008;
 
 constexpr int kColumns = 4;
 constexpr int kColWidths[kColumns] = {1200, 1200, 1200, 6000};
@@ -78,43 +77,30 @@ frmclai::frmclai(QWidget* parent) : forms::Form(parent) {
 frmclai::~frmclai() = default;
 
 void frmclai::BuildControls() {
-    Label1 = new forms::Label(QString(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(Text(kGridTitle));
-    Label1->setBorder(true);
-    Label1->setTransparent(true);
-    Label1->setForeColor(forms::VbColor(kHighlight));
-    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-    forms::SetTwipsGeometry(Label1, 240, 360, 6015, 375);
+    Label1 =
+        forms::TitleLabel(this, QStringLiteral("Label1"), Text(kGridTitle), 240, 360, 6015, 375);
 
-    MSFlexGrid1 = new forms::FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 240, 720, 6015, 3810);
     MSFlexGrid1->setCols(kColumns);
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setFixedCols(0);
-    forms::SetTwipsGeometry(MSFlexGrid1, 240, 720, 6015, 3810);
 
     const char* tabCaptions[] = {kAddTab, kModifyTab, kDeleteTab};
     const int tabLefts[] = {6480, 7800, 9120};
     for (int k = 0; k < 3; ++k) {
-        Label2[k] = new forms::Label(QString(), this);
-        Label2[k]->setObjectName(QStringLiteral("Label2(%1)").arg(k));
-        Label2[k]->setText(Text(tabCaptions[k]));
-        Label2[k]->setBackColor(forms::VbColor(kGrey));
-        Label2[k]->setForeColor(forms::VbColor(kWindowText));
-        Label2[k]->setBorder(true);
+        Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
+                                    tabLefts[k], 360, 1335, 375);
         Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-        forms::SetTwipsGeometry(Label2[k], tabLefts[k], 360, 1335, 375);
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
     const int panelLefts[] = {6480, 10440, 6480};
     const int panelTops[] = {720, 720, 4560};
     for (int p = 0; p < 3; ++p) {
-        Picture1[p] = new forms::Panel(this);
-        Picture1[p]->setObjectName(QStringLiteral("Picture1(%1)").arg(p));
+        Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
+                                                 panelLefts[p], panelTops[p], 3975, 3810);
         Picture1[p]->setBackColor(forms::VbColor(kGrey));
-        forms::SetTwipsGeometry(Picture1[p], panelLefts[p], panelTops[p], 3975, 3810);
         BuildPanel(p);
     }
     Command3->setEnabled(false);
@@ -139,32 +125,25 @@ void frmclai::BuildPanel(int p) {
     forms::Panel* panel = Picture1[p];
     for (int i = 0; i < kColumns; ++i) {
         const int index = 4 * p + i;
-        Label3[index] = new forms::Label(QString(), panel);
-        Label3[index]->setObjectName(QStringLiteral("Label3(%1)").arg(index));
-        Label3[index]->setText(Text(kBoxLabels[i]));
+        Label3[index] = forms::Place<forms::Label>(panel, QStringLiteral("Label3(%1)").arg(index),
+                                                   480, kBoxTops[i], 975, 255, Text(kBoxLabels[i]));
         Label3[index]->setTransparent(true);
-        forms::SetTwipsGeometry(Label3[index], 480, kBoxTops[i], 975, 255);
 
         const bool remark = i == 3;
-        Text1[index] = new forms::TextBox(
-            panel, remark ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine);
-        Text1[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        Text1[index] = forms::Place<forms::TextBox>(
+            panel, QStringLiteral("Text1(%1)").arg(index), 1440, kBoxTops[i], 2100,
+            remark ? 900 : 300,
+            remark ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine);
         Text1[index]->setMaxLength(kMaxLengths[i]);
         // The delete panel shows the class it will remove; only its number can be typed.
         if (p == 2 && i > 0) Text1[index]->setLocked(true);
-        forms::SetTwipsGeometry(Text1[index], 1440, kBoxTops[i], 2100, remark ? 900 : 300);
     }
 
     const char* actions[] = {kAddCaption, kModifyCaption, kDeleteCaption};
-    auto* action = new forms::PushButton(Text(actions[p]), panel);
-    action->setObjectName(QStringLiteral("Command%1").arg(2 * p + 1));
-    action->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(action, 480, 3000, 1095, 495);
-
-    auto* cancel = new forms::PushButton(Text(kCancelCaption), panel);
-    cancel->setObjectName(QStringLiteral("Command%1").arg(2 * p + 2));
-    cancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cancel, 2400, 3000, 1095, 495);
+    auto* action = forms::ActionButton(panel, QStringLiteral("Command%1").arg(2 * p + 1),
+                                       Text(actions[p]), 480, 3000, 1095, 495);
+    auto* cancel = forms::ActionButton(panel, QStringLiteral("Command%1").arg(2 * p + 2),
+                                       Text(kCancelCaption), 2400, 3000, 1095, 495);
 
     forms::PushButton** members[3][2] = {
         {&Command1, &Command2}, {&Command3, &Command4}, {&Command5, &Command6}};

@@ -1,5 +1,6 @@
 #include "screens/courses/frmcoui.h"
 
+#include "core/forms/build.h"
 #include "core/forms/combobox.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -49,7 +50,6 @@ constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
 constexpr quint32 kWhite = 0x00FFFFFF;
 constexpr quint32 kWindowText = 0x80000008;
-constexpr quint32 kHighlight = 0x8000000D;
 constexpr quint32 kHighlightText = 0x8000000E;
 constexpr int kNameLength = 10;
 constexpr int kNoteLength = 30;
@@ -59,11 +59,8 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left,
                        int top, int width, int height) {
-    auto* label = new forms::Label(QString(), parent);
-    label->setObjectName(name);
-    label->setText(Text(caption));
+    auto* label = forms::Place<forms::Label>(parent, name, left, top, width, height, Text(caption));
     label->setTransparent(true);
-    forms::SetTwipsGeometry(label, left, top, width, height);
     return label;
 }
 
@@ -95,13 +92,8 @@ void frmcoui::BuildControls() {
 
     Label2 = NewLabel(this, QStringLiteral("Label2"), kClassLabel, 240, 360, 735, 255);
 
-    Combo1 = new forms::ComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    forms::SetTwipsGeometry(Combo1, 960, 360, 1455, 300);
-
-    List1 = new forms::ListBox(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    forms::SetTwipsGeometry(List1, 240, 720, 2175, 4530);
+    Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 960, 360, 1455, 300);
+    List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 240, 720, 2175, 4530);
 
     for (int i = 0; i < 4; ++i) {
         Label3[i] = NewLabel(this, QStringLiteral("Label3(%1)").arg(i), kArrowCaptions[i], 2520,
@@ -112,40 +104,28 @@ void frmcoui::BuildControls() {
         Label3[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12, true));
     }
 
-    Label1 = NewLabel(this, QStringLiteral("Label1"), kCatalogueTitle, 3120, 360, 2175, 375);
-    Label1->setBorder(true);
-    Label1->setForeColor(forms::VbColor(kHighlight));
-    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-
-    List2 = new forms::ListBox(this);
-    List2->setObjectName(QStringLiteral("List2"));
-    forms::SetTwipsGeometry(List2, 3120, 720, 2175, 4530);
+    Label1 = forms::TitleLabel(this, QStringLiteral("Label1"), Text(kCatalogueTitle), 3120, 360,
+                               2175, 375);
+    List2 = forms::Place<forms::ListBox>(this, QStringLiteral("List2"), 3120, 720, 2175, 4530);
 
     Label4 = NewLabel(this, QStringLiteral("Label4"), kNameLabel, 5640, 840, 615, 255);
 
-    Text1[0] = new forms::TextBox(this);
-    Text1[0]->setObjectName(QStringLiteral("Text1(0)"));
+    Text1[0] =
+        forms::Place<forms::TextBox>(this, QStringLiteral("Text1(0)"), 5640, 1200, 1980, 300);
     Text1[0]->setMaxLength(kNameLength);
-    forms::SetTwipsGeometry(Text1[0], 5640, 1200, 1980, 300);
 
     Label5 = NewLabel(this, QStringLiteral("Label5"), kNoteLabel, 5640, 1680, 615, 255);
 
-    Text1[1] = new forms::TextBox(this, forms::TextBox::Kind::MultiLine);
-    Text1[1]->setObjectName(QStringLiteral("Text1(1)"));
+    Text1[1] = forms::Place<forms::TextBox>(this, QStringLiteral("Text1(1)"), 5640, 2040, 1995,
+                                            1260, forms::TextBox::Kind::MultiLine);
     Text1[1]->setMaxLength(kNoteLength);
     Text1[1]->setLocked(true);
-    forms::SetTwipsGeometry(Text1[1], 5640, 2040, 1995, 1260);
     for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(kHighlightText));
 
-    Command1 = new forms::PushButton(Text(kAddCaption), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(Command1, 6720, 3960, 1095, 375);
-
-    Command2 = new forms::PushButton(Text(kDeleteCaption), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(Command2, 6720, 4680, 1095, 375);
+    Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 6720, 3960,
+                                   1095, 375);
+    Command2 = forms::ActionButton(this, QStringLiteral("Command2"), Text(kDeleteCaption), 6720,
+                                   4680, 1095, 375);
 
     forms::SetTabOrder({List1, List2, Combo1, Text1[0], Text1[1], Command1, Command2});
 }

@@ -1,5 +1,6 @@
 #include "screens/lookup/frmsumi.h"
 
+#include "core/forms/build.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -30,7 +31,6 @@ constexpr auto kPrizesOfStudent = "select * from prize_Stud where prize_Stu=?";
 constexpr auto kScoresOfStudent = "select * from score_Form where score_Stu=?";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kHighlight = 0x8000000D;
 constexpr quint32 kHighlightText = 0x8000000E;
 constexpr int kBoxLength = 10;
 constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
@@ -60,28 +60,23 @@ frmsumi::frmsumi(QWidget* parent) : forms::Form(parent) {
 frmsumi::~frmsumi() = default;
 
 void frmsumi::BuildControls() {
-    Label1[0] = new forms::Label(QString(), this);
-    forms::SetTwipsGeometry(Label1[0], 240, 240, 1215, 255);
-    Text1[0] = new forms::TextBox(this);
-    forms::SetTwipsGeometry(Text1[0], 240, 480, 1200, 300);
+    const auto labelName = [](int i) { return QStringLiteral("Label1(%1)").arg(i); };
+    const auto boxName = [](int i) { return QStringLiteral("Text1(%1)").arg(i); };
+    Label1[0] =
+        forms::Place<forms::Label>(this, labelName(0), 240, 240, 1215, 255, Text(kFieldLabels[0]));
+    Text1[0] = forms::Place<forms::TextBox>(this, boxName(0), 240, 480, 1200, 300);
 
-    Picture1 = new forms::Panel(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1 = forms::Place<forms::Panel>(this, QStringLiteral("Picture1"), 1720, 0, 9255, 855);
     Picture1->setBorder(false);
     Picture1->setBackColor(forms::VbColor(kGrey));
-    forms::SetTwipsGeometry(Picture1, 1720, 0, 9255, 855);
     for (int i = 1; i <= kEntryColumns; ++i) {
         const int left = kPanelLefts[i - 1];
-        Label1[i] = new forms::Label(QString(), Picture1);
-        forms::SetTwipsGeometry(Label1[i], left, 240, 1215, 255);
-        Text1[i] = new forms::TextBox(Picture1);
-        forms::SetTwipsGeometry(Text1[i], left, 480, 1500, 300);
+        Label1[i] = forms::Place<forms::Label>(Picture1, labelName(i), left, 240, 1215, 255,
+                                               Text(kFieldLabels[i]));
+        Text1[i] = forms::Place<forms::TextBox>(Picture1, boxName(i), left, 480, 1500, 300);
     }
     for (int i = 0; i <= kEntryColumns; ++i) {
-        Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        Label1[i]->setText(Text(kFieldLabels[i]));
         Label1[i]->setTransparent(true);
-        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
         Text1[i]->setMaxLength(kBoxLength);
         Text1[i]->setBackColor(forms::VbColor(kHighlightText));
     }
@@ -92,22 +87,14 @@ void frmsumi::BuildControls() {
     const int titleLefts[] = {4440, 240};
     const int titleWidths[] = {6375, 3885};
     for (int i = 0; i < 2; ++i) {
-        Label2[i] = new forms::Label(QString(), this);
-        Label2[i]->setObjectName(QStringLiteral("Label2(%1)").arg(i));
-        Label2[i]->setText(Text(titles[i]));
-        Label2[i]->setTransparent(true);
-        Label2[i]->setBorder(true);
-        Label2[i]->setForeColor(forms::VbColor(kHighlight));
-        Label2[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-        forms::SetTwipsGeometry(Label2[i], titleLefts[i], 960, titleWidths[i], 375);
+        Label2[i] = forms::TitleLabel(this, QStringLiteral("Label2(%1)").arg(i), Text(titles[i]),
+                                      titleLefts[i], 960, titleWidths[i], 375);
     }
 
-    MSFlexGrid1 = new forms::FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    forms::SetTwipsGeometry(MSFlexGrid1, 240, 1320, 3885, 4800);
-    MSFlexGrid2 = new forms::FlexGrid(this);
-    MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
-    forms::SetTwipsGeometry(MSFlexGrid2, 4440, 1320, 6375, 4800);
+    MSFlexGrid1 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 240, 1320, 3885, 4800);
+    MSFlexGrid2 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid2"), 4440, 1320, 6375, 4800);
 
     forms::SetTabOrder({MSFlexGrid1, MSFlexGrid2, Text1[0]});
 }

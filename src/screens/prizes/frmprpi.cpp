@@ -1,5 +1,6 @@
 #include "screens/prizes/frmprpi.h"
 
+#include "core/forms/build.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
@@ -57,7 +58,6 @@ constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
 constexpr quint32 kWhite = 0x00FFFFFF;
 constexpr quint32 kBoxBack = 0x8000000E;
-constexpr quint32 kHighlight = 0x8000000D;
 
 constexpr int kGridCols = 5;
 constexpr int kKeyCol = 1;
@@ -68,21 +68,17 @@ QString Trimmed(const forms::TextBox* box) { return shared::TrimBlanks(box->text
 
 forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left, int top,
                        int width, int height) {
-    auto* label = new forms::Label(QString(), parent);
-    label->setObjectName(name);
-    if (caption) label->setText(Text(caption));
+    auto* label = forms::Place<forms::Label>(parent, name, left, top, width, height,
+                                             caption ? Text(caption) : QString());
     label->setTransparent(true);
-    forms::SetTwipsGeometry(label, left, top, width, height);
     return label;
 }
 
 forms::TextBox* NewBox(QWidget* parent, const QString& name, forms::TextBox::Kind kind,
                        int maxLength, int left, int top, int width, int height) {
-    auto* box = new forms::TextBox(parent, kind);
-    box->setObjectName(name);
+    auto* box = forms::Place<forms::TextBox>(parent, name, left, top, width, height, kind);
     box->setMaxLength(maxLength);
     box->setBackColor(forms::VbColor(kBoxBack));
-    forms::SetTwipsGeometry(box, left, top, width, height);
     return box;
 }
 
@@ -117,9 +113,8 @@ void frmprpi::BuildControls() {
     Text2 = NewBox(this, QStringLiteral("Text2"), forms::TextBox::Kind::SingleLine, 10, 2280, 480,
                    1455, 300);
 
-    MSFlexGrid1 = new forms::FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    forms::SetTwipsGeometry(MSFlexGrid1, 360, 840, 3405, 4575);
+    MSFlexGrid1 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 360, 840, 3405, 4575);
 
     const char* arrows[] = {kGiveArrow, kRemoveArrow};
     const int arrowTops[] = {2280, 3120};
@@ -138,14 +133,9 @@ void frmprpi::BuildControls() {
     Text3[1] = NewBox(this, QStringLiteral("Text3(1)"), forms::TextBox::Kind::SingleLine, 10, 4800,
                       840, 2145, 300);
 
-    Label2 = NewLabel(this, QStringLiteral("Label2"), kKindListTitle, 4800, 1440, 2175, 375);
-    Label2->setBorder(true);
-    Label2->setForeColor(forms::VbColor(kHighlight));
-    Label2->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-
-    List1 = new forms::ListBox(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    forms::SetTwipsGeometry(List1, 4800, 1800, 2175, 3630);
+    Label2 = forms::TitleLabel(this, QStringLiteral("Label2"), Text(kKindListTitle), 4800, 1440,
+                               2175, 375);
+    List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 4800, 1800, 2175, 3630);
 
     Label4 = NewLabel(this, QStringLiteral("Label4"), kKindNameLabel, 7320, 1440, 1935, 255);
     Text1[0] = NewBox(this, QStringLiteral("Text1(0)"), forms::TextBox::Kind::SingleLine, 10, 7320,
@@ -154,15 +144,10 @@ void frmprpi::BuildControls() {
     Text1[1] = NewBox(this, QStringLiteral("Text1(1)"), forms::TextBox::Kind::MultiLine, 30, 7320,
                       2520, 2145, 1140);
 
-    Command1 = new forms::PushButton(Text(kAddCaption), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(Command1, 8280, 4200, 1095, 375);
-
-    Command2 = new forms::PushButton(Text(kDeleteCaption), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(Command2, 8280, 5040, 1095, 375);
+    Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 8280, 4200,
+                                   1095, 375);
+    Command2 = forms::ActionButton(this, QStringLiteral("Command2"), Text(kDeleteCaption), 8280,
+                                   5040, 1095, 375);
 
     forms::SetTabOrder(
         {MSFlexGrid1, List1, Text3[1], Command1, Command2, Text1[0], Text1[1], Text2});

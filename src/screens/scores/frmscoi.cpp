@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <climits>
 
+#include "core/forms/build.h"
 #include "core/forms/combobox.h"
 #include "core/forms/failures.h"
 #include "core/forms/grid.h"
@@ -83,7 +84,6 @@ constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kOptionGrey = 0x00C0C0C0;
 constexpr quint32 kWindowBackground = 0x80000005;
 constexpr quint32 kWindowText = 0x80000008;
-constexpr quint32 kHighlight = 0x8000000D;
 constexpr quint32 kHighlightText = 0x8000000E;
 
 constexpr int kAddMode = 0;
@@ -115,61 +115,46 @@ frmscoi::frmscoi(QWidget* parent) : forms::Form(parent) {
 frmscoi::~frmscoi() = default;
 
 void frmscoi::BuildControls() {
-    const QFont buttonFont = forms::VbFont(QStringLiteral("宋体"), 9);
     int i = 0;
     for (const char* caption : kModeCaptions) {
-        Option1[i] = new forms::OptionButton(Text(caption), this);
-        Option1[i]->setObjectName(QStringLiteral("Option1(%1)").arg(i));
+        Option1[i] = forms::Place<forms::OptionButton>(this, QStringLiteral("Option1(%1)").arg(i),
+                                                       240 + 840 * i, 0, 855, 255, Text(caption));
         Option1[i]->setBackColor(forms::VbColor(kWindowBackground));
         forms::SetForeColor(Option1[i], forms::VbColor(kWindowText));
-        forms::SetTwipsGeometry(Option1[i], 240 + 840 * i, 0, 855, 255);
         ++i;
     }
 
-    Frame1 = new forms::Frame(QString(), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 =
+        forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 3720, 120, 4815, 375, QString());
     Frame1->setBorder(false);
     Frame1->setBackColor(forms::VbColor(kGrey));
-    forms::SetTwipsGeometry(Frame1, 3720, 120, 4815, 375);
     Frame1->hide();
 
-    Label4 = new forms::Label(Text(kWaitNotice), Frame1);
-    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 120, 0, 1575, 255,
+                                        Text(kWaitNotice));
     Label4->setBackColor(forms::VbColor(kGrey));
-    forms::SetTwipsGeometry(Label4, 120, 0, 1575, 255);
 
-    ProgressBar1 = new QProgressBar(Frame1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 =
+        forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 3135, 255);
     ProgressBar1->setTextVisible(false);
-    forms::SetTwipsGeometry(ProgressBar1, 1560, 0, 3135, 255);
 
-    Label3 = new forms::Label(Text(kGridTitle), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setBorder(true);
-    Label3->setTransparent(true);
-    Label3->setForeColor(forms::VbColor(kHighlight));
-    Label3->setFont(forms::VbFont(QStringLiteral("宋体"), 14.25));
-    forms::SetTwipsGeometry(Label3, 240, 600, 8175, 375);
+    Label3 = forms::TitleLabel(this, QStringLiteral("Label3"), Text(kGridTitle), 240, 600, 8175,
+                               375, 14.25);
 
-    MSFlexGrid1 = new forms::FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    forms::SetTwipsGeometry(MSFlexGrid1, 240, 960, 8175, 4770);
+    MSFlexGrid1 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 240, 960, 8175, 4770);
 
     const int panelTops[] = {5880, 1560, 3000, 4440};
     for (int p = 0; p < 4; ++p) {
-        Picture1[p] = new forms::Panel(this);
-        Picture1[p]->setObjectName(QStringLiteral("Picture1(%1)").arg(p));
+        Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p), 240,
+                                                 panelTops[p], 8175, 1215);
         Picture1[p]->setBorder(false);
         Picture1[p]->setBackColor(forms::VbColor(kGrey));
-        forms::SetTwipsGeometry(Picture1[p], 240, panelTops[p], 8175, 1215);
     }
     BuildPanel(0, {0, 2, 4, 3, 5}, Text1, Combo1, Command1, kAddCaption, Command2);
     BuildPanel(1, {1, 6, 7, 8, 9}, Text2, Combo2, Command3, kQueryCaption, Command4);
     BuildPanel(2, {10, 11, 12, 13, 14}, Text3, Combo3, Command5, kModifyCaption, Command6);
     BuildPanel(3, {15, 16, 17, 18, 19}, Text4, Combo4, Command7, kDeleteCaption, Command8);
-    for (forms::PushButton* button :
-         {Command1, Command2, Command3, Command4, Command5, Command6, Command7, Command8})
-        button->setFont(buttonFont);
 
     // The query never looks at a score, and the delete panel only shows the chosen row.
     Text2[2]->setEnabled(false);
@@ -200,34 +185,29 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
     const int lefts[] = {0, 1560, 3240, 4920, 6600};
     for (int slot = 0; slot < 5; ++slot) {
         forms::Label*& label = Label1[labels[slot]];
-        label = new forms::Label(Text(captions[slot]), parent);
-        label->setObjectName(QStringLiteral("Label1(%1)").arg(labels[slot]));
+        label = forms::Place<forms::Label>(parent, QStringLiteral("Label1(%1)").arg(labels[slot]),
+                                           lefts[slot], 0, 1335, 255, Text(captions[slot]));
         label->setTransparent(true);
-        forms::SetTwipsGeometry(label, lefts[slot], 0, 1335, 255);
     }
     const QString boxName = QStringLiteral("Text%1(%2)").arg(panel + 1);
     const int boxLefts[] = {0, 0, 6600};
     const int boxTops[] = {600, 240, 240};
     for (int b = 0; b < 3; ++b) {
-        boxes[b] = new forms::TextBox(parent);
-        boxes[b]->setObjectName(boxName.arg(b));
+        boxes[b] = forms::Place<forms::TextBox>(parent, boxName.arg(b), boxLefts[b], boxTops[b],
+                                                1380, 300);
         boxes[b]->setBackColor(forms::VbColor(kHighlightText));
         boxes[b]->setMaxLength(b == 0 ? kKeyLength : kEntryLength);
-        forms::SetTwipsGeometry(boxes[b], boxLefts[b], boxTops[b], 1380, 300);
     }
     boxes[0]->hide();
     const QString listName = QStringLiteral("Combo%1(%2)").arg(panel + 1);
     for (int l = 0; l < 3; ++l) {
-        lists[l] = new forms::ComboBox(parent);
-        lists[l]->setObjectName(listName.arg(l));
-        forms::SetTwipsGeometry(lists[l], lefts[l + 1], 240, 1455, 300);
+        lists[l] =
+            forms::Place<forms::ComboBox>(parent, listName.arg(l), lefts[l + 1], 240, 1455, 300);
     }
-    action = new forms::PushButton(Text(actionCaption), parent);
-    action->setObjectName(QStringLiteral("Command%1").arg(2 * panel + 1));
-    forms::SetTwipsGeometry(action, 5280, 720, 1095, 375);
-    cancel = new forms::PushButton(Text(kCancelCaption), parent);
-    cancel->setObjectName(QStringLiteral("Command%1").arg(2 * panel + 2));
-    forms::SetTwipsGeometry(cancel, 6840, 720, 1095, 375);
+    action = forms::ActionButton(parent, QStringLiteral("Command%1").arg(2 * panel + 1),
+                                 Text(actionCaption), 5280, 720, 1095, 375);
+    cancel = forms::ActionButton(parent, QStringLiteral("Command%1").arg(2 * panel + 2),
+                                 Text(kCancelCaption), 6840, 720, 1095, 375);
 }
 
 void frmscoi::ConnectHandlers() {

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <limits>
 
+#include "core/forms/build.h"
 #include "core/forms/combobox.h"
 #include "core/forms/failures.h"
 #include "core/forms/grid.h"
@@ -79,8 +80,6 @@ constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kWhite = 0x00FFFFFF;
 constexpr quint32 kEntryColor = 0x8000000E;
-constexpr quint32 kWindowText = 0x80000008;
-constexpr quint32 kHighlight = 0x8000000D;
 constexpr quint32 kTitleBarText = 0x80000009;
 
 constexpr int kColumns = 9;
@@ -125,63 +124,47 @@ frmstsi::~frmstsi() = default;
 void frmstsi::BuildControls() {
     std::vector<forms::Label*> tabs;
     for (int k = 0; k < 4; ++k) {
-        Label1[k] = new forms::Label(Text(kTabCaptions[k]), this);
-        Label1[k]->setObjectName(QStringLiteral("Label1(%1)").arg(k));
-        Label1[k]->setBackColor(forms::VbColor(kGrey));
-        Label1[k]->setForeColor(forms::VbColor(kWindowText));
-        Label1[k]->setBorder(true);
-        forms::SetTwipsGeometry(Label1[k], 120 + 1200 * k, 0, 1215, 375);
+        Label1[k] = forms::TabLabel(this, QStringLiteral("Label1(%1)").arg(k),
+                                    Text(kTabCaptions[k]), 120 + 1200 * k, 0, 1215, 375);
         tabs.push_back(Label1[k]);
     }
     Tabs = new forms::TabStrip(this, Text(kCaption), tabs);
 
-    Frame1 = new forms::Frame(QString(), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1 =
+        forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 5280, 120, 5775, 375, QString());
     Frame1->setBorder(false);
     Frame1->setBackColor(forms::VbColor(kGrey));
-    forms::SetTwipsGeometry(Frame1, 5280, 120, 5775, 375);
-    Label4 = new forms::Label(Text(kProgressCaption), Frame1);
-    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 0, 0, 1575, 255,
+                                        Text(kProgressCaption));
     Label4->setBackColor(forms::VbColor(kGrey));
-    forms::SetTwipsGeometry(Label4, 0, 0, 1575, 255);
-    ProgressBar1 = new QProgressBar(Frame1);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 =
+        forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 4215, 255);
     ProgressBar1->setTextVisible(false);
-    forms::SetTwipsGeometry(ProgressBar1, 1560, 0, 4215, 255);
     Frame1->hide();
 
-    Label3 = new forms::Label(Text(kTitleCaption), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setTransparent(true);
-    Label3->setBorder(true);
-    Label3->setForeColor(forms::VbColor(kHighlight));
-    Label3->setFont(forms::VbFont(QStringLiteral("宋体"), 14.25));
-    forms::SetTwipsGeometry(Label3, 120, 600, 10935, 375);
+    Label3 = forms::TitleLabel(this, QStringLiteral("Label3"), Text(kTitleCaption), 120, 600, 10935,
+                               375, 14.25);
 
     for (int i = 0; i < kColumns; ++i) {
-        Label2[i] = new forms::Label(Text(kQueryHints[i]), this);
-        Label2[i]->setObjectName(QStringLiteral("Label2(%1)").arg(i));
-        forms::SetTwipsGeometry(Label2[i], kHintLefts[i], 600, 855, 255);
+        Label2[i] = forms::Place<forms::Label>(this, QStringLiteral("Label2(%1)").arg(i),
+                                               kHintLefts[i], 600, 855, 255, Text(kQueryHints[i]));
         Label2[i]->hide();
     }
 
-    MSFlexGrid1 = new forms::FlexGrid(this);
-    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1 =
+        forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 120, 960, 10935, 4890);
     MSFlexGrid1->setFixedCols(0);
-    forms::SetTwipsGeometry(MSFlexGrid1, 120, 960, 10935, 4890);
 
-    Combo1 = new forms::ComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 6360, 6000, 1500, 300);
     Combo1->setBackColor(forms::VbColor(kTitleBarText));
-    forms::SetTwipsGeometry(Combo1, 6360, 6000, 1500, 300);
 
     for (int i = 0; i < kColumns; ++i) {
         const auto kind =
             i >= 7 ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine;
-        Text1[i] = new forms::TextBox(this, kind);
-        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
         const BoxPlace& place = kBoxPlaces[i];
-        forms::SetTwipsGeometry(Text1[i], place.left, place.top, place.width, kClosedHeight);
+        Text1[i] =
+            forms::Place<forms::TextBox>(this, QStringLiteral("Text1(%1)").arg(i), place.left,
+                                         place.top, place.width, kClosedHeight, kind);
         Text1[i]->setMaxLength(place.maxLength);
         Text1[i]->setBackColor(forms::VbColor(kEntryColor));
         Text1[i]->setText(Hint(i));
@@ -195,10 +178,8 @@ void frmstsi::BuildControls() {
                               kCancelCaption};
     std::array<forms::PushButton*, 5> buttons{};
     for (int b = 0; b < 5; ++b) {
-        buttons[b] = new forms::PushButton(Text(captions[b]), this);
-        buttons[b]->setObjectName(QStringLiteral("Command%1").arg(b + 1));
-        buttons[b]->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-        forms::SetTwipsGeometry(buttons[b], b == 4 ? 9840 : 7560, 6480, 1095, 375);
+        buttons[b] = forms::ActionButton(this, QStringLiteral("Command%1").arg(b + 1),
+                                         Text(captions[b]), b == 4 ? 9840 : 7560, 6480, 1095, 375);
     }
     Command1 = buttons[0];
     Command2 = buttons[1];

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "core/forms/build.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/listbox.h"
@@ -60,8 +61,6 @@ constexpr auto kUserById = "select * from user_Form where user_ID=?";
 constexpr auto kDeleteUser = "delete from user_Form where user_ID=?";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kHighlight = 0x8000000D;
-constexpr quint32 kWindowText = 0x80000008;
 
 constexpr int kMaxLength = 10;
 constexpr int kPanels = 3;
@@ -89,30 +88,16 @@ frmcusi::frmcusi(QWidget* parent) : forms::Form(parent) {
 frmcusi::~frmcusi() = default;
 
 void frmcusi::BuildControls() {
-    Label1 = new forms::Label(QString(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(Text(kListTitle));
-    Label1->setBorder(true);
-    Label1->setTransparent(true);
-    Label1->setForeColor(forms::VbColor(kHighlight));
-    Label1->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-    forms::SetTwipsGeometry(Label1, 240, 360, 2415, 375);
-
-    List1 = new forms::ListBox(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    forms::SetTwipsGeometry(List1, 240, 720, 2415, 3450);
+    Label1 =
+        forms::TitleLabel(this, QStringLiteral("Label1"), Text(kListTitle), 240, 360, 2415, 375);
+    List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 240, 720, 2415, 3450);
 
     const char* tabCaptions[] = {kAddTab, kModifyTab, kDeleteTab};
     const int tabLefts[] = {2880, 4200, 5520};
     for (int k = 0; k < kPanels; ++k) {
-        Label2[k] = new forms::Label(QString(), this);
-        Label2[k]->setObjectName(QStringLiteral("Label2(%1)").arg(k));
-        Label2[k]->setText(Text(tabCaptions[k]));
-        Label2[k]->setBackColor(forms::VbColor(kGrey));
-        Label2[k]->setForeColor(forms::VbColor(kWindowText));
-        Label2[k]->setBorder(true);
+        Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
+                                    tabLefts[k], 360, 1335, 375);
         Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
-        forms::SetTwipsGeometry(Label2[k], tabLefts[k], 360, 1335, 375);
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
@@ -120,10 +105,9 @@ void frmcusi::BuildControls() {
     const int panelTops[] = {720, 720, 4200};
     const char* const* captions[] = {kAddLabels, kModifyLabels, kDeleteLabels};
     for (int p = 0; p < kPanels; ++p) {
-        Picture1[p] = new forms::Panel(this);
-        Picture1[p]->setObjectName(QStringLiteral("Picture1(%1)").arg(p));
+        Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
+                                                 panelLefts[p], panelTops[p], 3975, 3450);
         Picture1[p]->setBackColor(forms::VbColor(kGrey));
-        forms::SetTwipsGeometry(Picture1[p], panelLefts[p], panelTops[p], 3975, 3450);
         BuildPanel(p, kFirstBox[p], kBoxCount[p], captions[p]);
     }
 
@@ -140,14 +124,12 @@ void frmcusi::BuildPanel(int p, int firstBox, int boxCount, const char* const* c
     for (int i = 0; i < boxCount; ++i) {
         const int index = firstBox + i;
         const int top = 360 + 600 * i;
-        Label3[index] = new forms::Label(QString(), panel);
-        Label3[index]->setObjectName(QStringLiteral("Label3(%1)").arg(index));
-        Label3[index]->setText(Text(captions[i]));
+        Label3[index] = forms::Place<forms::Label>(panel, QStringLiteral("Label3(%1)").arg(index),
+                                                   240, top, 975, 255, Text(captions[i]));
         Label3[index]->setTransparent(true);
-        forms::SetTwipsGeometry(Label3[index], 240, top, 975, 255);
 
-        Text1[index] = new forms::TextBox(panel);
-        Text1[index]->setObjectName(QStringLiteral("Text1(%1)").arg(index));
+        Text1[index] = forms::Place<forms::TextBox>(panel, QStringLiteral("Text1(%1)").arg(index),
+                                                    1440, top, 2100, 300);
         Text1[index]->setMaxLength(kMaxLength);
         // The name box of each panel is filled from the list only; the others take passwords.
         if (i == 0) {
@@ -155,19 +137,13 @@ void frmcusi::BuildPanel(int p, int firstBox, int boxCount, const char* const* c
         } else {
             Text1[index]->setPassword(true);
         }
-        forms::SetTwipsGeometry(Text1[index], 1440, top, 2100, 300);
     }
 
     const char* actions[] = {kAddCaption, kModifyCaption, kDeleteCaption};
-    auto* action = new forms::PushButton(Text(actions[p]), panel);
-    action->setObjectName(QStringLiteral("Command%1").arg(2 * p + 1));
-    action->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(action, 480, 2760, 1095, 495);
-
-    auto* cancel = new forms::PushButton(Text(kCancelCaption), panel);
-    cancel->setObjectName(QStringLiteral("Command%1").arg(2 * p + 2));
-    cancel->setFont(forms::VbFont(QStringLiteral("宋体"), 9));
-    forms::SetTwipsGeometry(cancel, 2400, 2760, 1095, 495);
+    auto* action = forms::ActionButton(panel, QStringLiteral("Command%1").arg(2 * p + 1),
+                                       Text(actions[p]), 480, 2760, 1095, 495);
+    auto* cancel = forms::ActionButton(panel, QStringLiteral("Command%1").arg(2 * p + 2),
+                                       Text(kCancelCaption), 2400, 2760, 1095, 495);
 
     forms::PushButton** members[kPanels][2] = {
         {&Command1, &Command2}, {&Command3, &Command4}, {&Command5, &Command6}};
