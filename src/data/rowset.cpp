@@ -1,6 +1,9 @@
 #include "data/rowset.h"
 
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QRegularExpression>
 
@@ -16,6 +19,7 @@ namespace {
 // A statement with few rows is read whole when it is opened; beyond that the engine counts
 // the rows and they are read only when somebody asks for them.
 constexpr qint64 kRowsReadAtOpen = 256;
+constexpr size_t kLargeRowSetBytes = size_t{16} << 20;
 
 QString WithoutBlanks(const QString& text) {
     qsizetype first = 0;
@@ -137,10 +141,18 @@ bool RowSet::Prepare(QString& error) {
 }
 
 void RowSet::ReleaseRows() {
+    const size_t held = pool_.capacity() + starts_.capacity() * sizeof(std::uint32_t);
     kinds_ = {};
     starts_ = {0};
     pool_ = {};
     rowsRead_ = 0;
+#ifdef __GLIBC__
+    // After a million rows the allocator keeps the freed blocks for itself; hand them back
+    // so a grid of a million scores is not followed by the row set's memory as well.
+    if (held > kLargeRowSetBytes) malloc_trim(0);
+#else
+    Q_UNUSED(held);
+#endif
 }
 
 bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
