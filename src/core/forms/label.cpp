@@ -9,9 +9,7 @@ namespace forms {
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setMouseTracking(true);
     setAutoFillBackground(true);
-    // The windows' labels write their caption from the top left corner; QLabel would centre
-    // it vertically.
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeText();
 }
 
 void Label::setText(const QString& caption) {
@@ -62,9 +60,26 @@ void Label::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void Label::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    placeText();
+}
+
+// The windows' labels write their caption from the top left corner, where QLabel would centre
+// it vertically. The Chinese faces here draw lower in their line than the ones the layouts were
+// made for, so a label only about one line high centres its line instead: written from the
+// top, the bottom of every character would fall below its edge.
+void Label::placeText() {
+    const bool roomForTwoLines = contentsRect().height() >= 2 * fontMetrics().height();
+    setAlignment(Qt::AlignLeft | (roomForTwoLines ? Qt::AlignTop : Qt::AlignVCenter));
+}
+
 void Label::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) fit();
+    if (event->type() == QEvent::FontChange) {
+        fit();
+        placeText();
+    }
 }
 
 }  // namespace forms

@@ -38,9 +38,11 @@ class Label : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void fit();
+    void placeText();
 
     bool transparent_ = false;
     bool autoSize_ = false;
