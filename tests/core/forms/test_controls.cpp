@@ -147,6 +147,23 @@ class TestControls : public QObject {
         QCOMPARE(label.frameShape(), QFrame::Box);
     }
 
+    void labelWritesFromTheTopUnlessOnlyOneLineHigh_data() {
+        QTest::addColumn<int>("heightTwips");
+        QTest::addColumn<int>("vertical");
+        QTest::newRow("one line high") << 375 << int(Qt::AlignVCenter);
+        QTest::newRow("whole dialog") << 2758 << int(Qt::AlignTop);
+    }
+    void labelWritesFromTheTopUnlessOnlyOneLineHigh() {
+        QFETCH(int, heightTwips);
+        QFETCH(int, vertical);
+        auto* label = new Label(QStringLiteral("登录"), form_.get());
+        label->setFont(VbFont(QStringLiteral("宋体"), 12));
+        SetTwipsGeometry(label, 0, 0, 4305, heightTwips);
+        QVERIFY(showForm());
+        QCOMPARE(int(label->alignment() & Qt::AlignVertical_Mask), vertical);
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), int(Qt::AlignLeft));
+    }
+
     void autoSizedLabelFitsItsText() {
         Label label("", form_.get());
         label.setAutoSize(true);
