@@ -9,6 +9,7 @@
 #include "core/forms/form.h"
 #include "core/forms/label.h"
 #include "core/forms/panel.h"
+#include "core/forms/statusbar.h"
 #include "core/forms/units.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
@@ -54,7 +55,8 @@ private Q_SLOTS:
                                         "课程信息管理", "成绩信息管理", "奖惩信息管理",
                                         "个人信息查询", "帮助"}));
         QCOMPARE(main.menuBar()->actions().at(1)->objectName(), "claiMenu");
-        QVERIFY(main.statusBar()->findChild<QLabel*>()->text() == "Status");
+        QCOMPARE(main.sbStatusBar->panelText(), "Status");
+        QCOMPARE(main.statusBar(), main.sbStatusBar);
     }
 
     void aScreenOpensOnceAndComesToTheFront() {

@@ -1,6 +1,5 @@
 #include "core/main/frmMain.h"
 
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -8,6 +7,7 @@
 
 #include "core/forms/backdrop.h"
 #include "core/forms/form.h"
+#include "core/forms/statusbar.h"
 #include "core/forms/units.h"
 #include "core/main/dColor.h"
 #include "core/pictures.h"
@@ -46,9 +46,10 @@ frmMain::frmMain(ScreenList screens, QWidget* parent)
     workspace_->setBackground(forms::VbColor(kWorkspaceColour));
     setCentralWidget(workspace_);
 
-    status_ = new QLabel(QString::fromUtf8(kStatusText));
-    statusBar()->setObjectName(QStringLiteral("sbStatusBar"));
-    statusBar()->addWidget(status_, 1);
+    sbStatusBar = new forms::StatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    sbStatusBar->setPanelText(QString::fromUtf8(kStatusText));
+    setStatusBar(sbStatusBar);
     BuildMenu();
 
     // Loading shows the welcome panel at the workspace's top left corner.

@@ -8,7 +8,10 @@
 
 class QMdiArea;
 class QMdiSubWindow;
-class QLabel;
+
+namespace forms {
+class StatusBar;
+}
 
 namespace core {
 
@@ -21,6 +24,8 @@ class frmMain : public QMainWindow {
 
 public:
     explicit frmMain(ScreenList screens, QWidget* parent = nullptr);
+
+    forms::StatusBar* sbStatusBar;
 
     QMdiArea* Workspace() const { return workspace_; }
     dColor* WelcomePanel() const { return panel_; }
@@ -43,7 +48,6 @@ private:
     QMdiArea* workspace_;
     dColor* panel_;
     QMdiSubWindow* panelWindow_;
-    QLabel* status_;
     QMap<QString, QPointer<QMdiSubWindow>> open_;
 };
 
