@@ -263,13 +263,14 @@ void frmprpi::AddPrizeKind() {
         Text1[0]->setFocus();
         return;
     }
-    Read(Text(kKindByName), {Trimmed(Text1[0])});
+    // Without the answer to "does it exist" nothing is written: a duplicate could slip in.
+    if (!Read(Text(kKindByName), {Trimmed(Text1[0])})) return;
     if (Found()) {
         forms::MsgBox(Text(kKindNameExists), Text(kWarningTitle));
         Text1[0]->setFocus();
         return;
     }
-    if (rs_) rs_->Close();
+    rs_->Close();
     if (!AppendRow(Text(kAllKinds), {Trimmed(Text1[0]), Trimmed(Text1[1])})) return;
     Text1[0]->setText({});
     Text1[1]->setText({});
@@ -278,7 +279,8 @@ void frmprpi::AddPrizeKind() {
 }
 
 void frmprpi::DeletePrizeKind() {
-    if (List1->listIndex() < 0) return;
+    // A kind stored under blanks alone lists as an empty line; it counts as nothing chosen.
+    if (List1->text().isEmpty()) return;
     // A failed delete is told instead of the done message; the list shows the table either way.
     if (RunAction(Text(kDeleteKind), {shared::TrimBlanks(List1->text())}))
         forms::MsgBox(Text(kKindDeleted), Text(kHintTitle));
@@ -292,7 +294,8 @@ void frmprpi::GivePrize() {
         return;
     }
     const QString number = Trimmed(Text2);
-    Read(Text(kStudentByNumber), {number});
+    // A failed read has been told already; it says nothing about the student.
+    if (!Read(Text(kStudentByNumber), {number})) return;
     if (!Found()) {
         forms::MsgBox(Text(kNoSuchStudent), Text(kWarningTitle));
         Text2->setFocus();
@@ -317,9 +320,12 @@ void frmprpi::GivePrize() {
     }
     // The key was made when the previous one was used up; two awards given within one second
     // can draw the same one, so a key that is already taken is drawn again.
-    while (Read(Text(kAwardByKey), {Trimmed(Text3[0])}) && Found())
+    for (;;) {
+        if (!Read(Text(kAwardByKey), {Trimmed(Text3[0])})) return;
+        if (!Found()) break;
         Text3[0]->setText(shared::NewRowKey());
-    if (rs_) rs_->Close();
+    }
+    rs_->Close();
     if (!AppendRow(Text(kAllAwards),
                    {Trimmed(Text3[0]), number, date, shared::TrimBlanks(List1->text())}))
         return;

@@ -435,6 +435,34 @@ class TestFrmprpi : public QObject {
         QCOMPARE(w->MSFlexGrid1->textMatrix(1, 4), "Merit");
     }
 
+    // A kind stored under blanks alone lists as an empty line: choosing it chooses nothing.
+    void deleteWithAnEmptyLineChosenDoesNothing() {
+        db_->Exec("insert into prize_Form values ('', 'blank')");
+        auto w = Open();
+        PickKind(*w, "");
+        QCOMPARE(w->List1->listIndex(), 3);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(db_->Value("select count(*) from prize_Form"), "4");
+        QCOMPARE(w->List1->listIndex(), 3);
+    }
+
+    // The student check cannot be answered: the failure is told, and nothing else.
+    void failedStudentCheckEndsTheGiving() {
+        auto w = Open();
+        const QString key = w->Text3[0]->text();
+        Type(w->Text2, kStudent);
+        Type(w->Text3[1], "2006-12-01");
+        PickKind(*w, "Merit");
+        db_->Exec("drop table student_Form");
+        QTest::mouseClick(w->Label6[0], Qt::LeftButton);
+        QCOMPARE(messages_->entries().size(), 1);
+        QCOMPARE(messages_->entries().at(0).title, "警告");
+        QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
+        QVERIFY(Awards().isEmpty());
+        QCOMPARE(w->Text3[0]->text(), key);
+    }
+
     void failedWritesAreToldNeverReportedDone() {
         db_->Exec(
             "create trigger no_awards before insert on prize_Stud "
