@@ -346,6 +346,11 @@ class TestFrmclai : public QObject {
         QCOMPARE(w->Text1[3]->selStart(), 0);
         QCOMPARE(w->Text1[3]->selLength(), 10);
         QCOMPARE(w->Text1[0]->text(), "c09");
+        // In the remark Enter starts a new line and still moves on.
+        QTest::keyClick(w->Text1[3]->editor(), Qt::Key_End);
+        QTest::keyClick(w->Text1[3]->editor(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Command1));
+        QCOMPARE(w->Text1[3]->text(), "old remark\n");
     }
 
     void tabClickEmptiesEveryBoxAndDisablesBothButtons() {

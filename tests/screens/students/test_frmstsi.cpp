@@ -356,10 +356,15 @@ class TestFrmstsi : public QObject {
         };
         QTest::newRow("every box at its hint")
             << QStringList(9, QString()) << "请在此输入学生学号!" << kInfo << "Text1(0)";
+        QTest::newRow("no name") << with(1, "") << "请在此输入学生姓名!" << kInfo << "Text1(1)";
         QTest::newRow("no sex") << with(2, "") << "请在此选择学生性别!" << kInfo << "Text1(2)";
+        QTest::newRow("no birth date")
+            << with(3, "") << "请在此输入出生日期!" << kInfo << "Text1(3)";
         QTest::newRow("no class") << with(4, "") << "请在此选择学号!" << kInfo << "Combo1";
         QTest::newRow("no telephone")
             << with(5, "") << "请在此输入联系电话!" << kInfo << "Text1(5)";
+        QTest::newRow("no enrolment date")
+            << with(6, "") << "请在此输入入学日期!" << kInfo << "Text1(6)";
         QTest::newRow("no address") << with(7, "") << "请在此输入家庭住址!" << kInfo << "Text1(7)";
         QStringList bothBad = with(3, "2006-13-01");
         bothBad[6] = "soon";

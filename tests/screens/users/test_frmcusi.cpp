@@ -382,7 +382,9 @@ class TestFrmcusi : public QObject {
         AddAccount("teach", "pw1");
         auto w = Open();
         ClickTab(*w, tab);
-        ClickListItem(*w, 1);
+        // The arrow keys change the choice as a click does.
+        ClickListItem(*w, 0);
+        QTest::keyClick(w->List1, Qt::Key_Down);
         QCOMPARE(w->List1->text(), "teach");
         for (int i = 0; i < 9; ++i) {
             const bool filled = (i == 3 && tab == 1) || (i == 7 && tab == 2);
