@@ -44,6 +44,13 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     if (keyCode != 0) Q_EMIT keyDown(keyCode);
     if (!self) return;
     const int before = listIndex();
+    // With nothing chosen, the first arrow key chooses the first item. Qt has made a row
+    // current on focus already and would move on from it, skipping that item.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && before < 0 && count() > 0) {
+        setListIndex(0);
+        return;
+    }
     QListWidget::keyPressEvent(event);
     if (self && listIndex() != before) Q_EMIT clicked();
 }

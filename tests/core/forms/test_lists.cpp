@@ -124,14 +124,17 @@ class TestLists : public QObject {
         QTRY_VERIFY(list->hasFocus());
         QCOMPARE(list->listIndex(), -1);
         QCOMPARE(list->text(), QString());
+        // The first arrow key then chooses the first item, not the one after Qt's current row.
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->listIndex(), 0);
 
         list->setListIndex(1);
-        QCOMPARE(seen, QStringList{"三好学生"});
+        QCOMPARE(seen, (QStringList{"奖学金", "三好学生"}));
         const QRect itemRect = list->visualItemRect(list->item(2));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemRect.center());
         QCOMPARE(list->listIndex(), 2);
         QTest::keyClick(list, Qt::Key_Up);
-        QCOMPARE(seen, QStringList({"三好学生", "警告", "三好学生"}));
+        QCOMPARE(seen, QStringList({"奖学金", "三好学生", "警告", "三好学生"}));
         QCOMPARE(list->itemText(0), QStringLiteral("奖学金"));
     }
 
