@@ -364,13 +364,16 @@ void frmscoi::AddScore() {
     const QString student = Trim(Combo1[1]->text());
     const QString course = Trim(Combo1[2]->text());
     const QString score = Trim(Text1[2]->text());
-    if (Read(kSameScore, {period, classNo, student, course})) {
+    const bool taken = Read(kSameScore, {period, classNo, student, course});
+    // A duplicate test that could not be made lets nothing in.
+    if (!rs_) return;
+    if (taken) {
         forms::MsgBox(Text(kDuplicate), Text(kWarningTitle));
         Text1[2]->setText({});
         Combo1[0]->setFocus();
         return;
     }
-    DrawFreeKey();
+    if (!DrawFreeKey()) return;
     const QStringList row = {Trim(Text1[0]->text()), period, classNo, student, course, score};
 
     rs_ = data::RunQuery(Text(kAllScores), {}, status_);
@@ -400,8 +403,10 @@ void frmscoi::AddScore() {
 
 // Keys are drawn from the clock and a two-digit number, so two adds within one second can
 // draw the same key; a key that already stands in the table is drawn again.
-void frmscoi::DrawFreeKey() {
+// False when the table could not be asked, and the key may still stand in it.
+bool frmscoi::DrawFreeKey() {
     while (Read(kScoreByKey, {Trim(Text1[0]->text())})) Text1[0]->setText(shared::NewRowKey());
+    return rs_ != nullptr;
 }
 
 void frmscoi::CancelAdd() {
@@ -533,7 +538,10 @@ void frmscoi::ModifyScore() {
     const QStringList row = {Trim(Text3[0]->text()),  Trim(Text3[1]->text()),
                              Trim(Combo3[0]->text()), Trim(Combo3[1]->text()),
                              Trim(Combo3[2]->text()), Trim(Text3[2]->text())};
-    if (Read(kSameScoreElsewhere, {row[0], row[1], row[2], row[3], row[4]})) {
+    const bool taken = Read(kSameScoreElsewhere, {row[0], row[1], row[2], row[3], row[4]});
+    // Without the check the row might take another row's four values: write nothing.
+    if (!rs_) return;
+    if (taken) {
         forms::MsgBox(Text(kDuplicate), Text(kWarningTitle));
         Text3[2]->setText({});
         Combo3[0]->setFocus();

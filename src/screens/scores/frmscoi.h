@@ -90,7 +90,7 @@ class frmscoi : public forms::Form {
     // Add.
     void AddScore();
     void CancelAdd();
-    void DrawFreeKey();
+    bool DrawFreeKey();
 
     // Query.
     void QueryScores();

@@ -114,6 +114,36 @@ class TestScores : public QObject {
     }
     QList<QStringList> Scores() { return db_->Rows("select * from score_Form order by rowid"); }
 
+    // score_Form becomes a view whose `column` cannot be read on one row, placed past the rows
+    // that opening a row set reads, so only the lookups that filter on that column fail.
+    void FailReadsOf(const QString& column) {
+        db_->Exec("create table score_Rows as select * from score_Form");
+        db_->Exec("drop table score_Form");
+        db_->Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+            "insert into score_Rows select 'f' || i, 'fill', 'c3', 'x' || i, '物理', '1' from n");
+        db_->Exec("insert into score_Rows values ('boom', 'boom', 'c3', 'y', '物理', '1')");
+        QStringList columns{"score_NO",  "score_Per", "score_Cla",
+                            "score_Stu", "score_Cou", "score_Val"};
+        for (QString& name : columns) {
+            if (name == column) {
+                // abs() of the least 64-bit number: length('boom') brings it there.
+                name = QString(
+                           "case when %1 = 'boom' then abs(-9223372036854775804 - length(%1)) "
+                           "else %1 end as %1")
+                           .arg(name);
+            }
+        }
+        db_->Exec("create view score_Form as select " + columns.join(", ") + " from score_Rows");
+        db_->Exec(
+            "create trigger score_Add instead of insert on score_Form begin insert into "
+            "score_Rows values (new.score_NO, new.score_Per, new.score_Cla, new.score_Stu, "
+            "new.score_Cou, new.score_Val); end");
+        db_->Exec(
+            "create trigger score_Drop instead of delete on score_Form begin delete from "
+            "score_Rows where score_NO = old.score_NO; end");
+    }
+
   private Q_SLOTS:
     void init() {
         db_ = std::make_unique<fixture::TempDatabase>();
@@ -755,6 +785,46 @@ class TestScores : public QObject {
         QCOMPARE((modify ? w->Text3[2] : w->Text1[2])->text(), "1");
         if (modify) QVERIFY(!w->Text3[0]->text().isEmpty());
         if (!modify) QCOMPARE(w->Text1[0]->text(), KeyNumber(10));
+    }
+
+    // ---- A check the database cannot answer --------------------------------------------------
+
+    void failedCheckWritesNothing_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("add, duplicate test") << false << "score_Per";
+        QTest::newRow("add, key test") << false << "score_NO";
+        QTest::newRow("modify, conflict test") << true << "score_Per";
+    }
+    void failedCheckWritesNothing() {
+        QFETCH(bool, modify);
+        QFETCH(QString, column);
+        School();
+        FailReadsOf(column);
+        const auto before = db_->Rows("select * from score_Rows order by rowid");
+        auto w = Open();
+        if (modify) {
+            QueryAll(*w);
+            Switch(*w, 2);
+            ClickGridRow(*w, 1);
+            QCOMPARE(w->Text3[0]->text(), "k1");
+            TypeInto(w->Text3[2], "1");
+            messages_->clear();
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+        } else {
+            Switch(*w, 0);
+            TypeInto(w->Text1[1], "2006-9");
+            QVERIFY(Pick(w->Combo1[0], "c1"));
+            QVERIFY(Pick(w->Combo1[1], "s1"));
+            QVERIFY(Pick(w->Combo1[2], "数学"));
+            TypeInto(w->Text1[2], "1");
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+        }
+        // The one warning tells why; no success follows, and the table is as it was.
+        QCOMPARE(messages_->entries().size(), 1);
+        QCOMPARE(messages_->entries().first().title, kWarning);
+        QVERIFY(messages_->entries().first().text.contains("integer overflow"));
+        QCOMPARE(db_->Rows("select * from score_Rows order by rowid"), before);
     }
 };
 
