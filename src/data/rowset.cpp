@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/text.h"
 #include "data/schema.h"
 
 namespace data {
@@ -20,14 +21,6 @@ namespace {
 // the rows and they are read only when somebody asks for them.
 constexpr qint64 kRowsReadAtOpen = 256;
 constexpr size_t kLargeRowSetBytes = size_t{16} << 20;
-
-QString WithoutBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ') ++first;
-    while (last > first && text.at(last - 1) == u' ') --last;
-    return text.mid(first, last - first);
-}
 
 int TypeOfDeclared(const char* declared) {
     if (!declared) return 0;
@@ -90,7 +83,7 @@ QString Field::Text() const {
     return value.isNull() ? QString() : value.toString();
 }
 
-QString Field::Trimmed() const { return WithoutBlanks(Text()); }
+QString Field::Trimmed() const { return TrimBlanks(Text()); }
 
 bool Field::IsNull() const {
     if (!rowSet_->adding_) return rowSet_->CellIsNull(index_);

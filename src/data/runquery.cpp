@@ -4,6 +4,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/text.h"
 
 namespace data {
 
@@ -15,14 +16,6 @@ constexpr auto kFailurePrefix = "查询错误: ";
 QString FirstWord(const QString& statement) {
     const qsizetype space = statement.indexOf(u' ');
     return space < 0 ? statement : statement.left(space);
-}
-
-QString WithoutBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ') ++first;
-    while (last > first && text.at(last - 1) == u' ') --last;
-    return text.mid(first, last - first);
 }
 
 bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
@@ -61,7 +54,7 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
         status = firstWord + QStringLiteral(" query successful");
         return nullptr;
     }
-    auto rowSet = RowSet::Open(connection, WithoutBlanks(statement), values, error);
+    auto rowSet = RowSet::Open(connection, TrimBlanks(statement), values, error);
     if (!rowSet) {
         status = QString::fromUtf8(kFailurePrefix) + error;
         NoteFailure(connection.get());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
+#include "data/text.h"
 
 namespace shared {
 
 // Removes blanks (character 32) at both ends; tabs and line breaks stay.
-QString TrimBlanks(const QString& text);
+using data::TrimBlanks;
 
 }  // namespace shared

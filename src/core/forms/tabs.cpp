@@ -4,6 +4,7 @@
 #include "core/forms/label.h"
 #include "core/forms/panel.h"
 #include "core/forms/units.h"
+#include "shared/text.h"
 
 namespace forms {
 
@@ -12,14 +13,6 @@ namespace {
 constexpr quint32 kTabGrey = 0x00E0E0E0;
 constexpr quint32 kTabWhite = 0x00FFFFFF;
 constexpr auto kSeparator = "->";
-
-QString WithoutOuterBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ') ++first;
-    while (last > first && text.at(last - 1) == u' ') --last;
-    return text.mid(first, last - first);
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ void TabStrip::StackPanels() {
 
 void TabStrip::Choose(int index) {
     window_->setWindowTitle(title_ + QLatin1String(kSeparator) +
-                            WithoutOuterBlanks(tabs_[static_cast<size_t>(index)]->text()));
+                            shared::TrimBlanks(tabs_[static_cast<size_t>(index)]->text()));
     for (Label* tab : tabs_) tab->setBackColor(VbColor(kTabGrey));
     tabs_[static_cast<size_t>(index)]->setBackColor(VbColor(kTabWhite));
     for (Panel* panel : panels_) panel->setVisible(false);

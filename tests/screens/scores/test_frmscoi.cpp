@@ -112,6 +112,16 @@ class TestScores : public QObject {
         Switch(w, 1);
         QTest::mouseClick(w.Command3, Qt::LeftButton);
     }
+    // Adds a score of student s1 of class c1 in 数学 through the add panel.
+    void AddMathsScore(frmscoi& w, const QString& period, const QString& score) {
+        Switch(w, 0);
+        TypeInto(w.Text1[1], period);
+        QVERIFY(Pick(w.Combo1[0], "c1"));
+        QVERIFY(Pick(w.Combo1[1], "s1"));
+        QVERIFY(Pick(w.Combo1[2], "数学"));
+        TypeInto(w.Text1[2], score);
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+    }
     QList<QStringList> Scores() { return db_->Rows("select * from score_Form order by rowid"); }
 
     // score_Form becomes a view whose `column` cannot be read on one row, placed past the rows
@@ -672,13 +682,7 @@ class TestScores : public QObject {
             QTest::mouseClick(w->Command5, Qt::LeftButton);
             QCOMPARE(w->MSFlexGrid1->topRow(), 2);
         } else {
-            Switch(*w, 0);
-            TypeInto(w->Text1[1], "new");
-            QVERIFY(Pick(w->Combo1[0], "c1"));
-            QVERIFY(Pick(w->Combo1[1], "s1"));
-            QVERIFY(Pick(w->Combo1[2], "数学"));
-            TypeInto(w->Text1[2], "4");
-            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            AddMathsScore(*w, "new", "4");
             forms::FlexGrid* grid = w->MSFlexGrid1;
             QCOMPARE(grid->rows(), 66);
             QVERIFY(grid->topRow() > 40);
@@ -767,13 +771,7 @@ class TestScores : public QObject {
             TypeInto(w->Text3[2], "1");
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         } else {
-            Switch(*w, 0);
-            TypeInto(w->Text1[1], "2006-9");
-            QVERIFY(Pick(w->Combo1[0], "c1"));
-            QVERIFY(Pick(w->Combo1[1], "s1"));
-            QVERIFY(Pick(w->Combo1[2], "数学"));
-            TypeInto(w->Text1[2], "1");
-            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            AddMathsScore(*w, "2006-9", "1");
         }
         // One warning with the reason, no success, the old row kept, the boxes untouched.
         QCOMPARE(messages_->entries().size(), 1);
@@ -812,13 +810,7 @@ class TestScores : public QObject {
             messages_->clear();
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         } else {
-            Switch(*w, 0);
-            TypeInto(w->Text1[1], "2006-9");
-            QVERIFY(Pick(w->Combo1[0], "c1"));
-            QVERIFY(Pick(w->Combo1[1], "s1"));
-            QVERIFY(Pick(w->Combo1[2], "数学"));
-            TypeInto(w->Text1[2], "1");
-            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            AddMathsScore(*w, "2006-9", "1");
         }
         // The one warning tells why; no success follows, and the table is as it was.
         QCOMPARE(messages_->entries().size(), 1);

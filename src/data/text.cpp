@@ -1,6 +1,6 @@
-#include "shared/text.h"
+#include "data/text.h"
 
-namespace shared {
+namespace data {
 
 QString TrimBlanks(const QString& text) {
     qsizetype first = 0;
@@ -10,4 +10,4 @@ QString TrimBlanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
-}  // namespace shared
+}  // namespace data
