@@ -57,8 +57,17 @@ constexpr auto kWarningTitle = "警告";
 constexpr auto kHashFailed = "查询错误: 无法生成密码的加密形式";
 
 constexpr auto kAllUsers = "select * from user_Form";
+// The duplicate test of an added name ignores letter case, as the column does.
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
-constexpr auto kDeleteUser = "delete from user_Form where user_ID=?";
+// A change or a delete touches exactly the account that was picked: "admin" and "ADMIN" may
+// both stand in older data, and the signed-in one must survive an action on the other. The
+// first, case-blind comparison lets the name's index find the candidates.
+constexpr auto kExactUser = "select * from user_Form where user_ID=?1 and user_ID=?1 collate binary";
+constexpr auto kDeleteExactUser =
+    "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary";
+constexpr auto kDeleteOtherUser =
+    "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary "
+    "and user_ID<>?2 collate binary";
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 
@@ -206,7 +215,7 @@ void frmcusi::ListClicked() {
 }
 
 bool frmcusi::PasswordMatches(const QString& name, const QString& password, bool& readFailed) {
-    rs_ = data::RunQuery(Text(kUserById), {name}, status_);
+    rs_ = data::RunQuery(Text(kExactUser), {name}, status_);
     readFailed = !rs_;
     if (!rs_) return false;
     bool matches = false;
@@ -316,7 +325,7 @@ void frmcusi::ChangePassword() {
     {
         // The old row goes only if the new one is written.
         data::Transaction transaction;
-        data::RunQuery(Text(kDeleteUser), {name}, status_);
+        data::RunQuery(Text(kDeleteExactUser), {name}, status_);
         if (!transaction.Failed()) {
             rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
             if (rs_) {
@@ -365,7 +374,7 @@ void frmcusi::DeleteUser() {
         Text1[8]->setFocus();
         return;
     }
-    data::RunQuery(Text(kDeleteUser), {name}, status_);
+    data::RunQuery(Text(kDeleteOtherUser), {name, shared::CurrentUser()}, status_);
     if (data::IsFailure(status_)) {
         failures_.Report(status_);
         return;

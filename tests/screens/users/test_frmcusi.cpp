@@ -357,6 +357,47 @@ class TestFrmcusi : public QObject {
         QCOMPARE(db_->Rows(kAccounts), before);
     }
 
+    // Older data may hold "admin" and "ADMIN" side by side, even with one password: an action
+    // on the one that is not signed in must leave the signed-in account as it was.
+    void actionOnAnotherCaseOfTheNameKeepsTheSignedInAccount_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("change") << 1 << "用户信息修改成功!" << QStringList{"ADMIN", "admin"};
+        QTest::newRow("delete") << 2 << "用户信息已经删除!" << QStringList{"admin"};
+    }
+    void actionOnAnotherCaseOfTheNameKeepsTheSignedInAccount() {
+        QFETCH(int, tab);
+        QFETCH(QString, message);
+        QFETCH(QStringList, left);
+        AddAccount("ADMIN", fixture::kPassword);
+        const QString signedInHash =
+            db_->Value("select user_PWD from user_Form where user_ID='admin' collate binary");
+        auto w = Open();
+        Pick(*w, tab, "ADMIN");
+        if (tab == 1) {
+            Type(*w, 4, fixture::kPassword);
+            Type(*w, 5, "pw2");
+            Type(*w, 6, "pw2");
+            QTest::mouseClick(w->Command3, Qt::LeftButton);
+        } else {
+            Type(*w, 8, fixture::kPassword);
+            QTest::mouseClick(w->Command5, Qt::LeftButton);
+        }
+        QCOMPARE(recorder_->entries(), Messages{Msg(message, "提示")});
+        QCOMPARE(db_->Value("select group_concat(user_ID) from (select user_ID from user_Form "
+                            "order by user_ID collate binary)")
+                     .split(','),
+                 left);
+        QCOMPARE(db_->Value("select user_PWD from user_Form where user_ID='admin' collate binary"),
+                 signedInHash);
+        QVERIFY(SignsIn("admin", fixture::kPassword));
+        if (tab == 1)
+            QVERIFY(shared::VerifyPassword(
+                "pw2", db_->Value("select user_PWD from user_Form where user_ID='ADMIN' "
+                                  "collate binary")));
+    }
+
     void deleteRemovesTheAccountFromTheList() {
         AddAccount("teach", "pw1");
         AddAccount("clerk", "pw3");
