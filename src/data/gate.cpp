@@ -6,16 +6,13 @@
 #include <QByteArray>
 #include <QSet>
 
+#include "data/argon2.h"
+
 namespace data {
 
 namespace {
 
 constexpr auto kWrongPassword = "not a valid database password";
-
-void InitSodium() {
-    static const bool ready = sodium_init() >= 0;
-    Q_UNUSED(ready);
-}
 
 // What a process remembers of verified passwords: a digest of verifier and password, never
 // the password itself.
@@ -25,7 +22,7 @@ QSet<QByteArray>& AcceptedPairs() {
 }
 
 QByteArray PairDigest(const QByteArray& verifier, const QByteArray& password) {
-    InitSodium();
+    SodiumReady();
     QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, digest.size());
@@ -55,15 +52,9 @@ bool ReadVerifier(sqlite3* db, QByteArray& verifier, QString& error) {
 }  // namespace
 
 QString MakeGateVerifier(const QString& password) {
-    InitSodium();
     const QByteArray secret = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, secret.constData(), static_cast<unsigned long long>(secret.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        return {};
-    }
-    const QByteArray verifier(out);
+    const QByteArray verifier = Argon2idHash(secret);
+    if (verifier.isEmpty()) return {};
     AcceptedPairs().insert(PairDigest(verifier, secret));
     return QString::fromLatin1(verifier);
 }
@@ -74,8 +65,7 @@ bool PasswordOpensGate(sqlite3* db, const QString& password, QString& error) {
     const QByteArray secret = password.toUtf8();
     const QByteArray pair = PairDigest(verifier, secret);
     if (AcceptedPairs().contains(pair)) return true;
-    if (crypto_pwhash_str_verify(verifier.constData(), secret.constData(),
-                                 static_cast<unsigned long long>(secret.size())) != 0) {
+    if (!Argon2idVerify(verifier, secret)) {
         error = QString::fromLatin1(kWrongPassword);
         return false;
     }

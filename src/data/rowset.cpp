@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/runquery.h"
 #include "data/text.h"
 #include "data/schema.h"
 
@@ -298,7 +299,7 @@ bool RowSet::Update(QString& status) {
     adding_ = false;
     newRow_.clear();
     if (!ok) {
-        status = QStringLiteral("查询错误: ") + error;
+        status = FailureStatus(error);
         NoteFailure(connection_.get());
     }
     return ok;

@@ -11,7 +11,6 @@ namespace data {
 namespace {
 
 constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
-constexpr auto kFailurePrefix = "查询错误: ";
 
 QString FirstWord(const QString& statement) {
     const qsizetype space = statement.indexOf(u' ');
@@ -42,12 +41,12 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
     QString error;
     std::shared_ptr<Connection> connection = ConnectionForStatement(error);
     if (!connection) {
-        status = QString::fromUtf8(kFailurePrefix) + error;
+        status = FailureStatus(error);
         return nullptr;
     }
     if (QString::fromLatin1(kActionWords).contains(firstWord.toUpper())) {
         if (!RunAction(*connection, statement, values, error)) {
-            status = QString::fromUtf8(kFailurePrefix) + error;
+            status = FailureStatus(error);
             NoteFailure(connection.get());
             return nullptr;
         }
@@ -56,12 +55,16 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
     }
     auto rowSet = RowSet::Open(connection, TrimBlanks(statement), values, error);
     if (!rowSet) {
-        status = QString::fromUtf8(kFailurePrefix) + error;
+        status = FailureStatus(error);
         NoteFailure(connection.get());
         return nullptr;
     }
     status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
     return rowSet;
+}
+
+QString FailureStatus(const QString& detail) {
+    return QString::fromUtf8(kFailurePrefix) + detail;
 }
 
 bool IsFailure(const QString& status) {

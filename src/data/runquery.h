@@ -8,6 +8,13 @@
 
 namespace data {
 
+// The first words of every failure status (UTF-8). Tests and screens recognise a failure by
+// it, so it is spelled here once.
+inline constexpr auto kFailurePrefix = "查询错误: ";
+
+// The status text of a failure: the prefix, then `detail`.
+QString FailureStatus(const QString& detail);
+
 // Runs one statement on a connection of its own (or of the running transaction) and always
 // leaves one of three texts in `status`:
 //   "<first word> query successful"   for an action statement (its first word is found in

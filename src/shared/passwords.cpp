@@ -2,19 +2,14 @@
 
 #include <sodium.h>
 
+#include "data/argon2.h"
 #include "shared/text.h"
 
 namespace shared {
 
 namespace {
 
-const unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-const size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
-
-bool SodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
+using data::SodiumReady;
 
 bool IsHashForm(const QString& stored) {
     return stored.startsWith(QLatin1String("$argon2id$")) ||
@@ -39,33 +34,20 @@ bool SameTextInConstantTime(const QString& a, const QString& b) {
 }  // namespace
 
 QString HashPassword(const QString& password) {
-    if (!SodiumReady()) return {};
-    const QByteArray secret = TrimBlanks(password).toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, secret.constData(), static_cast<unsigned long long>(secret.size()),
-                          kOpsLimit, kMemLimit) != 0)
-        return {};
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(data::Argon2idHash(TrimBlanks(password).toUtf8()));
 }
 
 bool VerifyPassword(const QString& typed, const QVariant& stored) {
     if (stored.isNull() || !SodiumReady()) return false;
     const QString value = stored.toString();
     if (IsHashForm(value)) {
-        const QByteArray hash = value.toLatin1();
-        const QByteArray secret = TrimBlanks(typed).toUtf8();
-        return crypto_pwhash_str_verify(hash.constData(), secret.constData(),
-                                        static_cast<unsigned long long>(secret.size())) == 0;
+        return data::Argon2idVerify(value.toLatin1(), TrimBlanks(typed).toUtf8());
     }
     return SameTextInConstantTime(TrimBlanks(typed), TrimBlanks(value));
 }
 
 bool NeedsRehash(const QVariant& stored) {
-    if (stored.isNull() || !SodiumReady()) return true;
-    const QString value = stored.toString();
-    if (!value.startsWith(QLatin1String("$argon2id$"))) return true;
-    const QByteArray hash = value.toLatin1();
-    return crypto_pwhash_str_needs_rehash(hash.constData(), kOpsLimit, kMemLimit) != 0;
+    return stored.isNull() || data::Argon2idNeedsRehash(stored.toString().toLatin1());
 }
 
 }  // namespace shared

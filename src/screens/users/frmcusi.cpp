@@ -52,9 +52,9 @@ constexpr auto kDeletePasswordNeeded = "删除用户需要密码!";
 constexpr auto kDeleted = "用户信息已经删除!";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
-// Shown in place of a status text when no password hash could be made: nothing is written,
+// Shown, as a failure status, when no password hash could be made: nothing is written,
 // since an account stored without its hash would take any password.
-constexpr auto kHashFailed = "查询错误: 无法生成密码的加密形式";
+constexpr auto kHashFailed = "无法生成密码的加密形式";
 
 constexpr auto kAllUsers = "select * from user_Form";
 // The duplicate test of an added name ignores letter case, as the column does.
@@ -259,7 +259,7 @@ void frmcusi::AddUser() {
 
     const QString hash = shared::HashPassword(Text1[1]->text());
     if (hash.isEmpty()) {
-        status_ = Text(kHashFailed);
+        status_ = data::FailureStatus(Text(kHashFailed));
         failures_.Report(status_);
         return;
     }
@@ -318,7 +318,7 @@ void frmcusi::ChangePassword() {
     }
     const QString hash = shared::HashPassword(Text1[5]->text());
     if (hash.isEmpty()) {
-        status_ = Text(kHashFailed);
+        status_ = data::FailureStatus(Text(kHashFailed));
         failures_.Report(status_);
         return;
     }
