@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "core/forms/units.h"
+#include "core/forms/application.h"
 #include "core/login/frmLogin.h"
 #include "core/main/frmMain.h"
 #include "core/pictures.h"
@@ -14,7 +14,7 @@
 namespace core {
 
 int RunApplication(const ScreenList& screens) {
-    forms::InstallFontSubstitutions();
+    forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
 
     const QString file = data::DatabaseFile();

@@ -1,7 +1,10 @@
 #include "core/forms/grid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <cmath>
 
 #include "core/forms/gridmodel.h"
@@ -112,6 +115,28 @@ void FlexGrid::setTopRow(int row) {
     if (rows() <= 1) return;
     updateGeometries();  // the scroll range may not know of rows added just now
     verticalScrollBar()->setValue(qBound(1, row, rows() - 1) - 1);
+}
+
+QString FlexGrid::cutOffText(int row, int col) const {
+    if (row < 1 || row >= rows() || col < 0 || col >= cols() || isColumnHidden(col)) return {};
+    const QString text = textMatrix(row, col);
+    // The item delegate keeps this margin on either side of a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin > columnWidth(col) ? text
+                                                                                : QString();
+}
+
+bool FlexGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? cutOffText(index.row() + 1, index.column()) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    }
+    return true;
 }
 
 void FlexGrid::keepRowInRange() { row_ = qMin(row_, rows() - 1); }

@@ -49,8 +49,15 @@ class FlexGrid : public QTableView {
 
     FlexGridModel* gridModel() const { return model_; }
 
+    // The whole text of a data cell that is wider than its column, for its tooltip; empty when
+    // the column shows it whole.
+    QString cutOffText(int row, int col) const;
+
   Q_SIGNALS:
     void clicked();
+
+  protected:
+    bool viewportEvent(QEvent* event) override;
 
   private:
     void applyColWidth(int col);

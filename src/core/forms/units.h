@@ -36,7 +36,7 @@ void SetSurfaceColor(QWidget* widget, const QColor& color);
 void SetForeColor(QWidget* widget, const QColor& color);
 
 // Maps the Windows family names the windows ask for ("宋体", "楷体_GB2312") onto the Song and
-// Kai faces installed here. Called once at start-up, before the first window is built.
+// Kai faces installed here (part of InstallProgramLook).
 void InstallFontSubstitutions();
 QFont VbFont(const QString& family, double pointSize, bool bold = false);
 void SetFontSize(QWidget* widget, double pointSize);
