@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench screenshots format clean
+.PHONY: deps configure build run test bench screenshots format format-check clean
 
 # The benchmarks run on an optimised build against one generated school, made once.
 BENCH_BUILD ?= $(BUILD_DIR)/release
@@ -22,7 +22,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Running needs the program alone; its build speaks only when it fails.
+run: configure
+	@echo "Building quillon in $(BUILD_DIR)..."
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quillon -- --no-print-directory \
+		>$(BUILD_DIR)/run-build.log 2>&1 || (cat $(BUILD_DIR)/run-build.log; exit 1)
 	@$(BUILD_DIR)/src/app/quillon
 
 test: build
@@ -43,6 +47,10 @@ screenshots: build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming the places, when a file differs from what `make format` makes of it.
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -83,7 +83,8 @@ private Q_SLOTS:
         Fill(setup, "", "pass", "pass");
         setup.Text1[0]->setText(" 教务处 ");
         QTest::keyClick(setup.Text1[2]->editor(), Qt::Key_Return);
-        QVERIFY(messages_->entries().isEmpty());
+        // The one line that tells where the records now live.
+        QCOMPARE(messages_->entries(), fixture::Messages{Msg("数据库已建立: " + File(), "提示")});
         QVERIFY(setup.OK);
         QVERIFY(!setup.isVisible());
         QVERIFY(QFile::exists(File()));

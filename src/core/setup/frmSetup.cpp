@@ -23,6 +23,8 @@ constexpr auto kNameTooLong = "用户名称不能超过10个字符!";
 constexpr auto kEmptyPassword = "登录密码不能为空!";
 constexpr auto kPasswordsDiffer = "两次密码输入不同!";
 constexpr auto kCreateFailed = "数据库创建失败: ";
+// Said once the database is made, so that the operator knows which file holds the records.
+constexpr auto kCreatedAt = "数据库已建立: ";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 
@@ -109,6 +111,7 @@ void frmSetup::OkAction() {
         forms::MsgBox(Text(kCreateFailed) + error, Text(kWarningTitle));
         return;
     }
+    forms::MsgBox(Text(kCreatedAt) + databaseFile_, Text(kHintTitle));
     OK = true;
     hide();
 }
