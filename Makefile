@@ -43,7 +43,7 @@ bench: deps
 			--benchmark_min_time=0.2 || exit 1; done
 
 screenshots: build
-	@$(BUILD_DIR)/tests/screenshots/quillon-screenshots docs/screenshots
+	@$(BUILD_DIR)/tools/screenshots/quillon-screenshots docs/screenshots
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

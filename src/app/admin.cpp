@@ -158,7 +158,7 @@ int Generate(const Options& options) {
     if (const int rc = CreateWithAccount(options, file)) return rc;
     QString error;
     const auto progress = [](const QString& line) { std::cerr << line.toStdString() << "\n"; };
-    if (!bench::GenerateSchool(file, {options.students, options.seed}, progress, error))
+    if (!generator::GenerateSchool(file, {options.students, options.seed}, progress, error))
         return Fail(error);
     std::cout << "Generated " << file.toStdString() << "\n";
     return 0;

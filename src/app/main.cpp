@@ -4,7 +4,7 @@
 #include "commandline.h"
 #include "core/startup.h"
 #include "data/connection.h"
-#include "screens.h"
+#include "menu/screens.h"
 
 namespace {
 
@@ -36,5 +36,5 @@ int main(int argc, char* argv[]) {
     if (line.action == app::CommandLine::Action::Fail)
         return Print(stderr, QStringLiteral("quillon: %1\n").arg(line.error), 2);
     if (!line.dataDir.isEmpty()) data::SetDataFolder(line.dataDir);
-    return core::RunApplication(app::Screens());
+    return core::RunApplication(menu::Screens());
 }

@@ -10,13 +10,15 @@ class Form;
 
 namespace core {
 
-// What the main window knows of a management screen: the menu item that shows it and how to
-// make it. The program's main() hands the list over, so core never includes a screen.
+// What the main window knows of a management screen: the menu item that shows it, where its
+// window first appears and how to make it. The list is handed over from above (menu/), so
+// core never includes a screen; its order is the order of the menu.
 struct ScreenEntry {
-    QString menuName;  // "claiMenu"
+    QString menuName;  // the menu item's object name, "claiMenu"
+    QString caption;   // the menu item's text, "班级信息管理"
     int leftTwips;     // where the screen's window first appears in the workspace
     int topTwips;
-    std::function<forms::Form*()> create;
+    std::function<forms::Form*()> create;  // empty: the item shows nothing
 };
 using ScreenList = std::vector<ScreenEntry>;
 

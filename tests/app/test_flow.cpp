@@ -12,7 +12,7 @@
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
-#include "screens.h"
+#include "menu/screens.h"
 
 using fixture::Find;
 
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void aClassMadeHereCarriesAScoreThatTheLookupShows() {
         fixture::TempDatabase db;
         forms::MessageRecorder messages;
-        core::frmMain main(app::Screens());
+        core::frmMain main(menu::Screens());
         QVERIFY(fixture::ShowActive(&main));
 
         QWidget* classes = Open(main, "claiMenu");

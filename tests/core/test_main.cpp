@@ -15,6 +15,7 @@
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "menu/screens.h"
 
 namespace {
 
@@ -29,8 +30,15 @@ public:
     static inline int made = 0;
 };
 
+// The program's own list of screens, so the menu under test is the program's menu, with the
+// classes item making a stand-in and every other screen left unbuilt.
 core::ScreenList ProbeScreens() {
-    return {{"claiMenu", 45, 435, [] { return new Probe; }}};
+    core::ScreenList screens = menu::Screens();
+    for (core::ScreenEntry& entry : screens) {
+        entry.create = nullptr;
+        if (entry.menuName == "claiMenu") entry.create = [] { return new Probe; };
+    }
+    return screens;
 }
 
 QAction* MenuItem(core::frmMain& main, const QString& name) {

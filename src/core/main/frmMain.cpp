@@ -22,20 +22,14 @@ constexpr quint32 kWorkspaceColour = 0x8000000C;
 constexpr double kPanelHeightMargin = 1100;
 constexpr double kPanelWidthMargin = 180;
 
-struct MenuItem {
-    const char* name;
-    const char* caption;
-};
-constexpr MenuItem kMenu[] = {
-    {"cusiMenu", "用户信息管理"}, {"claiMenu", "班级信息管理"}, {"stsiMenu", "学籍信息管理"},
-    {"couiMenu", "课程信息管理"}, {"scoiMenu", "成绩信息管理"}, {"prpiMenu", "奖惩信息管理"},
-    {"sumiMenu", "个人信息查询"}, {"help", "帮助"},
-};
+// The main window's own last item; the screens' items come before it from the list.
+constexpr auto kHelpName = "help";
+constexpr auto kHelpCaption = "帮助";
 
 }  // namespace
 
 frmMain::frmMain(ScreenList screens, QWidget* parent)
-    : QMainWindow(parent), screens_(std::move(screens)) {
+    : QMainWindow(parent), screens_(std::move(screens)), open_(screens_.size()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowIcon(ApplicationIcon());
@@ -64,33 +58,33 @@ frmMain::frmMain(ScreenList screens, QWidget* parent)
 }
 
 void frmMain::BuildMenu() {
-    for (const MenuItem& item : kMenu) {
-        QAction* action = menuBar()->addAction(QString::fromUtf8(item.caption));
-        action->setObjectName(QLatin1String(item.name));
-        const QString name = QLatin1String(item.name);
-        connect(action, &QAction::triggered, this, [this, name] { ShowScreen(name); });
+    for (size_t index = 0; index < screens_.size(); ++index) {
+        QAction* action = menuBar()->addAction(screens_[index].caption);
+        action->setObjectName(screens_[index].menuName);
+        connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
     }
+    // The help item has no window of its own: it does nothing.
+    menuBar()->addAction(QString::fromUtf8(kHelpCaption))->setObjectName(QLatin1String(kHelpName));
 }
 
 QMdiSubWindow* frmMain::OpenScreen(const QString& menuName) const {
-    return open_.value(menuName);
+    for (size_t index = 0; index < screens_.size(); ++index)
+        if (screens_[index].menuName == menuName) return open_[index];
+    return nullptr;
 }
 
-void frmMain::ShowScreen(const QString& menuName) {
-    if (QMdiSubWindow* open = OpenScreen(menuName)) {
+void frmMain::ShowScreen(size_t index) {
+    if (QMdiSubWindow* open = open_[index]) {
         open->showNormal();
         workspace_->setActiveSubWindow(open);
         open->raise();
         return;
     }
-    for (const ScreenEntry& entry : screens_) {
-        if (entry.menuName != menuName) continue;
-        forms::Form* form = entry.create();
-        open_[menuName] = forms::ShowMdiChild(workspace_, form, entry.leftTwips, entry.topTwips);
-        forms::SendBackdropToBack();
-        return;
-    }
-    // A menu item without a screen (such as the help item) does nothing.
+    const ScreenEntry& entry = screens_[index];
+    if (!entry.create) return;
+    forms::Form* form = entry.create();
+    open_[index] = forms::ShowMdiChild(workspace_, form, entry.leftTwips, entry.topTwips);
+    forms::SendBackdropToBack();
 }
 
 void frmMain::FitWelcomePanel(double outerWidthTwips, double outerHeightTwips) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
+#include <vector>
 
 #include "core/screenlist.h"
 
@@ -18,7 +18,8 @@ namespace core {
 class dColor;
 
 // The main window: a multiple-document frame whose menu shows one management screen per
-// item, with the welcome panel as the backdrop of its workspace.
+// item (one item per entry of the list, in its order, then the help item), with the welcome
+// panel as the backdrop of its workspace.
 class frmMain : public QMainWindow {
     Q_OBJECT
 
@@ -42,13 +43,13 @@ protected:
 
 private:
     void BuildMenu();
-    void ShowScreen(const QString& menuName);
+    void ShowScreen(size_t index);
 
     ScreenList screens_;
+    std::vector<QPointer<QMdiSubWindow>> open_;  // by the list's index; null while closed
     QMdiArea* workspace_;
     dColor* panel_;
     QMdiSubWindow* panelWindow_;
-    QMap<QString, QPointer<QMdiSubWindow>> open_;
 };
 
 }  // namespace core

@@ -95,8 +95,8 @@ class TestFrmclai : public QObject {
     }
 
     void opensFromTheMenuWithTheFocusInTheFirstBox() {
-        core::frmMain main(
-            {{"claiMenu", 45, 435, [] { return static_cast<forms::Form*>(new frmclai); }}});
+        core::frmMain main({{"claiMenu", "班级信息管理", 45, 435,
+                             [] { return static_cast<forms::Form*>(new frmclai); }}});
         QVERIFY(fixture::ShowActive(&main));
         fixture::Find<QAction>(&main, "claiMenu")->trigger();
         QMdiSubWindow* sub = main.OpenScreen("claiMenu");

@@ -13,7 +13,7 @@ QString Generate(const QString& folder, int students, quint64 seed) {
     const QString file = data::DatabaseFileIn(folder);
     QString error;
     if (!shared::CreateNewDatabase(file, "bench", "pw", error)) qFatal("%s", qPrintable(error));
-    if (!bench::GenerateSchool(file, {students, seed}, [](const QString&) {}, error))
+    if (!generator::GenerateSchool(file, {students, seed}, [](const QString&) {}, error))
         qFatal("%s", qPrintable(error));
     return file;
 }

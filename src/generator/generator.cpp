@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace bench {
+namespace generator {
 
 namespace {
 
@@ -234,4 +234,4 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
     return ok;
 }
 
-}  // namespace bench
+}  // namespace generator

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace bench {
+namespace generator {
 
 struct SchoolSize {
     int students = 1000;
@@ -19,4 +19,4 @@ struct SchoolSize {
 bool GenerateSchool(const QString& file, const SchoolSize& size,
                     const std::function<void(const QString&)>& progress, QString& error);
 
-}  // namespace bench
+}  // namespace generator

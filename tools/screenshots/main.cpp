@@ -12,8 +12,8 @@
 #include "core/main/frmMain.h"
 #include "core/main/dColor.h"
 #include "fixture/gui.h"
+#include "menu/screens.h"
 #include "screenshots/scenes.h"
-#include "screens.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
         ok &= Save(&login, folder, QStringLiteral("frmLogin"));
     }
 
-    core::frmMain main(app::Screens());
+    core::frmMain main(menu::Screens());
     main.resize(1024, 768);
     main.show();
     for (int i = 0; i < 30; ++i) main.WelcomePanel()->Tick();  // the banner well inside
