@@ -18,7 +18,12 @@ function(quillon_include_root target folder)
     # A link made by an earlier configure of a moved folder is replaced, never followed.
     file(REMOVE ${root}/${folder})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
-    target_include_directories(${target} PUBLIC ${root})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
 endfunction()
 
 # A management screen, in two calls that share its folder's name:
@@ -38,8 +43,12 @@ function(quillon_add_screen folder)
         add_library(quillon_screen_${folder} STATIC ${S_SOURCES})
         quillon_include_root(quillon_screen_${folder} screens/${folder})
         target_link_libraries(quillon_screen_${folder}
-            PUBLIC quillon_screen_support quillon_forms quillon_shared quillon_data ${S_LIBS}
-            quillon_warnings)
+            PUBLIC quillon_forms quillon_shared quillon_data ${S_LIBS} quillon_warnings)
+        # The screen toolkit (src/screens/support) is defined before the screens, and every
+        # screen derives from its Screen.
+        if(TARGET quillon_screen_support)
+            target_link_libraries(quillon_screen_${folder} PUBLIC quillon_screen_support)
+        endif()
         # The list of screens (src/menu) links every screen defined here.
         set_property(GLOBAL APPEND PROPERTY QUILLON_SCREENS quillon_screen_${folder})
     elseif(S_TEST)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "base/blanks.h"
 
 namespace data {
 
 // Removes blanks (character 32) at both ends; tabs and line breaks stay. The one rule of
 // trimming in the program: statements, stored values and typed entries all go through it.
-QString TrimBlanks(const QString& text);
+using base::TrimBlanks;
 
 }  // namespace data

@@ -1,10 +1,10 @@
 #include "core/forms/tabs.h"
 
+#include "base/blanks.h"
 #include "core/forms/form.h"
 #include "core/forms/label.h"
 #include "core/forms/panel.h"
 #include "core/forms/units.h"
-#include "shared/text.h"
 
 namespace forms {
 
@@ -39,7 +39,7 @@ void TabStrip::StackPanels() {
 
 void TabStrip::Choose(int index) {
     window_->setWindowTitle(title_ + QLatin1String(kSeparator) +
-                            shared::TrimBlanks(tabs_[static_cast<size_t>(index)]->text()));
+                            base::TrimBlanks(tabs_[static_cast<size_t>(index)]->text()));
     for (Label* tab : tabs_) tab->setBackColor(VbColor(kTabGrey));
     tabs_[static_cast<size_t>(index)]->setBackColor(VbColor(kTabWhite));
     for (Panel* panel : panels_) panel->setVisible(false);

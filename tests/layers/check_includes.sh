@@ -1,0 +1,147 @@
+#!/bin/bash
+# Checks every #include of every file under a source folder against the arrows the layers
+# allow, so a wrong include fails the test run (and the build) with its file and line.
+#
+#     check_includes.sh <src folder> <Qt include folder>
+#
+# The arrows (each layer may also include its own headers and base/):
+#     data      -> nothing of ours; Qt Core, sqlite3, libsodium
+#     shared    -> data; Qt Core
+#     generator -> shared, data; Qt Core
+#     forms     -> Qt only (core/forms)
+#     core      -> forms, shared, data
+#     support   -> forms, shared, data (screens/support)
+#     a screen  -> support, forms, shared, data; never another screen (screens/<name>)
+#     menu      -> the screens, core, forms, shared, data
+#     app       -> menu, core, generator, shared, data
+# data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
+# window learns which engine runs. A CMake file under the source folder never puts the
+# folder itself on an include path: each target shows only its own folder.
+set -u
+src=${1:?source folder}
+qt=${2:?Qt include folder}
+failures=0
+
+fail() {
+    echo "$1: $2" >&2
+    failures=$((failures + 1))
+}
+
+# The layer of a file, from its path under the source folder.
+layer_of_file() {
+    case $1 in
+        base/*) echo base ;;
+        data/*) echo data ;;
+        shared/*) echo shared ;;
+        generator/*) echo generator ;;
+        core/forms/*) echo forms ;;
+        core/*) echo core ;;
+        screens/support/*) echo support ;;
+        screens/*/*) local rest=${1#screens/}; echo "screen:${rest%%/*}" ;;
+        menu/*) echo menu ;;
+        app/*) echo app ;;
+        *) echo unknown ;;
+    esac
+}
+
+# The layer that an include spelling reaches.
+layer_of_include() {
+    case $1 in
+        */*) layer_of_file "$1" ;;
+        *) echo local ;;
+    esac
+}
+
+allowed() {  # <from layer> <to layer>
+    local from=$1 to=$2
+    [[ $to == base || $to == "$from" ]] && return 0
+    case $from in
+        data | base) return 1 ;;
+        shared) [[ $to == data ]] ;;
+        generator) [[ $to == shared || $to == data ]] ;;
+        forms) return 1 ;;
+        core) [[ $to == forms || $to == shared || $to == data ]] ;;
+        support) [[ $to == forms || $to == shared || $to == data ]] ;;
+        screen:*) [[ $to == support || $to == forms || $to == shared || $to == data ]] ;;
+        menu) [[ $to == screen:* || $to == core || $to == forms || $to == shared || $to == data ]] ;;
+        app) [[ $to == menu || $to == core || $to == generator || $to == shared || $to == data ]] ;;
+        *) return 1 ;;
+    esac
+}
+
+# The Qt module of an angle include, or nothing when it is not Qt's.
+qt_module_of() {
+    local name=$1
+    case $name in
+        Qt*/*) echo "${name%%/*}"; return ;;
+    esac
+    [[ -e $qt/QtCore/$name ]] && { echo QtCore; return; }
+    local found
+    for found in "$qt"/Qt*/"$name"; do
+        [[ -e $found ]] || continue
+        found=${found%/*}
+        echo "${found##*/}"
+        return
+    done
+}
+
+check_angle() {  # <file> <line> <layer> <name>
+    local file=$1 line=$2 layer=$3 name=$4
+    case $name in
+        sqlite3.h)
+            [[ $layer == data || $layer == generator ]] ||
+                fail "$file:$line" "the $layer layer may not include <$name>: only data speaks to the engine"
+            return ;;
+        sodium.h)
+            [[ $layer == data || $layer == shared ]] ||
+                fail "$file:$line" "the $layer layer may not include <$name>"
+            return ;;
+    esac
+    case $layer in
+        base | data | shared | generator) ;;
+        *) return ;;
+    esac
+    local module
+    module=$(qt_module_of "$name")
+    [[ -z $module || $module == QtCore ]] ||
+        fail "$file:$line" "the $layer layer may use Qt Core only, not <$name> ($module)"
+}
+
+while IFS= read -r -d '' path; do
+    file=${path#"$src"/}
+    layer=$(layer_of_file "$file")
+    while IFS=: read -r line text; do
+        if [[ $layer == unknown ]]; then
+            fail "$file:$line" "a folder of no layer: give it a place among the arrows"
+            break
+        fi
+        if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+            name=${BASH_REMATCH[1]}
+            to=$(layer_of_include "$name")
+            if [[ $to == local ]]; then
+                [[ -e $(dirname "$path")/$name ]] ||
+                    fail "$file:$line" "\"$name\" is no file of its own folder"
+            elif [[ $name == *..* || $to == unknown ]]; then
+                fail "$file:$line" "\"$name\" names no layer's header"
+            elif [[ $name == data/detail.h && $layer != data ]]; then
+                fail "$file:$line" "\"$name\" is the data module's own"
+            elif ! allowed "$layer" "$to"; then
+                fail "$file:$line" "the ${layer/screen:/screen } layer may not include \"$name\" (${to/screen:/screen })"
+            fi
+        elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
+            check_angle "$file" "$line" "$layer" "${BASH_REMATCH[1]}"
+        fi
+    done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$path")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
+
+while IFS= read -r -d '' path; do
+    while IFS=: read -r line text; do
+        fail "${path#"$src"/}:$line" "the source folder itself is on an include path: show the target's own folder (quillon_include_root)"
+    done < <(grep -nE '(PROJECT|CMAKE)_SOURCE_DIR\}/src([)"[:space:]]|/?$)' "$path")
+done < <(find "$src" -name CMakeLists.txt -print0 | sort -z)
+
+if ((failures > 0)); then
+    echo "$failures include(s) against the layers" >&2
+    exit 1
+fi
+echo "every include follows the layers"

@@ -1,0 +1,91 @@
+#!/bin/bash
+# The include check itself: on a small tree of well-placed files it passes, and each wrong
+# include below, added alone, makes it fail and name the file and line.
+#
+#     check_rejects.sh <check_includes.sh> <Qt include folder>
+set -u
+check=${1:?the include check}
+qt=${2:?Qt include folder}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+failures=0
+
+put() {  # <file> <line>...: a file whose second line onwards are the given lines
+    mkdir -p "$(dirname "$tree/$1")"
+    local file=$1
+    shift
+    printf '#pragma once\n' >"$tree/$file"
+    printf '%s\n' "$@" >>"$tree/$file"
+}
+
+# Every arrow that is allowed, once.
+put base/blanks.h '#include <QString>'
+put data/runquery.h '#include <QString>' '#include "base/blanks.h"' '#include "data/detail.h"'
+put data/detail.h '#include <sqlite3.h>' '#include <sodium.h>' '#include <QtCore/QObject>'
+put shared/text.h '#include "data/runquery.h"' '#include <QVariant>' '#include <sodium.h>'
+put generator/generator.h '#include "shared/text.h"' '#include "data/runquery.h"' '#include <sqlite3.h>'
+put core/forms/grid.h '#include <QWidget>' '#include <QtGui/QColor>' '#include "base/blanks.h"' '#include "core/forms/label.h"'
+put core/forms/label.h '#include <QLabel>'
+put core/startup.h '#include "core/forms/grid.h"' '#include "shared/text.h"' '#include "data/runquery.h"' '#include "core/login/frmLogin.h"'
+put core/login/frmLogin.h '#include "frmLoginParts.h"'
+put core/login/frmLoginParts.h '#include <QDialog>'
+put screens/support/screen.h '#include "core/forms/grid.h"' '#include "shared/text.h"' '#include "data/runquery.h"'
+put screens/users/frmcusi.h '#include "screens/support/screen.h"' '#include "screens/users/frmcusi.h"' '#include <QWidget>'
+put screens/classes/frmclai.h '#include "screens/support/screen.h"'
+put menu/screens.h '#include "screens/users/frmcusi.h"' '#include "screens/classes/frmclai.h"' '#include "core/startup.h"'
+put app/main.cpp '#include "menu/screens.h"' '#include "generator/generator.h"' '#include "main.h"'
+put app/main.h '#include <QApplication>'
+put data/CMakeLists.txt 'quillon_include_root(quillon_data data)'
+
+if ! output=$("$check" "$tree" "$qt" 2>&1); then
+    echo "the well-placed tree was refused:" >&2
+    echo "$output" >&2
+    failures=$((failures + 1))
+fi
+
+# <file> <line>: each one is put into the tree alone and must be refused at <file>:2.
+cases=(
+    'data/bad.cpp|#include <QtWidgets/QWidget>'
+    'data/bad.cpp|#include <QWidget>'
+    'data/bad.h|#include <QColor>'
+    'data/bad.h|#include <QtGui/QPixmap>'
+    'shared/bad.cpp|#include <QApplication>'
+    'data/bad.cpp|#include "core/forms/grid.h"'
+    'data/bad.cpp|#include "shared/text.h"'
+    'shared/bad.cpp|#include "core/startup.h"'
+    'core/forms/bad.cpp|#include "data/runquery.h"'
+    'core/forms/bad.cpp|#include "shared/text.h"'
+    'core/forms/bad.cpp|#include "core/startup.h"'
+    'core/bad.cpp|#include "screens/users/frmcusi.h"'
+    'screens/classes/bad.cpp|#include "screens/users/frmcusi.h"'
+    'screens/support/bad.cpp|#include "screens/users/frmcusi.h"'
+    'screens/classes/bad.cpp|#include "core/startup.h"'
+    'screens/classes/bad.cpp|#include "../users/frmcusi.h"'
+    'screens/classes/bad.cpp|#include "frmcusi.h"'
+    'screens/classes/bad.cpp|#include "data/detail.h"'
+    'screens/classes/bad.cpp|#include <sqlite3.h>'
+    'screens/classes/bad.cpp|#include "tests/fixture/gui.h"'
+    'app/bad.cpp|#include "screens/users/frmcusi.h"'
+    'elsewhere/bad.cpp|#include <QString>'
+    'core/forms/CMakeLists.txt|target_include_directories(quillon_forms PUBLIC ${PROJECT_SOURCE_DIR}/src)'
+)
+for entry in "${cases[@]}"; do
+    file=${entry%%|*}
+    line=${entry#*|}
+    put "$file" "$line"
+    if output=$("$check" "$tree" "$qt" 2>&1); then
+        echo "not refused: $line in $file" >&2
+        failures=$((failures + 1))
+    elif ! grep -q "^$file:2: " <<<"$output" || [[ $(grep -c . <<<"$output") -ne 2 ]]; then
+        echo "refused, but not as $file:2 alone:" >&2
+        echo "$output" >&2
+        failures=$((failures + 1))
+    fi
+    rm "$tree/$file"
+done
+
+if ((failures > 0)); then
+    echo "$failures case(s) went wrong" >&2
+    exit 1
+fi
+echo "the check passes every allowed arrow and refuses ${#cases[@]} wrong ones"
