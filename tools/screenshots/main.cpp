@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/forms/messagebox.h"
-#include "core/forms/units.h"
+#include "core/forms/application.h"
 #include "core/login/frmLogin.h"
 #include "core/main/frmMain.h"
 #include "core/main/dColor.h"
@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(folder);
-    forms::InstallFontSubstitutions();
+    forms::InstallProgramLook();
 
     fixture::TempDatabase db;
     screenshots::FillSampleSchool(db);

@@ -1,19 +1,17 @@
 #include "screens/classes/frmclai.h"
 
 #include "core/forms/build.h"
-#include "core/forms/failures.h"
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
-#include "core/forms/tabs.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "data/transaction.h"
-#include "shared/celltext.h"
+#include "screens/support/fills.h"
+#include "screens/support/modes.h"
+#include "screens/support/required.h"
 #include "shared/text.h"
 
 namespace screens {
@@ -41,9 +39,7 @@ constexpr auto kNumberExists = "此班级编号已存在!";
 constexpr auto kAdded = "班级信息添加成功!";
 constexpr auto kModified = "班级信息修改成功!";
 constexpr auto kDeleted = "班级信息以经删除!";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
-
+constexpr auto kClassTable = "class_Form";
 constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
@@ -51,8 +47,6 @@ constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 constexpr quint32 kGrey = 0x00E0E0E0;
 
 constexpr int kColumns = 4;
-constexpr int kColWidths[kColumns] = {1200, 1200, 1200, 6000};
-constexpr const char* kHeaders[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel, kRemarkLabel};
 constexpr const char* kBoxLabels[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel,
                                               kRemarkLabel};
 constexpr int kBoxTops[kColumns] = {240, 720, 1200, 1680};
@@ -65,7 +59,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-frmclai::frmclai(QWidget* parent) : forms::Form(parent) {
+frmclai::frmclai(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmclai"));
     setWindowTitle(Text(kTitle));
     setClientSize(10695, 4785);
@@ -106,8 +100,8 @@ void frmclai::BuildControls() {
     Command3->setEnabled(false);
     Command5->setEnabled(false);
 
-    tabs_ = new forms::TabStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
-                                {Picture1[0], Picture1[1], Picture1[2]});
+    tabs_ = new support::ModeStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
+                                   {Picture1[0], Picture1[1], Picture1[2]});
 
     QList<QWidget*> order;
     const std::array<forms::PushButton*, 6> buttons = {Command1, Command2, Command3,
@@ -157,47 +151,21 @@ void frmclai::ConnectHandlers() {
         connect(box, &forms::TextBox::gotFocus, this, [box] { box->selectAll(); });
         connect(box, &forms::TextBox::keyDown, this,
                 [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
-        connect(box, &forms::TextBox::changed, this, [this, index] {
-            forms::FailureNotice::Action action(failures_);
-            LookUpClassNumber(index);
-        });
+        // A grid click or a tab click sets boxes from code and so runs several lookups; they
+        // all belong to the operator's one action.
+        On(box, &forms::TextBox::changed, [this, index] { LookUpClassNumber(index); });
     }
-    connect(tabs_, &forms::TabStrip::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        TabClicked();
-    });
-    connect(MSFlexGrid1, &forms::FlexGrid::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        GridClicked();
-    });
-    connect(Command1, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        AddClass();
-    });
-    connect(Command2, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        EmptyBoxes(0, 3);
-    });
-    connect(Command3, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        ModifyClass();
-    });
-    connect(Command4, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        EmptyBoxes(4, 7);
-    });
-    connect(Command5, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        DeleteClass();
-    });
-    connect(Command6, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        EmptyBoxes(8, 11);
-    });
+    On(tabs_, &support::ModeStrip::clicked, [this] { TabClicked(); });
+    On(MSFlexGrid1, &forms::FlexGrid::clicked, [this] { GridClicked(); });
+    On(Command1, &forms::PushButton::clicked, [this] { AddClass(); });
+    On(Command2, &forms::PushButton::clicked, [this] { EmptyBoxes(0, 3); });
+    On(Command3, &forms::PushButton::clicked, [this] { ModifyClass(); });
+    On(Command4, &forms::PushButton::clicked, [this] { EmptyBoxes(4, 7); });
+    On(Command5, &forms::PushButton::clicked, [this] { DeleteClass(); });
+    On(Command6, &forms::PushButton::clicked, [this] { EmptyBoxes(8, 11); });
 }
 
-void frmclai::load() {
-    forms::FailureNotice::Action action(failures_);
+void frmclai::loadScreen() {
     setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadClassGrid();
@@ -210,23 +178,19 @@ void frmclai::EmptyBoxes(int first, int last) {
 }
 
 void frmclai::LoadClassGrid() {
-    std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllClasses), {}, status_);
-    if (!rs) failures_.Report(status_);
-    for (int col = 0; col < kColumns; ++col) {
-        MSFlexGrid1->setColWidth(col, kColWidths[col]);
-        MSFlexGrid1->setTextMatrix(0, col, Text(kHeaders[col]));
-    }
-    MSFlexGrid1->setRows(1);
-    if (!rs) return;
-    MSFlexGrid1->beginFill();
-    for (; !rs->AtEnd(); rs->MoveNext()) {
-        QStringList cells;
-        for (int col = 0; col < rs->FieldCount(); ++col)
-            cells.append(shared::CellText(rs->Fields(col)));
-        MSFlexGrid1->addRow(cells);
-    }
-    MSFlexGrid1->endFill();
-    rs->Close();
+    std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
+    support::PrepareGrid(MSFlexGrid1, {{kNumberLabel, 1200},
+                                       {kNameLabel, 1200},
+                                       {kTeacherLabel, 1200},
+                                       {kRemarkLabel, 6000}});
+    support::FillGrid(MSFlexGrid1, classes.get());
+}
+
+// The four columns of class_Form as the panel's boxes from `first` on hold them, trimmed.
+QVariantList frmclai::EnteredClass(int first) const {
+    QVariantList row;
+    for (int col = 0; col < kColumns; ++col) row << shared::TrimBlanks(Text1[first + col]->text());
+    return row;
 }
 
 void frmclai::TabClicked() {
@@ -255,110 +219,57 @@ void frmclai::GridClicked() {
 void frmclai::LookUpClassNumber(int index) {
     if (index != kModifyNumber && index != kDeleteNumber) return;
     forms::PushButton* action = index == kModifyNumber ? Command3 : Command5;
-    statement_ = Text(kClassByNumber);
-    rs_ = data::RunQuery(statement_, {shared::TrimBlanks(Text1[index]->text())}, status_);
-    if (!rs_) failures_.Report(status_);
-    if (rs_ && !rs_->AtEnd()) {
-        Text1[index + 1]->setText(rs_->Fields(QStringLiteral("class_Name")).Text());
-        Text1[index + 2]->setText(rs_->Fields(QStringLiteral("class_Tea")).Text());
-        Text1[index + 3]->setText(rs_->Fields(QStringLiteral("class_Rem")).Text());
+    std::unique_ptr<data::RowSet> found =
+        ReadRows(Text(kClassByNumber), {shared::TrimBlanks(Text1[index]->text())});
+    if (found && !found->AtEnd()) {
+        Text1[index + 1]->setText(found->Fields(QStringLiteral("class_Name")).Text());
+        Text1[index + 2]->setText(found->Fields(QStringLiteral("class_Tea")).Text());
+        Text1[index + 3]->setText(found->Fields(QStringLiteral("class_Rem")).Text());
         action->setEnabled(true);
         return;
     }
     EmptyBoxes(index + 1, index + 3);
     action->setEnabled(false);
-    if (rs_) rs_->Close();
 }
 
 void frmclai::AddClass() {
-    const std::pair<int, const char*> required[] = {
-        {0, kNumberEmpty}, {1, kNameEmpty}, {2, kTeacherEmpty}};
-    for (const auto& [index, message] : required) {
-        if (Text1[index]->text().isEmpty()) {
-            forms::MsgBox(Text(message), Text(kHintTitle));
-            Text1[index]->setFocus();
-            return;
-        }
-    }
+    if (!support::AllEntered({{Text1[0]->text(), kNumberEmpty, Text1[0]},
+                              {Text1[1]->text(), kNameEmpty, Text1[1]},
+                              {Text1[2]->text(), kTeacherEmpty, Text1[2]}}))
+        return;
     const QString number = shared::TrimBlanks(Text1[0]->text());
-    rs_ = data::RunQuery(Text(kClassByNumber), {number}, status_);
     // Without the check a second class could take the number; the operator is told and
     // nothing is written.
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
-    }
-    if (!rs_->AtEnd()) {
-        forms::MsgBox(Text(kNumberExists), Text(kWarningTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    rs_->Close();
-
-    rs_ = data::RunQuery(Text(kAllClasses), {}, status_);
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
-    }
-    rs_->AddNew();
-    for (int col = 0; col < kColumns; ++col)
-        rs_->Fields(col).SetValue(shared::TrimBlanks(Text1[col]->text()));
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    if (!saved) {
-        failures_.Report(status_);
-        return;
+    switch (AddUnlessTaken(Text(kClassByNumber), {number}, Text(kClassTable), EnteredClass(0))) {
+        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Taken:
+            support::Warn(kNumberExists);
+            Text1[0]->setFocus();
+            return;
+        case support::AddOutcome::Added: break;
     }
     EmptyBoxes(0, 3);
-    forms::MsgBox(Text(kAdded), Text(kHintTitle));
+    support::Hint(kAdded);
     LoadClassGrid();
 }
 
 void frmclai::ModifyClass() {
-    if (Text1[5]->text().isEmpty()) {
-        forms::MsgBox(Text(kNameEmpty), Text(kHintTitle));
-        Text1[5]->setFocus();
+    if (!support::AllEntered({{Text1[5]->text(), kNameEmpty, Text1[5]},
+                              {Text1[6]->text(), kTeacherEmpty, Text1[6]}}))
         return;
-    }
-    if (Text1[6]->text().isEmpty()) {
-        forms::MsgBox(Text(kTeacherEmpty), Text(kHintTitle));
-        Text1[6]->setFocus();
-        return;
-    }
     const QString number = shared::TrimBlanks(Text1[kModifyNumber]->text());
-    {
-        // The old row goes only if the new one is written.
-        data::Transaction transaction;
-        data::RunQuery(Text(kDeleteClass), {number}, status_);
-        if (!transaction.Failed()) {
-            rs_ = data::RunQuery(Text(kAllClasses), {}, status_);
-            if (rs_) {
-                rs_->AddNew();
-                for (int col = 0; col < kColumns; ++col)
-                    rs_->Fields(col).SetValue(
-                        shared::TrimBlanks(Text1[kModifyNumber + col]->text()));
-                rs_->Update(status_);
-                rs_->Close();
-            }
-        }
-        if (!transaction.Commit(status_)) {
-            failures_.Report(status_);
-            return;
-        }
-    }
+    // The old row goes only if the new one is written.
+    if (!ReplaceRows(Text(kDeleteClass), {number}, Text(kClassTable), EnteredClass(kModifyNumber)))
+        return;
     EmptyBoxes(4, 7);
-    forms::MsgBox(Text(kModified), Text(kHintTitle));
+    support::Hint(kModified);
     LoadClassGrid();
 }
 
 void frmclai::DeleteClass() {
-    data::RunQuery(Text(kDeleteClass), {shared::TrimBlanks(Text1[kDeleteNumber]->text())}, status_);
-    if (data::IsFailure(status_)) {
-        failures_.Report(status_);
-        return;
-    }
+    if (!RunAction(Text(kDeleteClass), {shared::TrimBlanks(Text1[kDeleteNumber]->text())})) return;
     EmptyBoxes(8, 11);
-    forms::MsgBox(Text(kDeleted), Text(kWarningTitle));
+    support::Warn(kDeleted);
     LoadClassGrid();
 }
 

@@ -1,28 +1,27 @@
 #pragma once
 
-#include <QString>
 #include <array>
-#include <memory>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 namespace forms {
 class FlexGrid;
 class Label;
 class Panel;
 class PushButton;
-class TabStrip;
 class TextBox;
 }  // namespace forms
 
 namespace screens {
 
+namespace support {
+class ModeStrip;
+}
+
 // The classes: every class in the grid on the left, and on the right one of three panels
 // (add, modify, delete) chosen by the tab labels above them. Box 4p+i of panel p holds
 // column i of class_Form.
-class frmclai : public forms::Form {
+class frmclai : public support::Screen {
     Q_OBJECT
 
   public:
@@ -43,7 +42,7 @@ class frmclai : public forms::Form {
     forms::PushButton* Command6;
 
   protected:
-    void load() override;
+    void loadScreen() override;
 
   private:
     void BuildControls();
@@ -58,14 +57,9 @@ class frmclai : public forms::Form {
     void ModifyClass();
     void DeleteClass();
     void EmptyBoxes(int first, int last);
+    QVariantList EnteredClass(int first) const;
 
-    forms::TabStrip* tabs_;
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    QString statement_;
-    // A grid click or a tab click sets boxes from code and so runs several lookups; they all
-    // belong to the operator's one action, which shows at most one failure.
-    forms::FailureNotice failures_;
+    support::ModeStrip* tabs_;
 };
 
 }  // namespace screens

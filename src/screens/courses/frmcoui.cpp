@@ -9,8 +9,9 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "data/transaction.h"
+#include "screens/support/catalogue.h"
+#include "screens/support/fills.h"
+#include "screens/support/required.h"
 #include "shared/text.h"
 
 namespace screens {
@@ -33,9 +34,6 @@ constexpr auto kNameMissing = " 课程名称不能为空!";
 constexpr auto kNameExists = "此课程名称已经存在!";
 constexpr auto kCourseAdded = "课程信息添加成功!";
 constexpr auto kCourseDeleted = "课程信息已经删除!";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
-
 constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kAllCourses = "select * from course_Form";
 constexpr auto kCourseByName = "select * from course_Form where course_Name=?";
@@ -45,6 +43,13 @@ constexpr auto kDeleteClassCourse = "delete from class_Cour where class_NO=? and
 constexpr auto kDeleteClassCourses = "delete from class_Cour where class_NO=?";
 constexpr auto kCourseTable = "course_Form";
 constexpr auto kClassCourseTable = "class_Cour";
+
+// A name of blanks alone would be stored as an empty course that the list could never select
+// again, so it counts as no name.
+constexpr support::CatalogueTexts kCatalogue = {
+    kCourseTable, "course_Name", "course_Rem", kAllCourses,   kCourseByName, kDeleteCourse,
+    kNameMissing, kNameExists,   kCourseAdded, kCourseDeleted, true,
+};
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
@@ -66,7 +71,7 @@ forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption
 
 }  // namespace
 
-frmcoui::frmcoui(QWidget* parent) : forms::Form(parent) {
+frmcoui::frmcoui(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmcoui"));
     setWindowTitle(Text(kCaption));
     setClientSize(8355, 5580);
@@ -134,99 +139,37 @@ void frmcoui::ConnectHandlers() {
     connect(this, &forms::Form::mouseMoved, this, [this] { PaintArrows(kNoSelection); });
     for (int i = 0; i < 4; ++i) {
         connect(Label3[i], &forms::Label::mouseMove, this, [this, i] { PaintArrows(i); });
-        connect(Label3[i], &forms::Label::clicked, this,
-                [this, i] { Handle([&] { ArrowAction(i); }); });
+        On(Label3[i], &forms::Label::clicked, [this, i] { ArrowAction(i); });
     }
-    connect(Combo1, &forms::ComboBox::clicked, this, [this] { Handle([&] { LoadClassCourses(); }); });
-    connect(List2, &forms::ListBox::clicked, this,
-            [this] { Handle([&] { Text1[0]->setText(List2->text()); }); });
-    connect(Text1[0], &forms::TextBox::changed, this, [this] { Handle([&] { LookUpNote(); }); });
+    On(Combo1, &forms::ComboBox::clicked, [this] { LoadClassCourses(); });
+    On(List2, &forms::ListBox::clicked, [this] { Text1[0]->setText(List2->text()); });
     for (forms::TextBox* box : Text1) {
         connect(box, &forms::TextBox::gotFocus, this,
                 [box] { box->setSelection(0, static_cast<int>(box->text().size())); });
         connect(box, &forms::TextBox::keyDown, this,
                 [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
     }
-    connect(Command1, &forms::PushButton::clicked, this, [this] { Handle([&] { AddCourse(); }); });
-    connect(Command2, &forms::PushButton::clicked, this,
-            [this] { Handle([&] { DeleteCourse(); }); });
+    catalogue_ =
+        new support::CatalogueEditor(this, List2, Text1[0], Text1[1], Command1, Command2, kCatalogue);
 }
 
-void frmcoui::load() {
-    Handle([&] {
-        setWindowTitle(Text(kLoadedCaption));
-        Query(Text(kAllClasses), {});
-        if (!rs_ || rs_->AtEnd()) {
-            forms::MsgBox(Text(kNoClasses), Text(kHintTitle));
-        } else {
-            for (; !rs_->AtEnd(); rs_->MoveNext())
-                Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
-            rs_->Close();
-            Combo1->setListIndex(0);
-        }
-        LoadCourseCatalogue();
-    });
+void frmcoui::loadScreen() {
+    setWindowTitle(Text(kLoadedCaption));
+    std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
+    if (!classes || classes->AtEnd()) {
+        support::Hint(kNoClasses);
+    } else {
+        support::FillList(Combo1, classes.get(), QStringLiteral("class_NO"));
+        Combo1->setListIndex(0);
+    }
+    catalogue_->Reload();
     List1->setFocus();
 }
 
-void frmcoui::LoadCourseCatalogue() {
-    Query(Text(kAllCourses), {});
-    List2->clear();
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
-        List2->addItem(rs_->Fields(QStringLiteral("course_Name")).Trimmed());
-    if (rs_) rs_->Close();
-}
-
 void frmcoui::LoadClassCourses() {
-    Query(Text(kClassCourses), {shared::TrimBlanks(Combo1->text())});
-    List1->clear();
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
-        List1->addItem(rs_->Fields(QStringLiteral("course_Name")).Trimmed());
-    if (rs_) rs_->Close();
-}
-
-void frmcoui::LookUpNote() {
-    Query(Text(kCourseByName), {shared::TrimBlanks(Text1[0]->text())});
-    if (rs_ && !rs_->AtEnd()) {
-        Text1[1]->setText(rs_->Fields(QStringLiteral("course_Rem")).Text());
-        Text1[1]->setLocked(true);
-    } else {
-        Text1[1]->setText(QString());
-        Text1[1]->setLocked(false);
-    }
-}
-
-void frmcoui::AddCourse() {
-    const QString name = shared::TrimBlanks(Text1[0]->text());
-    // A name of blanks alone would be stored as an empty course that the list could never
-    // select again, so it counts as no name.
-    if (name.isEmpty()) {
-        forms::MsgBox(Text(kNameMissing), Text(kHintTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    // Without the answer to "does it exist" nothing is written: a duplicate could slip in.
-    if (!Query(Text(kCourseByName), {name})) return;
-    if (!rs_->AtEnd()) {
-        forms::MsgBox(Text(kNameExists), Text(kWarningTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    rs_->Close();
-    if (!AppendRow(Text(kCourseTable), {name, shared::TrimBlanks(Text1[1]->text())})) return;
-    Text1[0]->setText(QString());
-    Text1[1]->setText(QString());
-    forms::MsgBox(Text(kCourseAdded), Text(kHintTitle));
-    LoadCourseCatalogue();
-}
-
-void frmcoui::DeleteCourse() {
-    const QString selected = List2->text();
-    if (selected.isEmpty()) return;
-    // The operator is told the course is gone only when it is.
-    if (Execute(Text(kDeleteCourse), {shared::TrimBlanks(selected)}))
-        forms::MsgBox(Text(kCourseDeleted), Text(kHintTitle));
-    LoadCourseCatalogue();
+    std::unique_ptr<data::RowSet> courses =
+        ReadRows(Text(kClassCourses), {shared::TrimBlanks(Combo1->text())});
+    support::FillList(List1, courses.get(), QStringLiteral("course_Name"));
 }
 
 void frmcoui::ArrowAction(int index) {
@@ -241,10 +184,10 @@ void frmcoui::ArrowAction(int index) {
             break;
         case 2:
             if (!List1->text().isEmpty() && haveClass)
-                Execute(Text(kDeleteClassCourse), {classNo, shared::TrimBlanks(List1->text())});
+                RunAction(Text(kDeleteClassCourse), {classNo, shared::TrimBlanks(List1->text())});
             break;
         case 3:
-            if (haveClass) Execute(Text(kDeleteClassCourses), {classNo});
+            if (haveClass) RunAction(Text(kDeleteClassCourses), {classNo});
             break;
         default:
             break;
@@ -255,19 +198,18 @@ void frmcoui::ArrowAction(int index) {
 void frmcoui::GiveSelectedCourse(const QString& classNo) {
     const QString course = shared::TrimBlanks(List2->text());
     // The pair is deleted and appended again; together, so a failed append keeps the old row.
-    data::Transaction transaction;
-    if (Execute(Text(kDeleteClassCourse), {classNo, course}))
-        AppendRow(Text(kClassCourseTable), {classNo, course});
-    if (!transaction.Commit(status_)) failures_.Report(status_);
+    ReplaceRows(Text(kDeleteClassCourse), {classNo, course}, Text(kClassCourseTable),
+                {classNo, course});
 }
 
 void frmcoui::GiveEveryCourse(const QString& classNo) {
     bool catalogueEmpty = false;
     {
         // The class's old list survives unless the whole new one is written.
-        data::Transaction transaction;
-        if (Execute(Text(kDeleteClassCourses), {classNo}) && Query(Text(kAllCourses), {})) {
-            std::unique_ptr<data::RowSet> catalogue = std::move(rs_);
+        WriteStep step(*this);
+        std::unique_ptr<data::RowSet> catalogue;
+        if (RunAction(Text(kDeleteClassCourses), {classNo})) catalogue = ReadRows(Text(kAllCourses));
+        if (catalogue) {
             catalogueEmpty = catalogue->AtEnd();
             for (; !catalogue->AtEnd(); catalogue->MoveNext()) {
                 if (!AppendRow(Text(kClassCourseTable),
@@ -276,13 +218,10 @@ void frmcoui::GiveEveryCourse(const QString& classNo) {
             }
             catalogue->Close();
         }
-        if (!transaction.Commit(status_)) {
-            failures_.Report(status_);
-            return;
-        }
+        if (!step.Commit()) return;
     }
     // Told once the transaction has ended, so no write lock is held while the box is open.
-    if (catalogueEmpty) forms::MsgBox(Text(kNoClasses), Text(kHintTitle));
+    if (catalogueEmpty) support::Hint(kNoClasses);
 }
 
 void frmcoui::PaintArrows(int white) {
@@ -290,29 +229,6 @@ void frmcoui::PaintArrows(int white) {
         if (white == kNoSelection || i == white)
             Label3[i]->setBackColor(forms::VbColor(i == white ? kWhite : kArrowGrey));
     }
-}
-
-bool frmcoui::Query(const QString& statement, const QStringList& values) {
-    rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) failures_.Report(status_);
-    return rs_ != nullptr;
-}
-
-bool frmcoui::Execute(const QString& statement, const QStringList& values) {
-    rs_ = data::RunQuery(statement, values, status_);
-    const bool done = !data::IsFailure(status_);
-    if (!done) failures_.Report(status_);
-    return done;
-}
-
-bool frmcoui::AppendRow(const QString& table, const QVariantList& values) {
-    if (!Query(QStringLiteral("select * from ") + table, {})) return false;
-    rs_->AddNew();
-    for (int i = 0; i < values.size(); ++i) rs_->Fields(i).SetValue(values[i]);
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    if (!saved) failures_.Report(status_);
-    return saved;
 }
 
 }  // namespace screens

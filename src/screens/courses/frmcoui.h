@@ -1,14 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 #include <array>
-#include <memory>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 namespace forms {
 class ComboBox;
@@ -20,10 +15,14 @@ class TextBox;
 
 namespace screens {
 
+namespace support {
+class CatalogueEditor;
+}
+
 // The course catalogue and the courses each class takes. The left side shows the chosen
 // class's courses, the middle the whole catalogue, the right the editor of one catalogue
 // entry; the four arrows between the lists hand courses to the class or take them away.
-class frmcoui : public forms::Form {
+class frmcoui : public support::Screen {
     Q_OBJECT
 
 public:
@@ -47,38 +46,19 @@ public:
     forms::PushButton* Command2 = nullptr;
 
 protected:
-    void load() override;
+    void loadScreen() override;
 
 private:
     void BuildControls();
     void ConnectHandlers();
 
-    void LoadCourseCatalogue();
     void LoadClassCourses();
-    void LookUpNote();
-    void AddCourse();
-    void DeleteCourse();
     void ArrowAction(int index);
     void GiveSelectedCourse(const QString& classNo);
     void GiveEveryCourse(const QString& classNo);
     void PaintArrows(int white);
 
-    // Every statement's row set (or nothing) lands in rs_. A failed statement is told once
-    // per handler, the first time; a read that failed then counts as one without rows.
-    bool Query(const QString& statement, const QStringList& values);
-    bool Execute(const QString& statement, const QStringList& values);
-    bool AppendRow(const QString& table, const QVariantList& values);
-    // Runs one handler; handlers raised from inside it (a list refill by a code-set choice)
-    // share its single warning.
-    template <class F>
-    void Handle(F&& handler) {
-        forms::FailureNotice::Action action(failures_);
-        handler();
-    }
-
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    forms::FailureNotice failures_;
+    support::CatalogueEditor* catalogue_ = nullptr;
 };
 
 }  // namespace screens

@@ -7,8 +7,7 @@
 #include "core/forms/panel.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "shared/celltext.h"
+#include "screens/support/fills.h"
 #include "shared/text.h"
 
 namespace screens {
@@ -35,10 +34,6 @@ constexpr quint32 kHighlightText = 0x8000000E;
 constexpr int kBoxLength = 10;
 constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
 
-constexpr int kPrizeCols = 4;
-constexpr int kPrizeWidths[kPrizeCols] = {0, 0, 1700, 1700};
-constexpr int kScoreCols = 6;
-constexpr int kScoreWidths[kScoreCols] = {0, 1550, 1550, 0, 1550, 1550};
 
 // Where the register boxes stand in the panel, Text1(1) first: the telephone comes last
 // although it is column 5 of the register.
@@ -48,13 +43,13 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-frmsumi::frmsumi(QWidget* parent) : forms::Form(parent) {
+frmsumi::frmsumi(QWidget* parent) : support::Screen(parent, support::FailureWarnings::Silent) {
     setObjectName(QStringLiteral("frmsumi"));
     setWindowTitle(Text(kCaption));
     setClientSize(11070, 6330);
     setBackColor(forms::VbColor(kGrey));
     BuildControls();
-    connect(Text1[0], &forms::TextBox::changed, this, [this] { LookUpStudent(); });
+    On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
 }
 
 frmsumi::~frmsumi() = default;
@@ -99,7 +94,7 @@ void frmsumi::BuildControls() {
     forms::SetTabOrder({MSFlexGrid1, MSFlexGrid2, Text1[0]});
 }
 
-void frmsumi::load() {
+void frmsumi::loadScreen() {
     SetUpPrizeGrid();
     SetUpScoreGrid();
     Picture1->hide();
@@ -110,22 +105,20 @@ void frmsumi::load() {
 
 void frmsumi::SetUpPrizeGrid() {
     MSFlexGrid1->setFixedCols(0);
-    MSFlexGrid1->setCols(kPrizeCols);
-    for (int k = 0; k < kPrizeCols; ++k) MSFlexGrid1->setColWidth(k, kPrizeWidths[k]);
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setTextMatrix(0, 2, Text(kPrizeDateHeader));
-    MSFlexGrid1->setTextMatrix(0, 3, Text(kPrizeKindHeader));
+    support::PrepareGrid(MSFlexGrid1, {{nullptr, 0},
+                                       {nullptr, 0},
+                                       {kPrizeDateHeader, 1700},
+                                       {kPrizeKindHeader, 1700}});
 }
 
 void frmsumi::SetUpScoreGrid() {
     MSFlexGrid2->setFixedCols(0);
-    MSFlexGrid2->setCols(kScoreCols);
-    for (int k = 0; k < kScoreCols; ++k) MSFlexGrid2->setColWidth(k, kScoreWidths[k]);
-    MSFlexGrid2->setRows(1);
-    MSFlexGrid2->setTextMatrix(0, 1, Text(kPeriodHeader));
-    MSFlexGrid2->setTextMatrix(0, 2, Text(kClassHeader));
-    MSFlexGrid2->setTextMatrix(0, 4, Text(kCourseHeader));
-    MSFlexGrid2->setTextMatrix(0, 5, Text(kScoreHeader));
+    support::PrepareGrid(MSFlexGrid2, {{nullptr, 0},
+                                       {kPeriodHeader, 1550},
+                                       {kClassHeader, 1550},
+                                       {nullptr, 0},
+                                       {kCourseHeader, 1550},
+                                       {kScoreHeader, 1550}});
 }
 
 // The three lookups are independent: a deleted student's scores and rewards still show. A
@@ -139,53 +132,37 @@ void frmsumi::LookUpStudent() {
 }
 
 void frmsumi::ShowRegisterEntry(const QString& number) {
-    rs_ = data::RunQuery(Text(kStudentByNumber), {number}, status_);
-    if (!rs_ || rs_->AtEnd()) {
+    std::unique_ptr<data::RowSet> entry = ReadRows(Text(kStudentByNumber), {number});
+    if (!entry || entry->AtEnd()) {
         Picture1->hide();
         for (int i = 1; i <= kEntryColumns; ++i) Text1[i]->setText(QString());
     } else {
         // The stored text as it stands: dates as the register keeps them, nothing trimmed.
-        for (int i = 1; i <= kEntryColumns; ++i) Text1[i]->setText(rs_->Fields(i).Text());
+        for (int i = 1; i <= kEntryColumns; ++i) Text1[i]->setText(entry->Fields(i).Text());
         Picture1->show();
     }
-    if (rs_) rs_->Close();
+    if (entry) entry->Close();
 }
 
 void frmsumi::ShowPrizes(const QString& number) {
-    rs_ = data::RunQuery(Text(kPrizesOfStudent), {number}, status_);
-    if (FillGrid(MSFlexGrid1)) {
-        MSFlexGrid1->show();
-    } else {
-        MSFlexGrid1->hide();
-        MSFlexGrid1->clear();
-        SetUpPrizeGrid();
-    }
+    std::unique_ptr<data::RowSet> prizes = ReadRows(Text(kPrizesOfStudent), {number});
+    ShowRows(MSFlexGrid1, prizes.get(), &frmsumi::SetUpPrizeGrid);
 }
 
 void frmsumi::ShowScores(const QString& number) {
-    rs_ = data::RunQuery(Text(kScoresOfStudent), {number}, status_);
-    if (FillGrid(MSFlexGrid2)) {
-        MSFlexGrid2->show();
-    } else {
-        MSFlexGrid2->hide();
-        MSFlexGrid2->clear();
-        SetUpScoreGrid();
-    }
+    std::unique_ptr<data::RowSet> scores = ReadRows(Text(kScoresOfStudent), {number});
+    ShowRows(MSFlexGrid2, scores.get(), &frmsumi::SetUpScoreGrid);
 }
 
-bool frmsumi::FillGrid(forms::FlexGrid* grid) {
-    if (!rs_ || rs_->AtEnd()) return false;
-    grid->setRows(1);
-    grid->beginFill();
-    QStringList cells;
-    for (; !rs_->AtEnd(); rs_->MoveNext()) {
-        cells.clear();
-        for (int k = 0; k < rs_->FieldCount(); ++k) cells << shared::CellText(rs_->Fields(k));
-        grid->addRow(cells);
+void frmsumi::ShowRows(forms::FlexGrid* grid, data::RowSet* rows, void (frmsumi::*setUp)()) {
+    if (rows && !rows->AtEnd()) {
+        support::FillGrid(grid, rows);
+        grid->show();
+        return;
     }
-    grid->endFill();
-    rs_->Close();
-    return true;
+    grid->hide();
+    grid->clear();
+    (this->*setUp)();
 }
 
 }  // namespace screens

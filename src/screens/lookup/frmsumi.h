@@ -2,10 +2,8 @@
 
 #include <QString>
 #include <array>
-#include <memory>
 
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 namespace forms {
 class FlexGrid;
@@ -18,7 +16,7 @@ namespace screens {
 
 // Everything held about one student: the register entry, the rewards and penalties and the
 // scores, looked up again on every change of the typed student number. It only reads.
-class frmsumi : public forms::Form {
+class frmsumi : public support::Screen {
     Q_OBJECT
 
 public:
@@ -36,7 +34,7 @@ public:
     forms::FlexGrid* MSFlexGrid2 = nullptr;  // scores
 
 protected:
-    void load() override;
+    void loadScreen() override;
 
 private:
     void BuildControls();
@@ -47,12 +45,9 @@ private:
     void ShowScores(const QString& number);
     void SetUpPrizeGrid();
     void SetUpScoreGrid();
-    // Fills the grid with every row of rs_, column k into grid column k; true when there was
-    // at least one row.
-    bool FillGrid(forms::FlexGrid* grid);
-
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
+    // Shows the rows in the grid, or hides the grid and leaves it as set up when there are
+    // none.
+    void ShowRows(forms::FlexGrid* grid, data::RowSet* rows, void (frmsumi::*setUp)());
 };
 
 }  // namespace screens

@@ -9,8 +9,9 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "shared/celltext.h"
+#include "screens/support/catalogue.h"
+#include "screens/support/fills.h"
+#include "screens/support/required.h"
 #include "shared/dates.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
@@ -33,8 +34,6 @@ constexpr auto kDeleteCaption = "删  除";
 constexpr auto kDateHeader = "奖惩日期";
 constexpr auto kKindHeader = "奖惩名称";
 
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
 constexpr auto kKindNameMissing = " 奖惩名称不能为空!";
 constexpr auto kKindNameExists = "此奖惩名称已经存在!";
 constexpr auto kKindAdded = "奖惩信息添加成功!";
@@ -53,13 +52,19 @@ constexpr auto kAwardsOfStudent = "select * from prize_Stud where prize_Stu=?";
 constexpr auto kAwardByKey = "select * from prize_Stud where prize_No=?";
 constexpr auto kDeleteAward = "delete from prize_Stud where prize_No=?";
 constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
+constexpr auto kKindTable = "prize_Form";
+constexpr auto kAwardTable = "prize_Stud";
+
+constexpr support::CatalogueTexts kCatalogue = {
+    kKindTable,       "prize_Name",    "prize_Rem", kAllKinds,    kKindByName, kDeleteKind,
+    kKindNameMissing, kKindNameExists, kKindAdded,  kKindDeleted, false,
+};
 
 constexpr quint32 kGrey = 0x00E0E0E0;
 constexpr quint32 kArrowGrey = 0x00C0C0C0;
 constexpr quint32 kWhite = 0x00FFFFFF;
 constexpr quint32 kBoxBack = 0x8000000E;
 
-constexpr int kGridCols = 5;
 constexpr int kKeyCol = 1;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -84,7 +89,7 @@ forms::TextBox* NewBox(QWidget* parent, const QString& name, forms::TextBox::Kin
 
 }  // namespace
 
-frmprpi::frmprpi(QWidget* parent) : forms::Form(parent) {
+frmprpi::frmprpi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmprpi"));
     setWindowTitle(Text(kCaption));
     setClientSize(9765, 5700);
@@ -159,176 +164,65 @@ void frmprpi::ConnectHandlers() {
         connect(frame, &forms::Label::mouseMove, this, [this] { PaintArrows(-1); });
     for (int i = 0; i < 2; ++i)
         connect(Label6[i], &forms::Label::mouseMove, this, [this, i] { PaintArrows(i); });
-    connect(Label6[0], &forms::Label::clicked, this, [this] { Act([this] { GivePrize(); }); });
-    connect(Label6[1], &forms::Label::clicked, this, [this] { Act([this] { RemovePrize(); }); });
-    connect(Text2, &forms::TextBox::changed, this,
-            [this] { Act([this] { ReadStudentPrizes(); }); });
-    connect(Text1[0], &forms::TextBox::changed, this, [this] { Act([this] { LookUpNote(); }); });
-    connect(Command1, &forms::PushButton::clicked, this,
-            [this] { Act([this] { AddPrizeKind(); }); });
-    connect(Command2, &forms::PushButton::clicked, this,
-            [this] { Act([this] { DeletePrizeKind(); }); });
+    On(Label6[0], &forms::Label::clicked, [this] { GivePrize(); });
+    On(Label6[1], &forms::Label::clicked, [this] { RemovePrize(); });
+    On(Text2, &forms::TextBox::changed, [this] { ReadStudentPrizes(); });
+    catalogue_ =
+        new support::CatalogueEditor(this, List1, Text1[0], Text1[1], Command1, Command2, kCatalogue);
 }
 
-void frmprpi::load() {
-    MSFlexGrid1->setCols(kGridCols);
+void frmprpi::loadScreen() {
+    support::PrepareGrid(MSFlexGrid1, {{nullptr, 300},
+                                       {nullptr, 0},
+                                       {nullptr, 0},
+                                       {kDateHeader, 1200},
+                                       {kKindHeader, 1200}});
     MSFlexGrid1->setFixedCols(1);
-    const int widths[kGridCols] = {300, 0, 0, 1200, 1200};
-    for (int col = 0; col < kGridCols; ++col) MSFlexGrid1->setColWidth(col, widths[col]);
-    MSFlexGrid1->setTextMatrix(0, 3, Text(kDateHeader));
-    MSFlexGrid1->setTextMatrix(0, 4, Text(kKindHeader));
-    MSFlexGrid1->setRows(1);
     Text3[0]->setText(shared::NewRowKey());
-    Act([this] { LoadPrizeKinds(); });
+    catalogue_->Reload();
     MSFlexGrid1->setFocus();
 }
 
-void frmprpi::Act(const std::function<void()>& body) {
-    forms::FailureNotice::Action action(failures_);
-    body();
-}
-
-bool frmprpi::Read(const QString& statement, const QStringList& values) {
-    rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) failures_.Report(status_);
-    return rs_ != nullptr;
-}
-
-bool frmprpi::Found() { return rs_ && !rs_->AtEnd(); }
-
-bool frmprpi::AppendRow(const QString& statement, const QStringList& values) {
-    rs_ = data::RunQuery(statement, {}, status_);
-    if (!rs_) {
-        failures_.Report(status_);
-        return false;
-    }
-    rs_->AddNew();
-    for (int i = 0; i < values.size(); ++i) rs_->Fields(i).SetValue(values.at(i));
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    if (!saved) failures_.Report(status_);
-    return saved;
-}
-
-bool frmprpi::RunAction(const QString& statement, const QStringList& values) {
-    rs_ = data::RunQuery(statement, values, status_);
-    if (data::IsFailure(status_)) {
-        failures_.Report(status_);
-        return false;
-    }
-    return true;
-}
-
-void frmprpi::LoadPrizeKinds() {
-    Read(Text(kAllKinds), {});
-    List1->clear();
-    for (; Found(); rs_->MoveNext())
-        List1->addItem(rs_->Fields(QStringLiteral("prize_Name")).Trimmed());
-    if (rs_) rs_->Close();
-}
-
+// The grid's first column stays empty; the award's columns follow it.
 void frmprpi::ReadStudentPrizes() {
-    Read(Text(kAwardsOfStudent), {Trimmed(Text2)});
-    ShowStudentPrizes();
-}
-
-void frmprpi::ShowStudentPrizes() {
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->beginFill();
-    for (; Found(); rs_->MoveNext()) {
-        QStringList cells;
-        cells.resize(MSFlexGrid1->cols());
-        for (int k = 0; k < rs_->FieldCount() && k + 1 < cells.size(); ++k)
-            cells[k + 1] = shared::CellText(rs_->Fields(k));
-        MSFlexGrid1->addRow(cells);
-    }
-    MSFlexGrid1->endFill();
-    if (rs_) rs_->Close();
-}
-
-void frmprpi::LookUpNote() {
-    Read(Text(kKindByName), {Trimmed(Text1[0])});
-    if (Found()) {
-        Text1[1]->setText(rs_->Fields(QStringLiteral("prize_Rem")).Text());
-        Text1[1]->setLocked(true);
-    } else {
-        Text1[1]->setText({});
-        Text1[1]->setLocked(false);
-    }
-}
-
-void frmprpi::AddPrizeKind() {
-    if (Text1[0]->text().isEmpty()) {
-        forms::MsgBox(Text(kKindNameMissing), Text(kHintTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    // Without the answer to "does it exist" nothing is written: a duplicate could slip in.
-    if (!Read(Text(kKindByName), {Trimmed(Text1[0])})) return;
-    if (Found()) {
-        forms::MsgBox(Text(kKindNameExists), Text(kWarningTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    rs_->Close();
-    if (!AppendRow(Text(kAllKinds), {Trimmed(Text1[0]), Trimmed(Text1[1])})) return;
-    Text1[0]->setText({});
-    Text1[1]->setText({});
-    forms::MsgBox(Text(kKindAdded), Text(kHintTitle));
-    LoadPrizeKinds();
-}
-
-void frmprpi::DeletePrizeKind() {
-    // A kind stored under blanks alone lists as an empty line; it counts as nothing chosen.
-    if (List1->text().isEmpty()) return;
-    // A failed delete is told instead of the done message; the list shows the table either way.
-    if (RunAction(Text(kDeleteKind), {shared::TrimBlanks(List1->text())}))
-        forms::MsgBox(Text(kKindDeleted), Text(kHintTitle));
-    LoadPrizeKinds();
+    std::unique_ptr<data::RowSet> awards = ReadRows(Text(kAwardsOfStudent), {Trimmed(Text2)});
+    support::FillGrid(MSFlexGrid1, awards.get(), {.firstColumn = 1});
 }
 
 void frmprpi::GivePrize() {
-    if (Text2->text().isEmpty()) {
-        forms::MsgBox(Text(kNumberMissing), Text(kHintTitle));
-        Text2->setFocus();
-        return;
-    }
     const QString number = Trimmed(Text2);
+    if (!support::AllEntered({{Text2->text(), kNumberMissing, Text2}})) return;
+    const std::optional<bool> known = Exists(Text(kStudentByNumber), {number});
     // A failed read has been told already; it says nothing about the student.
-    if (!Read(Text(kStudentByNumber), {number})) return;
-    if (!Found()) {
-        forms::MsgBox(Text(kNoSuchStudent), Text(kWarningTitle));
+    if (!known) return;
+    if (!*known) {
+        support::Warn(kNoSuchStudent);
         Text2->setFocus();
         return;
     }
-    rs_->Close();
-    if (Text3[1]->text().isEmpty()) {
-        forms::MsgBox(Text(kDateMissing), Text(kHintTitle));
-        Text3[1]->setFocus();
-        return;
-    }
+    if (!support::AllEntered({{Text3[1]->text(), kDateMissing, Text3[1]}})) return;
     const QString date = Trimmed(Text3[1]);
     if (!shared::IsDate(date)) {
-        forms::MsgBox(Text(kNotADate), Text(kWarningTitle));
+        support::Warn(kNotADate);
         Text3[1]->setFocus();
         return;
     }
     if (List1->listIndex() < 0) {
-        forms::MsgBox(Text(kKindMissing), Text(kHintTitle));
+        support::Hint(kKindMissing);
         List1->setFocus();
         return;
     }
-    // The key was made when the previous one was used up; two awards given within one second
-    // can draw the same one, so a key that is already taken is drawn again.
-    for (;;) {
-        if (!Read(Text(kAwardByKey), {Trimmed(Text3[0])})) return;
-        if (!Found()) break;
-        Text3[0]->setText(shared::NewRowKey());
+    {
+        // The key was made when the previous one was used up; two awards given within one
+        // second can draw the same one, so a key that is already taken is drawn again.
+        WriteStep step(*this);
+        const std::optional<QString> key = FreeKey(Text(kAwardByKey), Trimmed(Text3[0]));
+        if (!key) return;
+        Text3[0]->setText(*key);
+        if (!AppendRow(Text(kAwardTable), {*key, number, date, shared::TrimBlanks(List1->text())}))
+            return;
+        if (!step.Commit()) return;
     }
-    rs_->Close();
-    if (!AppendRow(Text(kAllAwards),
-                   {Trimmed(Text3[0]), number, date, shared::TrimBlanks(List1->text())}))
-        return;
     ReadStudentPrizes();
     Text3[0]->setText(shared::NewRowKey());
 }

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <array>
-#include <functional>
-#include <memory>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 namespace forms {
 class FlexGrid;
@@ -20,9 +14,13 @@ class TextBox;
 
 namespace screens {
 
+namespace support {
+class CatalogueEditor;
+}
+
 // Rewards and penalties: the catalogue of kinds (prize_Form) on the right, the awards given to
 // one student (prize_Stud) on the left, and the two arrows that give and take back an award.
-class frmprpi : public forms::Form {
+class frmprpi : public support::Screen {
     Q_OBJECT
 
   public:
@@ -45,34 +43,18 @@ class frmprpi : public forms::Form {
     forms::PushButton* Command2;
 
   protected:
-    void load() override;
+    void loadScreen() override;
 
   private:
     void BuildControls();
     void ConnectHandlers();
 
-    void LoadPrizeKinds();
-    void ShowStudentPrizes();
     void ReadStudentPrizes();
-    void LookUpNote();
-    void AddPrizeKind();
-    void DeletePrizeKind();
     void GivePrize();
     void RemovePrize();
     void PaintArrows(int hovered);
 
-    // Runs one handler; only the first failure of an operator's action is told, also when
-    // the action raises further handlers from code.
-    void Act(const std::function<void()>& body);
-    bool AppendRow(const QString& statement, const QStringList& values);
-    bool RunAction(const QString& statement, const QStringList& values);
-    // A read whose failure counts as no rows; false when it failed.
-    bool Read(const QString& statement, const QStringList& values);
-    bool Found();
-
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    forms::FailureNotice failures_;
+    support::CatalogueEditor* catalogue_ = nullptr;
 };
 
 }  // namespace screens

@@ -9,11 +9,12 @@
 #include "core/forms/messagebox.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
-#include "core/forms/tabs.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "data/runquery.h"
-#include "data/transaction.h"
+#include "screens/support/fills.h"
+#include "screens/support/modes.h"
+#include "screens/support/required.h"
 #include "shared/passwords.h"
 #include "shared/session.h"
 #include "shared/text.h"
@@ -56,6 +57,7 @@ constexpr auto kWarningTitle = "警告";
 // since an account stored without its hash would take any password.
 constexpr auto kHashFailed = "无法生成密码的加密形式";
 
+constexpr auto kUserTable = "user_Form";
 constexpr auto kAllUsers = "select * from user_Form";
 // The duplicate test of an added name ignores letter case, as the column does.
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
@@ -85,7 +87,7 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-frmcusi::frmcusi(QWidget* parent) : forms::Form(parent) {
+frmcusi::frmcusi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmcusi"));
     setWindowTitle(Text(kTitle));
     setClientSize(7095, 4425);
@@ -120,8 +122,8 @@ void frmcusi::BuildControls() {
         BuildPanel(p, kFirstBox[p], kBoxCount[p], captions[p]);
     }
 
-    tabs_ = new forms::TabStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
-                                {Picture1[0], Picture1[1], Picture1[2]});
+    tabs_ = new support::ModeStrip(this, Text(kTitle), {Label2[0], Label2[1], Label2[2]},
+                                   {Picture1[0], Picture1[1], Picture1[2]});
 
     forms::SetTabOrder({Text1[0], Text1[1], Text1[2], Command1, Command2, Text1[3], Text1[4],
                         Text1[5], Text1[6], Command3, Command4, Text1[7], Text1[8], Command5,
@@ -163,29 +165,19 @@ void frmcusi::BuildPanel(int p, int firstBox, int boxCount, const char* const* c
 void frmcusi::ConnectHandlers() {
     for (forms::TextBox* box : Text1)
         connect(box, &forms::TextBox::gotFocus, this, [box] { box->selectAll(); });
-    connect(tabs_, &forms::TabStrip::clicked, this, [this] { EmptyBoxes(0, 8); });
+    connect(tabs_, &support::ModeStrip::clicked, this, [this] { EmptyBoxes(0, 8); });
     connect(List1, &forms::ListBox::clicked, this, [this] { ListClicked(); });
     connect(List1, &forms::ListBox::keyDown, this,
             [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
-    connect(Command1, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        AddUser();
-    });
+    On(Command1, &forms::PushButton::clicked, [this] { AddUser(); });
     connect(Command2, &forms::PushButton::clicked, this, [this] { EmptyBoxes(0, 2); });
-    connect(Command3, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        ChangePassword();
-    });
+    On(Command3, &forms::PushButton::clicked, [this] { ChangePassword(); });
     connect(Command4, &forms::PushButton::clicked, this, [this] { EmptyBoxes(3, 6); });
-    connect(Command5, &forms::PushButton::clicked, this, [this] {
-        forms::FailureNotice::Action action(failures_);
-        DeleteUser();
-    });
+    On(Command5, &forms::PushButton::clicked, [this] { DeleteUser(); });
     connect(Command6, &forms::PushButton::clicked, this, [this] { EmptyBoxes(7, 8); });
 }
 
-void frmcusi::load() {
-    forms::FailureNotice::Action action(failures_);
+void frmcusi::loadScreen() {
     setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadUserList();
@@ -198,15 +190,8 @@ void frmcusi::EmptyBoxes(int first, int last) {
 }
 
 void frmcusi::LoadUserList() {
-    std::unique_ptr<data::RowSet> rs = data::RunQuery(Text(kAllUsers), {}, status_);
-    List1->clear();
-    if (!rs) {
-        failures_.Report(status_);
-        return;
-    }
-    for (; !rs->AtEnd(); rs->MoveNext())
-        List1->addItem(rs->Fields(QStringLiteral("user_ID")).Trimmed());
-    rs->Close();
+    std::unique_ptr<data::RowSet> users = ReadRows(Text(kAllUsers));
+    support::FillList(List1, users.get(), QStringLiteral("user_ID"));
 }
 
 void frmcusi::ListClicked() {
@@ -214,173 +199,111 @@ void frmcusi::ListClicked() {
     if (tabs_->IsCurrent(2)) Text1[7]->setText(List1->text());
 }
 
-bool frmcusi::PasswordMatches(const QString& name, const QString& password, bool& readFailed) {
-    rs_ = data::RunQuery(Text(kExactUser), {name}, status_);
-    readFailed = !rs_;
-    if (!rs_) return false;
+std::optional<bool> frmcusi::PasswordMatches(const QString& name, const QString& password) {
+    std::unique_ptr<data::RowSet> accounts = ReadRows(Text(kExactUser), {name});
+    if (!accounts) return std::nullopt;
     bool matches = false;
-    for (; !rs_->AtEnd(); rs_->MoveNext())
-        if (shared::VerifyPassword(password, rs_->Fields(QStringLiteral("user_PWD")).Value()))
+    for (; !accounts->AtEnd(); accounts->MoveNext())
+        if (shared::VerifyPassword(password, accounts->Fields(QStringLiteral("user_PWD")).Value()))
             matches = true;
-    rs_->Close();
+    accounts->Close();
     return matches;
 }
 
+std::optional<QString> frmcusi::StoredPassword(const QString& password) {
+    const QString hash = shared::HashPassword(password);
+    if (!hash.isEmpty()) return hash;
+    status_ = data::FailureStatus(Text(kHashFailed));
+    ReportFailure();
+    return std::nullopt;
+}
+
 void frmcusi::AddUser() {
-    if (Text1[0]->text().isEmpty()) {
-        forms::MsgBox(Text(kNameEmpty), Text(kHintTitle));
-        Text1[0]->setFocus();
+    if (!support::AllEntered({{Text1[0]->text(), kNameEmpty, Text1[0]},
+                              {Text1[1]->text(), kPasswordEmpty, Text1[1]}}))
         return;
-    }
-    if (Text1[1]->text().isEmpty()) {
-        forms::MsgBox(Text(kPasswordEmpty), Text(kHintTitle));
-        Text1[1]->setFocus();
-        return;
-    }
     if (Text1[1]->text() != Text1[2]->text()) {
-        forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle));
+        support::Hint(kPasswordsDiffer);
         EmptyBoxes(1, 2);
         Text1[1]->setFocus();
         return;
     }
     const QString name = shared::TrimBlanks(Text1[0]->text());
-    rs_ = data::RunQuery(Text(kUserById), {name}, status_);
+    const std::optional<QString> hash = StoredPassword(Text1[1]->text());
+    if (!hash) return;
     // Without the check a second account could take the name; nothing is written.
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
-    }
-    if (!rs_->AtEnd()) {
-        forms::MsgBox(Text(kNameExists), Text(kWarningTitle));
-        Text1[0]->setFocus();
-        return;
-    }
-    rs_->Close();
-
-    const QString hash = shared::HashPassword(Text1[1]->text());
-    if (hash.isEmpty()) {
-        status_ = data::FailureStatus(Text(kHashFailed));
-        failures_.Report(status_);
-        return;
-    }
-    rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
-    }
-    rs_->AddNew();
-    rs_->Fields(0).SetValue(name);
-    rs_->Fields(1).SetValue(hash);
-    rs_->Fields(2).SetValue(QDateTime::currentDateTime());
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    if (!saved) {
-        failures_.Report(status_);
-        return;
+    switch (AddUnlessTaken(Text(kUserById), {name}, Text(kUserTable),
+                           {name, *hash, QDateTime::currentDateTime()})) {
+        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Taken:
+            support::Warn(kNameExists);
+            Text1[0]->setFocus();
+            return;
+        case support::AddOutcome::Added: break;
     }
     EmptyBoxes(0, 2);
-    forms::MsgBox(Text(kAdded), Text(kHintTitle));
+    support::Hint(kAdded);
     LoadUserList();
 }
 
 void frmcusi::ChangePassword() {
     if (Text1[3]->text().isEmpty()) {
-        forms::MsgBox(Text(kChooseUser), Text(kHintTitle));
+        support::Hint(kChooseUser);
         List1->setFocus();
         return;
     }
-    if (Text1[4]->text().isEmpty()) {
-        forms::MsgBox(Text(kOldPasswordNeeded), Text(kWarningTitle));
-        Text1[4]->setFocus();
+    if (!support::AllEntered({{Text1[4]->text(), kOldPasswordNeeded, Text1[4], kWarningTitle},
+                              {Text1[5]->text(), kNewPasswordEmpty, Text1[5]}}))
         return;
-    }
-    if (Text1[5]->text().isEmpty()) {
-        forms::MsgBox(Text(kNewPasswordEmpty), Text(kHintTitle));
-        Text1[5]->setFocus();
-        return;
-    }
     if (Text1[5]->text() != Text1[6]->text()) {
-        forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle));
+        support::Hint(kPasswordsDiffer);
         EmptyBoxes(5, 6);
         Text1[5]->setFocus();
         return;
     }
     const QString name = shared::TrimBlanks(Text1[3]->text());
-    bool readFailed = false;
-    if (!PasswordMatches(name, Text1[4]->text(), readFailed)) {
-        if (readFailed) {
-            failures_.Report(status_);
-            return;
-        }
-        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
+    const std::optional<bool> matches = PasswordMatches(name, Text1[4]->text());
+    if (!matches) return;
+    if (!*matches) {
+        support::Warn(kWrongPassword);
         Text1[4]->setFocus();
         return;
     }
-    const QString hash = shared::HashPassword(Text1[5]->text());
-    if (hash.isEmpty()) {
-        status_ = data::FailureStatus(Text(kHashFailed));
-        failures_.Report(status_);
+    const std::optional<QString> hash = StoredPassword(Text1[5]->text());
+    if (!hash) return;
+    // The old row goes only if the new one is written.
+    if (!ReplaceRows(Text(kDeleteExactUser), {name}, Text(kUserTable),
+                     {name, *hash, QDateTime::currentDateTime()}))
         return;
-    }
-    {
-        // The old row goes only if the new one is written.
-        data::Transaction transaction;
-        data::RunQuery(Text(kDeleteExactUser), {name}, status_);
-        if (!transaction.Failed()) {
-            rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
-            if (rs_) {
-                rs_->AddNew();
-                rs_->Fields(0).SetValue(name);
-                rs_->Fields(1).SetValue(hash);
-                rs_->Fields(2).SetValue(QDateTime::currentDateTime());
-                rs_->Update(status_);
-                rs_->Close();
-            }
-        }
-        if (!transaction.Commit(status_)) {
-            failures_.Report(status_);
-            return;
-        }
-    }
     EmptyBoxes(3, 6);
-    forms::MsgBox(Text(kModified), Text(kHintTitle));
+    support::Hint(kModified);
 }
 
 void frmcusi::DeleteUser() {
     if (Text1[7]->text().isEmpty()) {
-        forms::MsgBox(Text(kChooseUser), Text(kHintTitle));
+        support::Hint(kChooseUser);
         List1->setFocus();
         return;
     }
     if (Text1[7]->text() == shared::CurrentUser()) {
-        forms::MsgBox(Text(kUserInUse), Text(kWarningTitle));
+        support::Warn(kUserInUse);
         EmptyBoxes(7, 8);
         List1->setFocus();
         return;
     }
-    if (Text1[8]->text().isEmpty()) {
-        forms::MsgBox(Text(kDeletePasswordNeeded), Text(kWarningTitle));
-        Text1[8]->setFocus();
+    if (!support::AllEntered({{Text1[8]->text(), kDeletePasswordNeeded, Text1[8], kWarningTitle}}))
         return;
-    }
     const QString name = shared::TrimBlanks(Text1[7]->text());
-    bool readFailed = false;
-    if (!PasswordMatches(name, Text1[8]->text(), readFailed)) {
-        if (readFailed) {
-            failures_.Report(status_);
-            return;
-        }
-        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle));
+    const std::optional<bool> matches = PasswordMatches(name, Text1[8]->text());
+    if (!matches) return;
+    if (!*matches) {
+        support::Warn(kWrongPassword);
         Text1[8]->setFocus();
         return;
     }
-    data::RunQuery(Text(kDeleteOtherUser), {name, shared::CurrentUser()}, status_);
-    if (data::IsFailure(status_)) {
-        failures_.Report(status_);
-        return;
-    }
+    if (!RunAction(Text(kDeleteOtherUser), {name, shared::CurrentUser()})) return;
     EmptyBoxes(7, 8);
-    forms::MsgBox(Text(kDeleted), Text(kHintTitle));
+    support::Hint(kDeleted);
     LoadUserList();
 }
 

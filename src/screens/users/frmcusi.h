@@ -2,27 +2,28 @@
 
 #include <QString>
 #include <array>
-#include <memory>
+#include <optional>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 namespace forms {
 class Label;
 class ListBox;
 class Panel;
 class PushButton;
-class TabStrip;
 class TextBox;
 }  // namespace forms
 
 namespace screens {
 
+namespace support {
+class ModeStrip;
+}
+
 // The operator accounts: every user name in the list on the left, and on the right one of
 // three panels (add an account, change a password, delete an account) chosen by the tab
 // labels above them.
-class frmcusi : public forms::Form {
+class frmcusi : public support::Screen {
     Q_OBJECT
 
   public:
@@ -43,7 +44,7 @@ class frmcusi : public forms::Form {
     forms::PushButton* Command6;
 
   protected:
-    void load() override;
+    void loadScreen() override;
 
   private:
     void BuildControls();
@@ -56,14 +57,14 @@ class frmcusi : public forms::Form {
     void ChangePassword();
     void DeleteUser();
     void EmptyBoxes(int first, int last);
-    // Reads the accounts named `name` and tells whether one of them takes `password`.
-    bool PasswordMatches(const QString& name, const QString& password, bool& readFailed);
+    // Whether the account named exactly `name` takes `password`; nothing when it could not
+    // be read.
+    std::optional<bool> PasswordMatches(const QString& name, const QString& password);
+    // The stored form of a new password, or nothing (and the operator told) when none could
+    // be made.
+    std::optional<QString> StoredPassword(const QString& password);
 
-    forms::TabStrip* tabs_;
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    // Each handler is one operator action, which shows at most one failure.
-    forms::FailureNotice failures_;
+    support::ModeStrip* tabs_;
 };
 
 }  // namespace screens

@@ -1,0 +1,99 @@
+#include "screens/support/screen.h"
+
+#include "core/forms/messagebox.h"
+#include "data/runquery.h"
+#include "shared/rowkey.h"
+
+namespace screens::support {
+
+namespace {
+
+QString SelectAll(const QString& table) { return QStringLiteral("select * from ") + table; }
+
+}  // namespace
+
+Screen::Screen(QWidget* parent, FailureWarnings warnings)
+    : forms::Form(parent), warnings_(warnings) {}
+
+void Screen::load() {
+    forms::FailureNotice::Action action(failures_);
+    loadScreen();
+}
+
+void Screen::ReportFailure(const QString& status) {
+    if (warnings_ == FailureWarnings::Shown) failures_.Report(status);
+}
+
+std::unique_ptr<data::RowSet> Screen::ReadRows(const QString& sql, const QStringList& values) {
+    std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, status_);
+    if (!rows) ReportFailure();
+    return rows;
+}
+
+std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values) {
+    std::unique_ptr<data::RowSet> rows = ReadRows(sql, values);
+    if (!rows) return std::nullopt;
+    const bool found = !rows->AtEnd();
+    rows->Close();
+    return found;
+}
+
+bool Screen::RunAction(const QString& sql, const QStringList& values) {
+    data::RunQuery(sql, values, status_);
+    if (!data::IsFailure(status_)) return true;
+    ReportFailure();
+    return false;
+}
+
+bool Screen::AppendRow(const QString& table, const QVariantList& row) {
+    std::unique_ptr<data::RowSet> rows = ReadRows(SelectAll(table));
+    if (!rows) return false;
+    rows->AddNew();
+    for (int col = 0; col < row.size(); ++col) rows->Fields(col).SetValue(row.at(col));
+    const bool saved = rows->Update(status_);
+    rows->Close();
+    if (!saved) ReportFailure();
+    return saved;
+}
+
+bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
+                         const QString& table, const QVariantList& row) {
+    WriteStep step(*this);
+    if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
+    return step.Commit();
+}
+
+AddOutcome Screen::AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,
+                                  const QString& table, const QVariantList& row) {
+    bool taken = false;
+    {
+        WriteStep step(*this);
+        const std::optional<bool> found = Exists(checkSql, checkValues);
+        taken = found.value_or(false);
+        if (found && !taken) AppendRow(table, row);
+        // A taken key ends the step without a write: rolling back is all there is to do.
+        if (!found || (!taken && !step.Commit())) return AddOutcome::Failed;
+    }
+    return taken ? AddOutcome::Taken : AddOutcome::Added;
+}
+
+std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& prepared) {
+    QString key = prepared;
+    for (;;) {
+        const std::optional<bool> taken = Exists(byKeySql, {key});
+        if (!taken) return std::nullopt;
+        if (!*taken) return key;
+        key = shared::NewRowKey();
+    }
+}
+
+Screen::WriteStep::WriteStep(Screen& screen)
+    : screen_(screen), transaction_(data::Transaction::Write) {}
+
+bool Screen::WriteStep::Commit() {
+    if (transaction_.Commit(screen_.status_)) return true;
+    screen_.ReportFailure();
+    return false;
+}
+
+}  // namespace screens::support

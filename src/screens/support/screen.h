@@ -1,0 +1,116 @@
+// The base of every management screen: how it tells the operator of a failed statement, and
+// the few ways in which a screen reads and writes its tables.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/forms/failures.h"
+#include "core/forms/form.h"
+#include "data/rowset.h"
+#include "data/transaction.h"
+
+namespace screens::support {
+
+// The caption texts of the hint and warning boxes, the same on every screen.
+inline constexpr auto kHintTitle = "提示";
+inline constexpr auto kWarningTitle = "警告";
+
+// What became of an add that first checks that its key is free.
+enum class AddOutcome {
+    Added,    // the row was written
+    Taken,    // a row with the key stands already; nothing was written
+    Failed,   // a statement failed, and the operator has been told
+};
+
+// Whether a screen tells the operator of a failed statement. A screen that looks up on every
+// keystroke never interrupts the typing: a failed read shows as one that found nothing.
+enum class FailureWarnings { Shown, Silent };
+
+class Screen : public forms::Form {
+    Q_OBJECT
+  public:
+    explicit Screen(QWidget* parent = nullptr, FailureWarnings warnings = FailureWarnings::Shown);
+
+  protected:
+    // The screen's loading, run once inside one operator action (see On).
+    virtual void loadScreen() {}
+
+    // Connects a control's signal to a handler that runs as one operator action: whatever
+    // the handler sets from code raises further handlers, and all of them together show at
+    // most one failure warning.
+    template <class Sender, class Signal, class Handler>
+    void On(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler](auto&&... args) {
+            forms::FailureNotice::Action action(failures_);
+            // As with Qt's own connections, a handler may ignore what the signal carries.
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>) {
+                handler(std::forward<decltype(args)>(args)...);
+            } else {
+                handler();
+            }
+        });
+    }
+
+    // Shows the warning of a failed statement ("警告", the status text), once per action.
+    void ReportFailure(const QString& status);
+    void ReportFailure() { ReportFailure(status_); }
+
+    // ---- Statements. Every failure is reported as above; no success is ever claimed.
+
+    // The rows of a reading statement, or null when it failed.
+    std::unique_ptr<data::RowSet> ReadRows(const QString& sql, const QStringList& values = {});
+    // Whether the statement finds a row; nothing when it could not be asked.
+    std::optional<bool> Exists(const QString& sql, const QStringList& values = {});
+    // An action statement (delete, update); false when it failed.
+    bool RunAction(const QString& sql, const QStringList& values = {});
+    // Appends one row to `table`, its columns in table order; false when nothing was written.
+    bool AppendRow(const QString& table, const QVariantList& row);
+    // A modify: deletes the old rows and appends the new one, both or neither.
+    bool ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
+                     const QString& table, const QVariantList& row);
+    // Appends the row unless `checkSql` finds one. The check and the append are one step for
+    // every other writer: the write lock is taken before the check.
+    AddOutcome AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,
+                              const QString& table, const QVariantList& row);
+    // A row key that `byKeySql` does not find, starting from `prepared` and drawn again while
+    // the key is taken; nothing when the table could not be asked. Call it inside the write
+    // transaction of the append that uses the key.
+    std::optional<QString> FreeKey(const QString& byKeySql, const QString& prepared);
+
+    // Runs the steps between Begin and Commit as one transaction that holds the write lock
+    // from its first statement.
+    class WriteStep;
+
+    // The text of the last statement's status, as RunQuery left it.
+    QString status_;
+
+  private:
+    friend class CatalogueEditor;
+    void load() final;
+
+    forms::FailureNotice failures_;
+    FailureWarnings warnings_;
+};
+
+class Screen::WriteStep {
+  public:
+    explicit WriteStep(Screen& screen);
+    WriteStep(const WriteStep&) = delete;
+    WriteStep& operator=(const WriteStep&) = delete;
+
+    // Keeps every step, or none when one failed (and then reports it). Without Commit
+    // nothing is kept.
+    bool Commit();
+
+  private:
+    Screen& screen_;
+    data::Transaction transaction_;
+};
+
+}  // namespace screens::support

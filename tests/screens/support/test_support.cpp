@@ -1,0 +1,216 @@
+#include <QProgressBar>
+#include <QtTest>
+
+#include "core/forms/grid.h"
+#include "core/forms/listbox.h"
+#include "core/forms/messagebox.h"
+#include "core/forms/optionbutton.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/panel.h"
+#include "core/forms/units.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+#include "screens/support/fills.h"
+#include "screens/support/modes.h"
+#include "screens/support/required.h"
+#include "screens/support/screen.h"
+
+using fixture::Messages;
+using fixture::Msg;
+using screens::support::AddOutcome;
+
+namespace {
+
+// A screen with nothing on it, to reach the toolkit's statements.
+class Bare : public screens::support::Screen {
+  public:
+    using Screen::AddUnlessTaken;
+    using Screen::FreeKey;
+    using Screen::ReadRows;
+    using Screen::ReplaceRows;
+    using Screen::WriteStep;
+
+    // Runs `work` as one operator action, as a connected handler does.
+    template <class Work>
+    void Act(Work work) {
+        forms::PushButton trigger(QString(), this);
+        On(&trigger, &forms::PushButton::clicked, [&work] { work(); });
+        trigger.click();
+    }
+};
+
+const QString kClassByNumber = QStringLiteral("select * from class_Form where class_NO=?");
+const QString kDeleteClass = QStringLiteral("delete from class_Form where class_NO=?");
+const QString kClassTable = QStringLiteral("class_Form");
+
+}  // namespace
+
+class TestSupport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TempDatabase> db_;
+    std::unique_ptr<forms::MessageRecorder> recorder_;
+
+  private Q_SLOTS:
+    void init() {
+        db_ = std::make_unique<fixture::TempDatabase>();
+        recorder_ = std::make_unique<forms::MessageRecorder>();
+    }
+    void cleanup() {
+        recorder_.reset();
+        db_.reset();
+    }
+
+    void addWritesOnlyAFreeKey() {
+        Bare screen;
+        AddOutcome first{}, second{};
+        screen.Act([&] {
+            first = screen.AddUnlessTaken(kClassByNumber, {"c1"}, kClassTable,
+                                          {"c1", "一班", "王", ""});
+            second = screen.AddUnlessTaken(kClassByNumber, {"C1"}, kClassTable,
+                                           {"C1", "二班", "李", ""});
+        });
+        QCOMPARE(first, AddOutcome::Added);
+        QCOMPARE(second, AddOutcome::Taken);
+        QCOMPARE(db_->Rows("select class_NO, class_Name from class_Form"),
+                 (QList<QStringList>{{"c1", "一班"}}));
+        QVERIFY(recorder_->entries().isEmpty());
+    }
+
+    // A failure in the append of a modify keeps the old row, and the action tells it once.
+    void failedReplaceKeepsTheOldRowAndWarnsOnce() {
+        db_->Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        db_->Exec("create trigger refuse before insert on class_Form "
+                  "begin select raise(abort, 'refused'); end");
+        Bare screen;
+        bool replaced = true;
+        screen.Act([&] {
+            replaced = screen.ReplaceRows(kDeleteClass, {"c1"}, kClassTable,
+                                          {"c1", "新名", "王", ""});
+        });
+        QVERIFY(!replaced);
+        QCOMPARE(db_->Value("select class_Name from class_Form"), "一班");
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().at(0).title, "警告");
+        QVERIFY(recorder_->entries().at(0).text.contains("refused"));
+    }
+
+    void failedCheckWritesNothing() {
+        Bare screen;
+        AddOutcome outcome{};
+        screen.Act([&] {
+            outcome = screen.AddUnlessTaken(QStringLiteral("select * from no_such_table"), {},
+                                            kClassTable, {"c1", "一班", "王", ""});
+        });
+        QCOMPARE(outcome, AddOutcome::Failed);
+        QCOMPARE(db_->Value("select count(*) from class_Form"), "0");
+        QCOMPARE(recorder_->entries().size(), 1);
+    }
+
+    void takenKeyIsDrawnAgain() {
+        db_->Exec("insert into prize_Stud values ('24010100000010', 's1', '2024-01-01', '三好')");
+        Bare screen;
+        std::optional<QString> key;
+        screen.Act([&] {
+            key = screen.FreeKey(QStringLiteral("select * from prize_Stud where prize_No=?"),
+                                 QStringLiteral("24010100000010"));
+        });
+        QVERIFY(key.has_value());
+        QCOMPARE(key->size(), 14);
+        QVERIFY(*key != "24010100000010");
+    }
+
+    // Grids whose first column stays empty take the row set from column 1 on; what the grid
+    // has no column for is dropped.
+    void fillLaysRowsFromTheFirstColumn() {
+        db_->Exec("insert into prize_Stud values ('k1', 's1', '2024-01-01', '三好')");
+        Bare screen;
+        forms::FlexGrid grid;
+        screens::support::PrepareGrid(&grid, {{nullptr, 300}, {"a", 0}, {"b", 0}, {"c", 1200}});
+        auto rows = screen.ReadRows(QStringLiteral("select * from prize_Stud"));
+        screens::support::FillGrid(&grid, rows.get(), {.firstColumn = 1});
+        QCOMPARE(grid.rows(), 2);
+        const QStringList cells = {grid.textMatrix(1, 0), grid.textMatrix(1, 1),
+                                   grid.textMatrix(1, 2), grid.textMatrix(1, 3)};
+        QCOMPARE(cells, (QStringList{"", "k1", "s1", "2024-01-01"}));
+        QCOMPARE(grid.textMatrix(0, 3), "c");
+        QVERIFY(grid.isColumnHidden(1));
+    }
+
+    // The bar says "busy": its maximum is the rows the grid ends with, its value stays at 1.
+    void progressBarStandsAtTheHeaderRow() {
+        for (int i = 0; i < 3; ++i)
+            db_->Exec("insert into class_Form values (?, 'x', 'y', '')", {QString::number(i)});
+        Bare screen;
+        forms::FlexGrid grid(&screen);
+        auto* panel = new forms::Panel(&screen);
+        auto* bar = new QProgressBar(panel);
+        panel->hide();
+        screens::support::PrepareGrid(&grid, {{"no", 1000}, {"n", 1000}, {"t", 1000}, {"r", 1000}});
+        auto rows = screen.ReadRows(QStringLiteral("select * from class_Form"));
+        screens::support::FillGrid(&grid, rows.get(),
+                                   {.progressPanel = panel, .progressBar = bar});
+        QCOMPARE(bar->maximum(), 4);
+        QCOMPARE(bar->value(), 1);
+        QCOMPARE(grid.rows(), 4);
+        QVERIFY(panel->isHidden());
+    }
+
+    void listFillSkipsEmptyTextsWhenAsked_data() {
+        QTest::addColumn<bool>("skipEmpty");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("keep") << false << QStringList{"a", "", "b"};
+        QTest::newRow("skip") << true << QStringList{"a", "b"};
+    }
+    void listFillSkipsEmptyTextsWhenAsked() {
+        QFETCH(bool, skipEmpty);
+        QFETCH(QStringList, items);
+        for (const char* name : {" a ", "  ", "b"})
+            db_->Exec("insert into course_Form values (?, '')", {QString::fromUtf8(name)});
+        Bare screen;
+        forms::ListBox list;
+        list.addItem("old");
+        auto rows = screen.ReadRows(QStringLiteral("select * from course_Form"));
+        screens::support::FillList(&list, rows.get(), QStringLiteral("course_Name"), skipEmpty);
+        QStringList shown;
+        for (int i = 0; i < list.count(); ++i) shown << list.itemText(i);
+        QCOMPARE(shown, items);
+    }
+
+    void firstMissingEntrySpeaksAlone() {
+        QWidget window;
+        QWidget first(&window), second(&window);
+        QVERIFY(fixture::ShowActive(&window));
+        const bool entered = screens::support::AllEntered(
+            {{"typed", "one", &first}, {"", "two", &second}, {"", "three", &first}});
+        QVERIFY(!entered);
+        QCOMPARE(recorder_->entries(), Messages{Msg("two", "提示")});
+        QVERIFY(screens::support::AllEntered({{"x", "one", &first}}));
+    }
+
+    // Option buttons choose a mode as tab labels do, in the colours they are given.
+    void optionButtonsChooseAMode() {
+        forms::Form window;
+        window.setWindowTitle("成绩");
+        std::vector<forms::OptionButton*> options;
+        std::vector<forms::Panel*> panels;
+        for (const char* caption : {"添 加", "查 询"}) {
+            options.push_back(new forms::OptionButton(QString::fromUtf8(caption), &window));
+            panels.push_back(new forms::Panel(&window));
+        }
+        const QColor idle(Qt::gray), chosen(Qt::white);
+        screens::support::ModeStrip modes(&window, "成绩", options, panels, idle, chosen);
+        QSignalSpy clicked(&modes, &screens::support::ModeStrip::clicked);
+        options[1]->setValue(true);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 1);
+        QVERIFY(modes.IsCurrent(1));
+        QCOMPARE(window.windowTitle(), "成绩->查 询");
+        QVERIFY(panels[0]->isHidden() && !panels[1]->isHidden());
+        QCOMPARE(options[0]->palette().color(QPalette::Window), idle);
+        QCOMPARE(options[1]->palette().color(QPalette::Window), chosen);
+    }
+};
+
+QTEST_MAIN(TestSupport)
+#include "test_support.moc"
