@@ -86,6 +86,12 @@ QString Field::Text() const {
 
 QString Field::Trimmed() const { return TrimBlanks(Text()); }
 
+std::string_view Field::Utf8() const {
+    if (!rowSet_->adding_) return rowSet_->CellUtf8(index_);
+    // A row being added has no stored text yet.
+    return {};
+}
+
 bool Field::IsNull() const {
     if (!rowSet_->adding_) return rowSet_->CellIsNull(index_);
     return Value().isNull();
@@ -136,9 +142,10 @@ bool RowSet::Prepare(QString& error) {
 
 void RowSet::ReleaseRows() {
     const size_t held = pool_.capacity() + starts_.capacity() * sizeof(std::uint32_t);
-    kinds_ = {};
-    starts_ = {0};
-    pool_ = {};
+    // Swapped with fresh ones: assigning "{}" would empty them and keep their memory.
+    std::vector<Kind>().swap(kinds_);
+    std::vector<std::uint32_t>{0}.swap(starts_);
+    std::string().swap(pool_);
     rowsRead_ = 0;
 #ifdef __GLIBC__
     // After a million rows the allocator keeps the freed blocks for itself; hand them back
@@ -273,6 +280,18 @@ QString RowSet::CellText(int column) const {
     const size_t at = static_cast<size_t>(cell);
     return QString::fromUtf8(pool_.data() + starts_[at],
                              static_cast<qsizetype>(starts_[at + 1] - starts_[at]));
+}
+
+std::string_view RowSet::CellUtf8(int column) const {
+    const qint64 cell = CellIndex(column);
+    if (cell < 0) return {};
+    const size_t at = static_cast<size_t>(cell);
+    return std::string_view(pool_.data() + starts_[at], starts_[at + 1] - starts_[at]);
+}
+
+std::size_t RowSet::TextBytes() {
+    EnsureRead();
+    return pool_.size();
 }
 
 QVariant RowSet::CellValue(int column) const {

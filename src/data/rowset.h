@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace data {
@@ -26,6 +27,8 @@ public:
     QVariant Value() const;   // null-aware
     QString Text() const;     // Null becomes the empty text
     QString Trimmed() const;  // Text() without blanks (character 32) at both ends
+    // The stored UTF-8 of Text(), without a copy; valid until the row set moves or closes.
+    std::string_view Utf8() const;
     bool IsNull() const;
     int Type() const;
     QString Name() const;
@@ -57,6 +60,9 @@ public:
     qint64 RecordCount() const { return recordCount_; }
     // Whether the rows have been read yet (a row set opened only to append reads none).
     bool RowsLoaded() const { return read_; }
+    // The UTF-8 bytes of every text of every row, read now if they were not yet: what a copy
+    // of all rows will need.
+    std::size_t TextBytes();
 
     // Appending: AddNew, set each column with Fields(n).SetValue, then Update. Only a row set
     // opened on "select * from <table>" can append. A date column takes only a text that is a
@@ -92,6 +98,7 @@ private:
     qint64 CellIndex(int column) const;
     bool CellIsNull(int column) const;
     QString CellText(int column) const;
+    std::string_view CellUtf8(int column) const;
     QVariant CellValue(int column) const;
     bool AppendRow(QString& error);
     bool BindNewRow(void* stmt, QString& error) const;

@@ -150,6 +150,35 @@ private Q_SLOTS:
         QCOMPARE(rs->Fields(3).Text(), "2006-3-5");
         QCOMPARE(shared::CellText(rs->Fields(6)), "2006-09-01");
     }
+
+    // The grids' fast copy writes exactly what CellText gives, every row and every column,
+    // rewriting only the dates that are not stored as yyyy-mm-dd.
+    void cellUtf8IsCellText() {
+        fixture::TempDatabase db;
+        db.Exec("insert into student_Form values ('1', NULL, '男', '2006-3-5', 'C', '', "
+                "'2006-09-01', '合肥', ''), ('2', '张三', '女', '1988-12-01', 'C', '1', "
+                "'2006-9-1', NULL, '班长')");
+        QString status;
+        QList<QStringList> expected;
+        auto rs = data::RunQuery("select * from student_Form", {}, status);
+        for (; !rs->AtEnd(); rs->MoveNext()) {
+            QStringList row;
+            for (int c = 0; c < rs->FieldCount(); ++c) row << shared::CellText(rs->Fields(c));
+            expected << row;
+        }
+        QList<QStringList> copied;
+        rs = data::RunQuery("select * from student_Form", {}, status);
+        shared::CopyRowsUtf8(*rs, [&copied](std::span<const std::string_view> cells) {
+            QStringList row;
+            for (std::string_view cell : cells)
+                row << QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+            copied << row;
+        });
+        QCOMPARE(copied, expected);
+        QVERIFY(rs->AtEnd());
+        QCOMPARE(copied.at(0).at(3), "2006-03-05");
+        QCOMPARE(copied.at(1).at(6), "2006-09-01");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -17,6 +17,12 @@ void FlexGridModel::setRows(int rows) {
     if (rows == before) return;
     if (filling_) {
         cells_.resize(rows, cells_.cols());
+    } else if (rows == 1) {
+        // Every data row goes: one reset lets the views drop them all at once, where a
+        // removal makes them walk and shift a million rows before a new fill.
+        beginResetModel();
+        cells_.resize(rows, cells_.cols());
+        endResetModel();
     } else if (rows > before) {
         beginInsertRows(QModelIndex(), before - 1, rows - 2);
         cells_.resize(rows, cells_.cols());
@@ -57,6 +63,17 @@ void FlexGridModel::setTextMatrix(int row, int col, const QString& text) {
 }
 
 void FlexGridModel::addRow(const QStringList& texts) {
+    if (filling_) {
+        cells_.appendRow(texts);
+        return;
+    }
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    cells_.appendRow(texts);
+    endInsertRows();
+}
+
+void FlexGridModel::addRow(std::span<const std::string_view> texts) {
     if (filling_) {
         cells_.appendRow(texts);
         return;

@@ -25,6 +25,10 @@ class FlexGridModel : public QAbstractTableModel {
     QString textMatrix(int row, int col) const { return cells_.text(row, col); }
     void setTextMatrix(int row, int col, const QString& text);
     void addRow(const QStringList& texts);
+    // The same from UTF-8 texts, for long fills: no QString per cell on the way in.
+    void addRow(std::span<const std::string_view> texts);
+    // Room for rows to come, told before a long fill (CellStore::reserve).
+    void reserve(int rows, std::size_t textBytes) { cells_.reserve(rows, textBytes); }
     void clear();
 
     // Between beginFill() and endFill() rows are added without telling the views row by row;

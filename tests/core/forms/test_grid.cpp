@@ -227,6 +227,54 @@ class TestGrid : public QObject {
         }
     }
 
+    // The fast fill of UTF-8 texts reads back as the texts themselves, a length of more than
+    // one byte's worth and missing cells included.
+    void utf8RowsReadBack_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("ascii and Chinese") << QStringList{"0601", "2003-2004-1", "离散数学", "58"};
+        QTest::newRow("empty cells") << QStringList{"", "x", "", ""};
+        QTest::newRow("a long text") << QStringList{QString(300, QChar(u'长')), "a", "b", "c"};
+        QTest::newRow("missing cells") << QStringList{"only"};
+    }
+    void utf8RowsReadBack() {
+        QFETCH(QStringList, texts);
+        CellStore store;
+        store.resize(1, 4);
+        std::vector<QByteArray> bytes;
+        std::vector<std::string_view> cells;
+        for (const QString& text : texts) bytes.push_back(text.toUtf8());
+        for (const QByteArray& b : bytes) cells.emplace_back(b.constData(), b.size());
+        store.appendRow(cells);
+        store.appendRow(texts);
+        for (int c = 0; c < 4; ++c) {
+            const QString text = c < texts.size() ? texts[c] : QString();
+            QCOMPARE(store.text(1, c), text);
+            QCOMPARE(store.text(2, c), text);
+        }
+    }
+
+    // A grid emptied for a new query gives its rows' memory back before the new rows come,
+    // however it was filled; the header row stays.
+    void emptiedGridGivesItsMemoryBack_data() {
+        QTest::addColumn<bool>("reserved");
+        QTest::newRow("grown row by row") << false;
+        QTest::newRow("reserved for the fill") << true;
+    }
+    void emptiedGridGivesItsMemoryBack() {
+        QFETCH(bool, reserved);
+        CellStore store;
+        store.resize(1, 6);
+        store.setText(0, 2, QStringLiteral("学生班号"));
+        if (reserved) store.reserve(200000, 200000 * 6 * 12);
+        for (int r = 1; r <= 200000; ++r) store.appendRow(Row(r));
+        const std::size_t full = store.heldBytes();
+        QVERIFY(full > 200000u * 6 * 4);
+        store.resize(1, 6);
+        QCOMPARE(store.rows(), 1);
+        QCOMPARE(store.text(0, 2), QStringLiteral("学生班号"));
+        QVERIFY2(store.heldBytes() < full / 100, qPrintable(QString::number(store.heldBytes())));
+    }
+
     // Marking rows (the "已删除" of deleted records) and rewriting cells keeps the pool small.
     void rewrittenCellsDoNotPileUp() {
         CellStore store;
