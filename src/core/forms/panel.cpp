@@ -58,4 +58,12 @@ void Image::fit() {
     if (!hasScaledContents() && !pixmap().isNull()) resize(pixmap().size());
 }
 
+void ShowPainted(QWidget* panel) {
+    panel->show();
+    // repaint() paints at once, runs no other event; a panel's repaint skips its opaque children.
+    panel->repaint();
+    for (QWidget* control : panel->findChildren<QWidget*>())
+        if (control->isVisible()) control->repaint();
+}
+
 }  // namespace forms

@@ -55,4 +55,9 @@ class Image : public QLabel {
     void fit();
 };
 
+// Shows a panel and paints it, with everything on it, before returning. A notice shown at the
+// start of a long piece of work needs this: the work keeps the event loop from running, and
+// the loop is where a shown panel would otherwise be painted.
+void ShowPainted(QWidget* panel);
+
 }  // namespace forms

@@ -7,6 +7,7 @@
 #include "core/forms/combobox.h"
 #include "core/forms/failures.h"
 #include "core/forms/grid.h"
+#include "core/forms/gridmodel.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
@@ -92,8 +93,6 @@ constexpr int kBackspace = 8;
 constexpr int kPoint = 46;
 constexpr int kKeyLength = 14;
 constexpr int kEntryLength = 10;
-// Painting the progress bar for every row would cost more than the copying itself.
-constexpr int kProgressStep = 500;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -445,24 +444,21 @@ void frmscoi::QueryScores() {
 
     rs_ = data::RunQuery(statement, values, status_);
     if (!rs_) failures_.Report(status_);
-    Frame1->show();
-    Frame1->repaint();
     MSFlexGrid1->hide();
     MSFlexGrid1->setRows(1);
+    // The bar stands at the header row for the whole fill: it says "busy", not "how far".
     ProgressBar1->setValue(MSFlexGrid1->rows());
+    forms::ShowPainted(Frame1);
 
     MSFlexGrid1->beginFill();
-    int copied = 0;
-    const int fields = rs_ ? rs_->FieldCount() : 0;
-    QStringList cells;
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext()) {
-        cells.clear();
-        for (int col = 0; col < fields; ++col) cells << shared::CellText(rs_->Fields(col));
-        MSFlexGrid1->addRow(cells);
-        if (++copied % kProgressStep == 0) ProgressBar1->setValue(copied + 1);
+    if (rs_) {
+        // A million scores: sized once, and copied as the bytes they are stored in.
+        forms::FlexGridModel* grid = MSFlexGrid1->gridModel();
+        grid->reserve(static_cast<int>(qMin<qint64>(rs_->RecordCount(), INT_MAX)),
+                      rs_->TextBytes());
+        shared::CopyRowsUtf8(*rs_, [grid](auto cells) { grid->addRow(cells); });
     }
     MSFlexGrid1->endFill();
-    ProgressBar1->setValue(MSFlexGrid1->rows());
 
     MSFlexGrid1->show();
     Frame1->hide();

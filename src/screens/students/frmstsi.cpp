@@ -8,6 +8,7 @@
 #include "core/forms/combobox.h"
 #include "core/forms/failures.h"
 #include "core/forms/grid.h"
+#include "core/forms/gridmodel.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
@@ -89,8 +90,6 @@ constexpr int kClosedHeight = 300;
 constexpr int kOpenHeight = 600;
 constexpr const char* kMale = "男";
 constexpr const char* kFemale = "女";
-// The progress panel is repainted after this many copied rows, not after each.
-constexpr qint64 kProgressStep = 500;
 
 struct BoxPlace {
     int left, top, width, maxLength;
@@ -498,12 +497,12 @@ void frmstsi::QueryStudents() {
     ProgressBar1->setMaximum(ProgressValue(found + 1));
 
     rs_ = Read(statement, values);
-    Frame1->show();
     MSFlexGrid1->hide();
     MSFlexGrid1->setRows(1);
+    // The bar stands at the header row for the whole fill: it says "busy", not "how far".
     ProgressBar1->setValue(MSFlexGrid1->rows());
-    Frame1->repaint();
-    FillGrid(found);
+    forms::ShowPainted(Frame1);
+    FillGrid();
     MSFlexGrid1->show();
     Frame1->hide();
     if (rs_) rs_->Close();
@@ -514,23 +513,15 @@ void frmstsi::QueryStudents() {
     DisableQueryOnlyBoxes();
 }
 
-void frmstsi::FillGrid(qint64 expected) {
+void frmstsi::FillGrid() {
     MSFlexGrid1->beginFill();
-    qint64 copied = 0;
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext()) {
-        QStringList cells;
-        const int columns = rs_->FieldCount();
-        cells.reserve(columns);
-        for (int c = 0; c < columns; ++c) cells << shared::CellText(rs_->Fields(c));
-        MSFlexGrid1->addRow(cells);
-        // A repaint per row would cost more than the copy itself.
-        if (++copied % kProgressStep == 0 && copied < expected) {
-            ProgressBar1->setValue(ProgressValue(copied + 1));
-            Frame1->repaint();
-        }
+    if (rs_) {
+        // The whole register: sized once, and copied as the bytes it is stored in.
+        forms::FlexGridModel* grid = MSFlexGrid1->gridModel();
+        grid->reserve(ProgressValue(rs_->RecordCount()), rs_->TextBytes());
+        shared::CopyRowsUtf8(*rs_, [grid](auto cells) { grid->addRow(cells); });
     }
     MSFlexGrid1->endFill();
-    ProgressBar1->setValue(ProgressValue(MSFlexGrid1->rows()));
 }
 
 // ---- modify and delete ----

@@ -81,7 +81,7 @@ class frmstsi : public forms::Form {
     // Query.
     bool CheckQueryDate(int index);
     void QueryStudents();
-    void FillGrid(qint64 expected);
+    void FillGrid();
 
     // Modify and delete.
     void StudentLookup();

@@ -4,12 +4,14 @@
 
 #include "core/forms/combobox.h"
 #include "core/forms/grid.h"
+#include "core/forms/label.h"
 #include "core/forms/optionbutton.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
+#include "fixture/paints.h"
 #include "fixture/testdb.h"
 #include "screens/scores/frmscoi.h"
 #include "shared/rowkey.h"
@@ -504,6 +506,7 @@ class TestScores : public QObject {
         if (keys.contains("k1"))
             QVERIFY(GridRows(*w).contains((QStringList{"k1", "2006-1", "c1", "s1", "数学", "90"})));
         QCOMPARE(w->ProgressBar1->maximum(), keys.size() + 1);
+        QCOMPARE(w->ProgressBar1->value(), 1);
         QVERIFY(!Find(w.get(), "Frame1")->isVisible());
         QVERIFY(w->MSFlexGrid1->isVisible());
         // The panel starts afresh.
@@ -512,6 +515,44 @@ class TestScores : public QObject {
         QCOMPARE(w->Combo2[0]->listIndex(), -1);
         QCOMPARE(w->Combo2[1]->count(), 0);
         QCOMPARE(w->Combo2[2]->count(), 0);
+    }
+
+    // The notice is on screen before the first row is copied, and the bar says "busy" all along.
+    void queryPaintsTheProgressPanelBeforeTheFill_data() {
+        QTest::addColumn<int>("more");     // scores beyond the four
+        QTest::addColumn<bool>("refill");  // the grid shows an earlier query's rows
+        QTest::newRow("first query") << 0 << false;
+        QTest::newRow("grid already filled") << 0 << true;
+        QTest::newRow("a long fill") << 1500 << false;
+    }
+    void queryPaintsTheProgressPanelBeforeTheFill() {
+        QFETCH(int, more);
+        QFETCH(bool, refill);
+        School();
+        if (more > 0) {
+            db_->Exec(QStringLiteral(
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where "
+                          "i < %1) insert into score_Form select printf('m%013d', i), '2007-1', "
+                          "'c1', 's1', '数学', '75' from n")
+                          .arg(more));
+        }
+        auto w = Open();
+        if (refill) QueryAll(*w);
+        const int rows = 4 + more + 1;
+        fixture::PaintLog log({w->Frame1, w->Label4, w->ProgressBar1}, [&w] {
+            return QList<int>{w->MSFlexGrid1->rows(), w->ProgressBar1->value(),
+                              w->ProgressBar1->maximum()};
+        });
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QCOMPARE(w->MSFlexGrid1->rows(), rows);
+        // Painted while the grid held its header row alone: before the first row was copied.
+        const QList<int> beforeFill = {1, 1, rows};
+        for (const char* name : {"Frame1", "Label4", "ProgressBar1"})
+            QVERIFY2(log.statesOf(name).contains(beforeFill), name);
+        for (const QList<int>& state : log.statesOf("ProgressBar1"))
+            QCOMPARE(state.mid(1), (QList<int>{1, rows}));
+        QCOMPARE(w->ProgressBar1->maximum(), rows);
+        QCOMPARE(w->ProgressBar1->value(), 1);
     }
 
     void secondQueryDropsDeletedRows() {

@@ -9,6 +9,7 @@
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
+#include "fixture/paints.h"
 #include "fixture/testdb.h"
 #include "screens/students/frmstsi.h"
 
@@ -486,7 +487,7 @@ class TestFrmstsi : public QObject {
         QCOMPARE(GridNumbers(*w), found);
         QCOMPARE(seen, dates);
         QCOMPARE(w->ProgressBar1->maximum(), found.size() + 1);
-        QCOMPARE(w->ProgressBar1->value(), found.size() + 1);
+        QCOMPARE(w->ProgressBar1->value(), 1);
         QVERIFY(!w->Frame1->isVisible());
         QVERIFY(w->MSFlexGrid1->isVisible());
         // The criteria are gone and the query tab is as it opened.
@@ -552,6 +553,44 @@ class TestFrmstsi : public QObject {
         QCOMPARE(w->MSFlexGrid1->rows(), 33001);
         QCOMPARE(w->ProgressBar1->maximum(), 33001);
         QCOMPARE(w->MSFlexGrid1->textMatrix(33000, 0), "0000033000");
+    }
+
+    // The notice is on screen before the first row is copied, and the bar says "busy" all along.
+    void queryPaintsTheProgressPanelBeforeTheFill_data() {
+        QTest::addColumn<int>("more");     // students beyond the three
+        QTest::addColumn<bool>("refill");  // the grid shows an earlier query's rows
+        QTest::newRow("first query") << 0 << false;
+        QTest::newRow("grid already filled") << 0 << true;
+        QTest::newRow("a long fill") << 1500 << false;
+    }
+    void queryPaintsTheProgressPanelBeforeTheFill() {
+        QFETCH(int, more);
+        QFETCH(bool, refill);
+        InsertSchool();
+        if (more > 0) {
+            db_->Exec(QStringLiteral(
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where "
+                          "i < %1) insert into student_Form select printf('9%09d', i), 'x', '男', "
+                          "'1990-01-01', '20060101', '', '2006-09-01', '', '' from n")
+                          .arg(more));
+        }
+        auto w = Open();
+        if (refill) Query(*w);
+        const int rows = 3 + more + 1;
+        fixture::PaintLog log({w->Frame1, w->Label4, w->ProgressBar1}, [&w] {
+            return QList<int>{w->MSFlexGrid1->rows(), w->ProgressBar1->value(),
+                              w->ProgressBar1->maximum()};
+        });
+        Query(*w);
+        QCOMPARE(w->MSFlexGrid1->rows(), rows);
+        // Painted while the grid held its header row alone: before the first row was copied.
+        const QList<int> beforeFill = {1, 1, rows};
+        for (const char* name : {"Frame1", "Label4", "ProgressBar1"})
+            QVERIFY2(log.statesOf(name).contains(beforeFill), name);
+        for (const QList<int>& state : log.statesOf("ProgressBar1"))
+            QCOMPARE(state.mid(1), (QList<int>{1, rows}));
+        QCOMPARE(w->ProgressBar1->maximum(), rows);
+        QCOMPARE(w->ProgressBar1->value(), 1);
     }
 
     // ---- modify and delete ----
