@@ -2,9 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
+#include "core/forms/cellstore.h"
 #include "core/forms/combobox.h"
 #include "core/forms/grid.h"
 #include "core/forms/messagebox.h"
@@ -152,6 +160,117 @@ void QueryScoresFloor(benchmark::State& state, bool oneClass) {
     }
 }
 
+// A click as a person makes it: the press and the release wait in the event queue as the
+// window system's would, the handler runs from the event loop, and the action ends when the
+// loop has painted the refilled grid, the reset of the criteria and the view's own layout of
+// the new rows included.
+class PersonsClick : public QObject {
+  public:
+    PersonsClick(QAbstractButton* button, QWidget* bar, QAbstractScrollArea* grid)
+        : button_(button), bar_(bar), grid_(grid->viewport()) {}
+
+    struct Times {
+        double panelMs = -1;  // to the first paint of the progress bar
+        double gridMs = -1;   // to the grid painted with the result
+    };
+
+    Times Run() {
+        QEventLoop loop;
+        loop_ = &loop;
+        handled_ = false;
+        times_ = {};
+        // Connected after the screen's own handler, so it runs when that one has ended.
+        const auto done = connect(button_, &QAbstractButton::clicked, this, [this] { handled_ = true; });
+        bar_->installEventFilter(this);
+        grid_->installEventFilter(this);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        const QPointF at = QRectF(button_->rect()).center();
+        const QPointF global = button_->mapToGlobal(at);
+        clock_.start();
+        QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                             Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                             global, Qt::LeftButton, {}, {}));
+        loop.exec();
+        // The loop ends once the grid's paint has been flushed.
+        if (handled_) times_.gridMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+        grid_->removeEventFilter(this);
+        bar_->removeEventFilter(this);
+        disconnect(done);
+        return times_;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (watched == bar_ && times_.panelMs < 0)
+            times_.panelMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+        if (watched == grid_ && handled_) loop_->quit();
+        return false;
+    }
+
+  private:
+    QAbstractButton* button_;
+    QWidget* bar_;
+    QWidget* grid_;
+    QEventLoop* loop_ = nullptr;
+    QElapsedTimer clock_;
+    bool handled_ = false;
+    Times times_;
+};
+
+// Every query of the register and of the scores screen as a person meets it. The first click
+// fills an empty grid; each timed one replaces a full grid, whose memory must be gone before
+// the new rows come: "2nd peak MB" may stand at most 50 MB above "1st peak MB". Memory is the
+// whole process's, resident: before the first click ("empty MB"), at the peak of the first
+// and of the later clicks, and after the last ("kept MB").
+template <class Window>
+void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* query) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window was not shown");
+    PersonsClick click(query, window.ProgressBar1, window.MSFlexGrid1);
+    if (!bench::ResetPeak()) state.SkipWithError("the kernel keeps the peak memory");
+    const double empty = bench::ResidentMB();
+    const PersonsClick::Times first = click.Run();
+    const double firstPeak = bench::PeakResidentMB();
+    double laterPeak = 0;
+    double bar = 0;
+    for (auto _ : state) {
+        bench::ResetPeak();
+        const PersonsClick::Times times = click.Run();
+        if (times.gridMs < 0) state.SkipWithError("the grid was not painted");
+        laterPeak = std::max(laterPeak, bench::PeakResidentMB());
+        bar = times.panelMs;
+    }
+    state.counters["grid rows"] = window.MSFlexGrid1->rows() - 1;
+    state.counters["1st ms"] = first.gridMs;
+    state.counters["to bar ms"] = bar;
+    state.counters["empty MB"] = empty;
+    state.counters["1st peak MB"] = firstPeak;
+    state.counters["2nd peak MB"] = laterPeak;
+    state.counters["kept MB"] = bench::ResidentMB();
+}
+
+void ClickAllScores(benchmark::State& state) {
+    screens::frmscoi window;
+    window.Option1[1]->setValue(true);
+    ClickToGridShown(state, window, window.Command3);
+}
+
+void ClickAllStudents(benchmark::State& state) {
+    screens::frmstsi window;
+    ClickToGridShown(state, window, window.Command2);
+}
+
+// The least a fill can cost: the rows read once through raw sqlite3 into the grid's own store.
+void FillFloor(benchmark::State& state, const char* sql) {
+    for (auto _ : state) {
+        forms::CellStore cells;
+        cells.resize(1, 1);
+        benchmark::DoNotOptimize(bench::RawReadIntoCells(g_file, sql, cells));
+    }
+}
+
 void RemoveBenchScores() {
     QString status;
     data::RunQuery(QStringLiteral("delete from score_Form where score_Per like ?"), {"bench%"}, status);
@@ -246,6 +365,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("query: all scores into the grid/floor",
                                  [](benchmark::State& s) { QueryScoresFloor(s, false); })
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("click: all scores, to the grid shown/program", ClickAllScores)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("click: all scores, to the grid shown/floor",
+                                 [](benchmark::State& s) { FillFloor(s, "select * from score_Form"); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    Register("click: all students, to the grid shown/program", ClickAllStudents);
+    benchmark::RegisterBenchmark("click: all students, to the grid shown/floor",
+                                 [](benchmark::State& s) { FillFloor(s, "select * from student_Form"); })
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
     Register("sign-in: load and OK/program", SignInProgram);
     Register("sign-in: load and OK/floor", SignInFloor);
     Register("add: one student/program", AddStudentProgram);

@@ -21,4 +21,11 @@ double StatusFieldMB(const std::string& field) {
 double ResidentMB() { return StatusFieldMB("VmRSS:"); }
 double PeakResidentMB() { return StatusFieldMB("VmHWM:"); }
 
+bool ResetPeak() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.close();
+    return !refs.fail();
+}
+
 }  // namespace bench

@@ -3,10 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/forms/cellstore.h"
+
 namespace bench {
 
 // The floor of one statement: open the file, prepare, bind every value as text, step through
 // every column of every row, finalize and close. Returns the number of rows.
 long long RawRead(const QString& file, const char* sql, const QStringList& values = {});
+
+// The floor of filling a grid: the same, with every row's texts appended as they come, in
+// UTF-8, to `cells` (the grid's own store), which takes as many columns as the statement.
+long long RawReadIntoCells(const QString& file, const char* sql, forms::CellStore& cells,
+                           const QStringList& values = {});
 
 }  // namespace bench
