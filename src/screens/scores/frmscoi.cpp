@@ -1,13 +1,10 @@
 #include "screens/scores/frmscoi.h"
 
 #include <QProgressBar>
-#include <climits>
 
 #include "core/forms/build.h"
 #include "core/forms/combobox.h"
-#include "core/forms/failures.h"
 #include "core/forms/grid.h"
-#include "core/forms/gridmodel.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
@@ -16,9 +13,9 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "data/transaction.h"
-#include "shared/celltext.h"
+#include "screens/support/fills.h"
+#include "screens/support/modes.h"
+#include "screens/support/required.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
 
@@ -27,7 +24,6 @@ namespace screens {
 namespace {
 
 constexpr auto kCaption = "成绩信息";
-constexpr auto kCaptionJoin = "->";
 constexpr std::array kModeCaptions = {"添 加", "查 询", "修 改", "删 除"};
 constexpr auto kWaitNotice = "查询中 请稍后...";
 constexpr auto kGridTitle = "           成    绩    信    息    列     表";
@@ -54,8 +50,6 @@ constexpr auto kAdded = "考试信息添加成功!";
 constexpr auto kModified = "考试信息修改成功!";
 constexpr auto kChooseToModify = "清选择要修改的纪录!";
 constexpr auto kChooseToDelete = "清选择要删除的纪录!";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
 
 constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kScoredClasses = "select DISTINCT score_Cla from score_Form";
@@ -69,6 +63,7 @@ constexpr auto kSameScoreElsewhere =
     "select * from score_Form where score_NO<>? and score_Per=? and score_Cla=? and "
     "score_Stu=? and score_Cou=?";
 constexpr auto kScoreByKey = "select * from score_Form where score_NO=?";
+constexpr auto kScoreTable = "score_Form";
 constexpr auto kAllScores = "select * from score_Form";
 constexpr auto kDeleteByKey = "delete from score_Form where score_NO=?";
 // The query's conditions, in the order the criteria are applied; only their values vary.
@@ -76,8 +71,6 @@ constexpr auto kWhere = " where ";
 constexpr auto kAnd = " and ";
 constexpr std::array kCriteria = {"score_Per=?", "score_Cla=?", "score_Stu=?", "score_Cou=?"};
 
-constexpr std::array kGridHeaders = {"",         "考试期号", "学生班号",
-                                     "学生编号", "考试课程", "考试分数"};
 constexpr int kGridCols = 6;
 constexpr int kDataColWidth = 1550;
 
@@ -98,11 +91,11 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString Trim(const QString& text) { return shared::TrimBlanks(text); }
 
-void Hint(const char* text) { forms::MsgBox(Text(text), Text(kHintTitle)); }
+using support::Hint;
 
 }  // namespace
 
-frmscoi::frmscoi(QWidget* parent) : forms::Form(parent) {
+frmscoi::frmscoi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmscoi"));
     setWindowTitle(Text(kCaption));
     setClientSize(8655, 7260);
@@ -161,6 +154,10 @@ void frmscoi::BuildControls() {
     Text4[2]->setEnabled(false);
     for (forms::ComboBox* list : Combo4) list->setEnabled(false);
 
+    modes_ = new support::ModeStrip(this, Text(kCaption), {Option1.begin(), Option1.end()},
+                                    {Picture1.begin(), Picture1.end()}, forms::VbColor(kOptionGrey),
+                                    forms::VbColor(kWindowBackground));
+
     QList<QWidget*> order(Option1.begin(), Option1.end());
     order << MSFlexGrid1;
     const std::array<std::array<forms::TextBox*, 3>*, 4> boxes = {&Text1, &Text2, &Text3, &Text4};
@@ -210,16 +207,10 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
 }
 
 void frmscoi::ConnectHandlers() {
-    for (int i = 0; i < 4; ++i) {
-        connect(Option1[i], &forms::OptionButton::clicked, this,
-                [this, i] { Handle([this, i] { SwitchMode(i); }); });
-    }
-    connect(Combo1[0], &forms::ComboBox::clicked, this,
-            [this] { Handle([this] { PickAddClass(); }); });
-    connect(Combo2[0], &forms::ComboBox::clicked, this,
-            [this] { Handle([this] { PickQueryClass(); }); });
-    connect(Combo3[0], &forms::ComboBox::clicked, this,
-            [this] { Handle([this] { PickModifyClass(); }); });
+    On(modes_, &support::ModeStrip::clicked, [this] { SwitchMode(); });
+    On(Combo1[0], &forms::ComboBox::clicked, [this] { PickAddClass(); });
+    On(Combo2[0], &forms::ComboBox::clicked, [this] { PickQueryClass(); });
+    On(Combo3[0], &forms::ComboBox::clicked, [this] { PickModifyClass(); });
     for (forms::TextBox* box : {Text1[2], Text3[2]}) {
         connect(box, &forms::TextBox::keyPress, this,
                 [this, box](int& keyAscii) { FilterScoreKey(box, keyAscii); });
@@ -230,67 +221,37 @@ void frmscoi::ConnectHandlers() {
         {Command5, &frmscoi::ModifyScore}, {Command6, &frmscoi::EmptyModifyPanel},
         {Command7, &frmscoi::DeleteScore}, {Command8, &frmscoi::EmptyDeletePanel},
     };
-    for (const auto& [button, action] : actions) {
-        connect(button, &forms::PushButton::clicked, this,
-                [this, action] { Handle([this, action] { (this->*action)(); }); });
-    }
-    connect(MSFlexGrid1, &forms::FlexGrid::clicked, this,
-            [this] { Handle([this] { ChooseGridRow(); }); });
+    for (const auto& [button, action] : actions)
+        On(button, &forms::PushButton::clicked, [this, action] { (this->*action)(); });
+    On(MSFlexGrid1, &forms::FlexGrid::clicked, [this] { ChooseGridRow(); });
 }
 
-void frmscoi::load() {
+void frmscoi::loadScreen() {
     // Choosing the option from code runs the whole mode switch, its messages included.
     Option1[kQueryMode]->setValue(true);
-    for (int p = 0; p < 4; ++p) Picture1[p]->setVisible(p == kQueryMode);
-    for (int p = 1; p < 4; ++p) Picture1[p]->move(Picture1[0]->pos());
+    modes_->StackPanels();
     SetUpGrid();
     Text1[0]->setText(shared::NewRowKey());
 }
 
 void frmscoi::SetUpGrid() {
-    MSFlexGrid1->setCols(kGridCols);
-    int col = 0;
-    for (const char* header : kGridHeaders) MSFlexGrid1->setTextMatrix(0, col++, Text(header));
-    MSFlexGrid1->setColWidth(0, 0);
-    for (col = 1; col < kGridCols; ++col) MSFlexGrid1->setColWidth(col, kDataColWidth);
-    MSFlexGrid1->setRows(1);
+    support::PrepareGrid(MSFlexGrid1, {{nullptr, 0},
+                                       {kPeriodLabel, kDataColWidth},
+                                       {kClassLabel, kDataColWidth},
+                                       {kStudentLabel, kDataColWidth},
+                                       {kCourseLabel, kDataColWidth},
+                                       {kScoreLabel, kDataColWidth}});
 }
 
-// ---- Statements --------------------------------------------------------------------------
-
-void frmscoi::Handle(const std::function<void()>& work) {
-    // A handler raised from inside another (a list picked from code) belongs to the outer one.
-    forms::FailureNotice::Action action(failures_);
-    work();
-}
-
-bool frmscoi::Read(const char* statement, const QStringList& values) {
-    rs_ = data::RunQuery(Text(statement), values, status_);
-    if (!rs_) {
-        failures_.Report(status_);
-        return false;
-    }
-    return !rs_->AtEnd();
-}
-
-// Empties the list and gives it the trimmed column of every row of the row set just read.
-void frmscoi::FillList(forms::ComboBox* list, const QString& column, bool skipEmpty) {
-    list->clear();
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext()) {
-        const QString item = rs_->Fields(column).Trimmed();
-        if (skipEmpty && item.isEmpty()) continue;
-        list->addItem(item);
-    }
+std::unique_ptr<data::RowSet> frmscoi::ReadSome(const char* statement, const QStringList& values) {
+    std::unique_ptr<data::RowSet> rows = ReadRows(Text(statement), values);
+    if (rows && rows->AtEnd()) rows.reset();
+    return rows;
 }
 
 // ---- Mode switch and lists -----------------------------------------------------------------
 
-void frmscoi::SwitchMode(int mode) {
-    setWindowTitle(Text(kCaption) + Text(kCaptionJoin) + Option1[mode]->text());
-    for (forms::OptionButton* option : Option1) option->setBackColor(forms::VbColor(kOptionGrey));
-    Option1[mode]->setBackColor(forms::VbColor(kWindowBackground));
-    for (forms::Panel* panel : Picture1) panel->hide();
-    Picture1[mode]->show();
+void frmscoi::SwitchMode() {
     ReloadAddClasses(true);
     ReloadQueryClasses();
     EmptyModifyPanel();
@@ -298,8 +259,8 @@ void frmscoi::SwitchMode(int mode) {
 }
 
 void frmscoi::ReloadAddClasses(bool tellWhenNone) {
-    if (Read(kAllClasses)) {
-        FillList(Combo1[0], QStringLiteral("class_NO"), false);
+    if (auto classes = ReadSome(kAllClasses)) {
+        support::FillList(Combo1[0], classes.get(), QStringLiteral("class_NO"));
     } else if (tellWhenNone) {
         Hint(kNoClasses);
     }
@@ -307,18 +268,19 @@ void frmscoi::ReloadAddClasses(bool tellWhenNone) {
 
 void frmscoi::ReloadQueryClasses() {
     // Only classes that already have scores; with none, the list keeps what it offered.
-    if (Read(kScoredClasses)) FillList(Combo2[0], QStringLiteral("score_Cla"), false);
+    if (auto classes = ReadSome(kScoredClasses))
+        support::FillList(Combo2[0], classes.get(), QStringLiteral("score_Cla"));
 }
 
 void frmscoi::PickAddClass() {
     const QString chosen = Trim(Combo1[0]->text());
-    if (Read(kStudentsOfClass, {chosen})) {
-        FillList(Combo1[1], QStringLiteral("student_NO"), false);
+    if (auto students = ReadSome(kStudentsOfClass, {chosen})) {
+        support::FillList(Combo1[1], students.get(), QStringLiteral("student_NO"));
     } else {
         Hint(kNoClasses);
     }
-    if (Read(kCoursesOfClass, {chosen})) {
-        FillList(Combo1[2], QStringLiteral("course_Name"), false);
+    if (auto courses = ReadSome(kCoursesOfClass, {chosen})) {
+        support::FillList(Combo1[2], courses.get(), QStringLiteral("course_Name"));
     } else {
         Hint(kNoClasses);
     }
@@ -326,14 +288,18 @@ void frmscoi::PickAddClass() {
 
 void frmscoi::PickQueryClass() {
     const QString chosen = Trim(Combo2[0]->text());
-    if (Read(kScoredStudents, {chosen})) FillList(Combo2[1], QStringLiteral("score_Stu"), false);
-    if (Read(kScoredCourses, {chosen})) FillList(Combo2[2], QStringLiteral("score_Cou"), false);
+    if (auto students = ReadSome(kScoredStudents, {chosen}))
+        support::FillList(Combo2[1], students.get(), QStringLiteral("score_Stu"));
+    if (auto courses = ReadSome(kScoredCourses, {chosen}))
+        support::FillList(Combo2[2], courses.get(), QStringLiteral("score_Cou"));
 }
 
 void frmscoi::PickModifyClass() {
     const QString chosen = Trim(Combo3[0]->text());
-    if (Read(kStudentsOfClass, {chosen})) FillList(Combo3[1], QStringLiteral("student_NO"), true);
-    if (Read(kCoursesOfClass, {chosen})) FillList(Combo3[2], QStringLiteral("course_Name"), true);
+    if (auto students = ReadSome(kStudentsOfClass, {chosen}))
+        support::FillList(Combo3[1], students.get(), QStringLiteral("student_NO"), true);
+    if (auto courses = ReadSome(kCoursesOfClass, {chosen}))
+        support::FillList(Combo3[2], courses.get(), QStringLiteral("course_Name"), true);
 }
 
 // A refused character locks the box, so it types nothing, and the box stays locked (Delete
@@ -345,48 +311,43 @@ void frmscoi::FilterScoreKey(forms::TextBox* box, int keyAscii) {
 
 // ---- Add -----------------------------------------------------------------------------------
 
+bool frmscoi::ScoreEntered(const std::array<forms::TextBox*, 3>& boxes,
+                           const std::array<forms::ComboBox*, 3>& lists) {
+    return support::AllEntered({{boxes[1]->text(), kPeriodMissing, boxes[1]},
+                                {lists[0]->text(), kClassMissing, lists[0]},
+                                {lists[1]->text(), kStudentMissing, lists[1]},
+                                {lists[2]->text(), kCourseMissing, lists[2]},
+                                {boxes[2]->text(), kScoreMissing, boxes[2]}});
+}
+
 void frmscoi::AddScore() {
-    const std::pair<QWidget*, const char*> checks[] = {
-        {Text1[1], kPeriodMissing},  {Combo1[0], kClassMissing}, {Combo1[1], kStudentMissing},
-        {Combo1[2], kCourseMissing}, {Text1[2], kScoreMissing},
-    };
-    const QString untrimmed[] = {Text1[1]->text(), Combo1[0]->text(), Combo1[1]->text(),
-                                 Combo1[2]->text(), Text1[2]->text()};
-    for (int c = 0; c < 5; ++c) {
-        if (!untrimmed[c].isEmpty()) continue;
-        Hint(checks[c].second);
-        checks[c].first->setFocus();
-        return;
-    }
+    if (!ScoreEntered(Text1, Combo1)) return;
     const QString period = Trim(Text1[1]->text());
     const QString classNo = Trim(Combo1[0]->text());
     const QString student = Trim(Combo1[1]->text());
     const QString course = Trim(Combo1[2]->text());
     const QString score = Trim(Text1[2]->text());
-    const bool taken = Read(kSameScore, {period, classNo, student, course});
-    // A duplicate test that could not be made lets nothing in.
-    if (!rs_) return;
-    if (taken) {
-        forms::MsgBox(Text(kDuplicate), Text(kWarningTitle));
-        Text1[2]->setText({});
-        Combo1[0]->setFocus();
-        return;
-    }
-    if (!DrawFreeKey()) return;
-    const QStringList row = {Trim(Text1[0]->text()), period, classNo, student, course, score};
-
-    rs_ = data::RunQuery(Text(kAllScores), {}, status_);
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
-    }
-    rs_->AddNew();
-    for (int col = 0; col < kGridCols; ++col) rs_->Fields(col).SetValue(row[col]);
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    if (!saved) {
-        failures_.Report(status_);
-        return;
+    QStringList row;
+    {
+        // The duplicate test, the key and the append are one step for every other writer.
+        WriteStep step(*this);
+        const std::optional<bool> taken = Exists(Text(kSameScore), {period, classNo, student, course});
+        // A duplicate test that could not be made lets nothing in.
+        if (!taken) return;
+        if (*taken) {
+            step.Commit();
+            support::Warn(kDuplicate);
+            Text1[2]->setText({});
+            Combo1[0]->setFocus();
+            return;
+        }
+        // Keys are drawn from the clock and a two-digit number, so two adds within one second
+        // can draw the same key; a key that already stands in the table is drawn again.
+        const std::optional<QString> key = FreeKey(Text(kScoreByKey), Trim(Text1[0]->text()));
+        if (!key) return;
+        Text1[0]->setText(*key);
+        row = {*key, period, classNo, student, course, score};
+        if (!AppendRow(Text(kScoreTable), {row.begin(), row.end()}) || !step.Commit()) return;
     }
     Hint(kAdded);
 
@@ -398,14 +359,6 @@ void frmscoi::AddScore() {
     Combo1[2]->clear();
     Text1[0]->setText(shared::NewRowKey());
     MSFlexGrid1->setTopRow(MSFlexGrid1->rows() - 1);
-}
-
-// Keys are drawn from the clock and a two-digit number, so two adds within one second can
-// draw the same key; a key that already stands in the table is drawn again.
-// False when the table could not be asked, and the key may still stand in it.
-bool frmscoi::DrawFreeKey() {
-    while (Read(kScoreByKey, {Trim(Text1[0]->text())})) Text1[0]->setText(shared::NewRowKey());
-    return rs_ != nullptr;
 }
 
 void frmscoi::CancelAdd() {
@@ -433,36 +386,14 @@ void frmscoi::QueryScores() {
     QString statement = Text(kAllScores);
     if (!conditions.isEmpty()) statement += Text(kWhere) + conditions.join(Text(kAnd));
 
-    // The counting pass: the engine counts without the rows being read.
-    rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) failures_.Report(status_);
-    const qint64 found = rs_ ? rs_->RecordCount() : 0;
-    // Unlike the old 16-bit bar, an int holds the maximum of any result the grid can show.
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(static_cast<int>(qMin<qint64>(found + 1, INT_MAX)));
-    ProgressBar1->show();
-
-    rs_ = data::RunQuery(statement, values, status_);
-    if (!rs_) failures_.Report(status_);
-    MSFlexGrid1->hide();
-    MSFlexGrid1->setRows(1);
-    // The bar stands at the header row for the whole fill: it says "busy", not "how far".
-    ProgressBar1->setValue(MSFlexGrid1->rows());
-    forms::ShowPainted(Frame1);
-
-    MSFlexGrid1->beginFill();
-    if (rs_) {
-        // A million scores: sized once, and copied as the bytes they are stored in.
-        forms::FlexGridModel* grid = MSFlexGrid1->gridModel();
-        grid->reserve(static_cast<int>(qMin<qint64>(rs_->RecordCount(), INT_MAX)),
-                      rs_->TextBytes());
-        shared::CopyRowsUtf8(*rs_, [grid](auto cells) { grid->addRow(cells); });
-    }
-    MSFlexGrid1->endFill();
-
-    MSFlexGrid1->show();
-    Frame1->hide();
-    if (rs_) rs_->Close();
+    // The statement runs twice: the first pass counts for the bar, the engine counting
+    // without the rows being read; the second fills the grid.
+    std::unique_ptr<data::RowSet> counted = ReadRows(statement, values);
+    const qint64 found = counted ? counted->RecordCount() : 0;
+    counted.reset();
+    std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
+    support::FillGrid(MSFlexGrid1, rows.get(),
+                      {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
     ResetQueryPanel();
 }
 
@@ -489,9 +420,9 @@ void frmscoi::ChooseGridRow() {
     Combo3[0]->addItem(cell(2));
     Combo3[0]->setListIndex(0);
     // The row's class stays first and picked; every other class follows in table order.
-    if (Read(kAllClasses)) {
-        for (; !rs_->AtEnd(); rs_->MoveNext()) {
-            const QString classNo = rs_->Fields(QStringLiteral("class_NO")).Trimmed();
+    if (auto classes = ReadSome(kAllClasses)) {
+        for (; !classes->AtEnd(); classes->MoveNext()) {
+            const QString classNo = classes->Fields(QStringLiteral("class_NO")).Trimmed();
             if (classNo != Combo3[0]->text()) Combo3[0]->addItem(classNo);
         }
     }
@@ -519,54 +450,28 @@ void frmscoi::ModifyScore() {
         MSFlexGrid1->setFocus();
         return;
     }
-    const std::pair<QWidget*, const char*> checks[] = {
-        {Text3[1], kPeriodMissing},  {Combo3[0], kClassMissing}, {Combo3[1], kStudentMissing},
-        {Combo3[2], kCourseMissing}, {Text3[2], kScoreMissing},
-    };
-    const QString untrimmed[] = {Text3[1]->text(), Combo3[0]->text(), Combo3[1]->text(),
-                                 Combo3[2]->text(), Text3[2]->text()};
-    for (int c = 0; c < 5; ++c) {
-        if (!untrimmed[c].isEmpty()) continue;
-        Hint(checks[c].second);
-        checks[c].first->setFocus();
-        return;
-    }
+    if (!ScoreEntered(Text3, Combo3)) return;
     const QStringList row = {Trim(Text3[0]->text()),  Trim(Text3[1]->text()),
                              Trim(Combo3[0]->text()), Trim(Combo3[1]->text()),
                              Trim(Combo3[2]->text()), Trim(Text3[2]->text())};
-    const bool taken = Read(kSameScoreElsewhere, {row[0], row[1], row[2], row[3], row[4]});
-    // Without the check the row might take another row's four values: write nothing.
-    if (!rs_) return;
-    if (taken) {
-        forms::MsgBox(Text(kDuplicate), Text(kWarningTitle));
-        Text3[2]->setText({});
-        Combo3[0]->setFocus();
-        return;
-    }
-
-    // Delete and append stand or fall together: a failed append must not lose the old row.
-    QString failure;
     {
-        data::Transaction transaction;
-        data::RunQuery(Text(kDeleteByKey), {row[0]}, status_);
-        if (data::IsFailure(status_)) failure = status_;
-        if (failure.isEmpty()) {
-            rs_ = data::RunQuery(Text(kAllScores), {}, status_);
-            if (!rs_) {
-                failure = status_;
-            } else {
-                rs_->AddNew();
-                for (int col = 0; col < kGridCols; ++col) rs_->Fields(col).SetValue(row[col]);
-                if (!rs_->Update(status_)) failure = status_;
-                rs_->Close();
-            }
+        // The conflict test and the delete-then-append are one step for every other writer.
+        WriteStep step(*this);
+        const std::optional<bool> taken =
+            Exists(Text(kSameScoreElsewhere), {row[0], row[1], row[2], row[3], row[4]});
+        // Without the check the row might take another row's four values: write nothing.
+        if (!taken) return;
+        if (*taken) {
+            step.Commit();
+            support::Warn(kDuplicate);
+            Text3[2]->setText({});
+            Combo3[0]->setFocus();
+            return;
         }
-        if (!transaction.Commit(status_) && failure.isEmpty()) failure = status_;
-    }
-    if (!failure.isEmpty()) {
-        status_ = failure;
-        failures_.Report(status_);
-        return;
+        // Delete and append stand or fall together: a failed append must not lose the old row.
+        if (!ReplaceRows(Text(kDeleteByKey), {row[0]}, Text(kScoreTable), {row.begin(), row.end()}) ||
+            !step.Commit())
+            return;
     }
     Hint(kModified);
 
@@ -584,11 +489,7 @@ void frmscoi::DeleteScore() {
         MSFlexGrid1->setFocus();
         return;
     }
-    data::RunQuery(Text(kDeleteByKey), {Trim(Text4[0]->text())}, status_);
-    if (data::IsFailure(status_)) {
-        failures_.Report(status_);
-        return;
-    }
+    if (!RunAction(Text(kDeleteByKey), {Trim(Text4[0]->text())})) return;
     Hint(kModified);
     const int found = GridRowOfKey(Text4[0]->text());
     if (found > 0) {

@@ -2,14 +2,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <array>
-#include <functional>
-#include <memory>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 class QProgressBar;
 
@@ -26,10 +21,14 @@ class TextBox;
 
 namespace screens {
 
+namespace support {
+class ModeStrip;
+}
+
 // Four modes (add, query, modify, delete) chosen with the option buttons Option1(0..3); each
 // mode has its panel Picture1(i), and all four panels lie on one place below the grid. The
 // chosen option button is the screen's only record of its mode.
-class frmscoi : public forms::Form {
+class frmscoi : public support::Screen {
     Q_OBJECT
 
   public:
@@ -64,7 +63,7 @@ class frmscoi : public forms::Form {
     forms::PushButton* Command8;  // cancel delete
 
   protected:
-    void load() override;
+    void loadScreen() override;
 
   private:
     void BuildControls();
@@ -75,22 +74,21 @@ class frmscoi : public forms::Form {
     void ConnectHandlers();
     void SetUpGrid();
 
-    // Runs one handler; the first failed statement within it is told, later ones are not.
-    void Handle(const std::function<void()>& work);
-
     // Mode switch and lists.
-    void SwitchMode(int mode);
+    void SwitchMode();
     void ReloadAddClasses(bool tellWhenNone);
     void ReloadQueryClasses();
     void PickAddClass();
     void PickQueryClass();
     void PickModifyClass();
     void FilterScoreKey(forms::TextBox* box, int keyAscii);
+    // The five entries of an add or a modify panel, checked in order.
+    bool ScoreEntered(const std::array<forms::TextBox*, 3>& boxes,
+                      const std::array<forms::ComboBox*, 3>& lists);
 
     // Add.
     void AddScore();
     void CancelAdd();
-    bool DrawFreeKey();
 
     // Query.
     void QueryScores();
@@ -104,13 +102,11 @@ class frmscoi : public forms::Form {
     void EmptyDeletePanel();
     int GridRowOfKey(const QString& key) const;
 
-    // Statements: a read counts its failure as no rows; Read() tells whether rows came back.
-    bool Read(const char* statement, const QStringList& values = {});
-    void FillList(forms::ComboBox* list, const QString& column, bool skipEmpty);
+    // The rows of a reading statement when there are any; nothing when it found none or
+    // failed (and the failure has been told).
+    std::unique_ptr<data::RowSet> ReadSome(const char* statement, const QStringList& values = {});
 
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    forms::FailureNotice failures_;
+    support::ModeStrip* modes_ = nullptr;
 };
 
 }  // namespace screens

@@ -2,23 +2,20 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <limits>
 
 #include "core/forms/build.h"
 #include "core/forms/combobox.h"
-#include "core/forms/failures.h"
 #include "core/forms/grid.h"
-#include "core/forms/gridmodel.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
-#include "core/forms/tabs.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/runquery.h"
-#include "data/transaction.h"
+#include "screens/support/fills.h"
+#include "screens/support/modes.h"
+#include "screens/support/required.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
 #include "shared/text.h"
@@ -49,9 +46,6 @@ constexpr const char* kEntryHints[] = {
     "在此输入学生学号", "在此输入学生姓名", "在此选择学生性别", "在此输入出生日期", "在此选择学号",
     "在此输入联系电话", "在此输入入学日期", "在此输入家庭住址", "在此输入备注信息",
 };
-constexpr const char* kHeaders[] = {"学号",     "姓名",     "性别",     "出生日期", "学生编号",
-                                    "联系电话", "入学日期", "家庭住址", "备注信息"};
-constexpr int kColWidths[] = {1000, 1000, 1000, 1200, 1200, 1200, 1200, 3000, 6000};
 
 constexpr auto kNoClasses = "请先进行班级设置!";
 constexpr auto kMissingPrefix = "请";
@@ -65,10 +59,8 @@ constexpr auto kBadQueryDate = "起始日期应为日期格式(yyyy-mm-dd)!";
 constexpr auto kModified = "学籍信息修改成功!";
 constexpr auto kDeleted = "学籍信息已经删除!";
 constexpr auto kDeletedMark = "已删除";
-constexpr auto kInfoTitle = "提示";
-constexpr auto kWarningTitle = "警告";
-
 constexpr auto kAllClasses = "select * from class_Form";
+constexpr auto kStudentTable = "student_Form";
 constexpr auto kAllStudents = "select * from student_Form";
 constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
 constexpr auto kDeleteStudent = "delete from student_Form where student_NO=?";
@@ -103,13 +95,9 @@ constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 852
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-int ProgressValue(qint64 value) {
-    return static_cast<int>(qMin<qint64>(value, std::numeric_limits<int>::max()));
-}
-
 }  // namespace
 
-frmstsi::frmstsi(QWidget* parent) : forms::Form(parent) {
+frmstsi::frmstsi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmstsi"));
     setWindowTitle(Text(kCaption));
     setClientSize(11175, 7155);
@@ -127,7 +115,7 @@ void frmstsi::BuildControls() {
                                     Text(kTabCaptions[k]), 120 + 1200 * k, 0, 1215, 375);
         tabs.push_back(Label1[k]);
     }
-    Tabs = new forms::TabStrip(this, Text(kCaption), tabs);
+    Tabs = new support::ModeStrip(this, Text(kCaption), tabs);
 
     Frame1 =
         forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 5280, 120, 5775, 375, QString());
@@ -194,31 +182,30 @@ void frmstsi::BuildControls() {
 }
 
 void frmstsi::ConnectHandlers() {
-    connect(Tabs, &forms::TabStrip::clicked, this, [this](int k) { TabSwitch(k); });
-    connect(Command1, &forms::PushButton::clicked, this, [this] { AddStudent(); });
-    connect(Command2, &forms::PushButton::clicked, this, [this] { QueryStudents(); });
-    connect(Command3, &forms::PushButton::clicked, this, [this] { ModifyStudent(); });
-    connect(Command4, &forms::PushButton::clicked, this, [this] { DeleteStudent(); });
-    connect(Command5, &forms::PushButton::clicked, this, [this] { Cancel(); });
+    On(Tabs, &support::ModeStrip::clicked, [this](int k) { TabSwitch(k); });
+    On(Command1, &forms::PushButton::clicked, [this] { AddStudent(); });
+    On(Command2, &forms::PushButton::clicked, [this] { QueryStudents(); });
+    On(Command3, &forms::PushButton::clicked, [this] { ModifyStudent(); });
+    On(Command4, &forms::PushButton::clicked, [this] { DeleteStudent(); });
+    On(Command5, &forms::PushButton::clicked, [this] { Cancel(); });
     for (int i = 0; i < kColumns; ++i) {
         forms::TextBox* box = Text1[i];
-        connect(box, &forms::TextBox::gotFocus, this, [this, i] { EnterBox(i); });
-        connect(box, &forms::TextBox::lostFocus, this, [this, i] { LeaveBox(i); });
+        On(box, &forms::TextBox::gotFocus, [this, i] { EnterBox(i); });
+        On(box, &forms::TextBox::lostFocus, [this, i] { LeaveBox(i); });
         connect(box, &forms::TextBox::keyDown, this,
                 [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
-        connect(box, &forms::TextBox::clicked, this, [this, i] { SexToggle(i); });
+        On(box, &forms::TextBox::clicked, [this, i] { SexToggle(i); });
     }
     // The number is looked up on every change, typed or set by code, so a reset or a new
     // number always unloads what was shown before.
-    connect(Text1[0], &forms::TextBox::changed, this, [this] {
+    On(Text1[0], &forms::TextBox::changed, [this] {
         if (OnTab(kModifyTab) || OnTab(kDeleteTab)) StudentLookup();
     });
-    connect(Combo1, &forms::ComboBox::clicked, this, [this] { ClassPickerClick(); });
-    connect(MSFlexGrid1, &forms::FlexGrid::clicked, this, [this] { LoadGridRow(); });
+    On(Combo1, &forms::ComboBox::clicked, [this] { ClassPickerClick(); });
+    On(MSFlexGrid1, &forms::FlexGrid::clicked, [this] { LoadGridRow(); });
 }
 
-void frmstsi::load() {
-    forms::FailureNotice::Action action(failures_);
+void frmstsi::loadScreen() {
     Tabs->Choose(kQueryTab);
     PrepareGrid();
     ResetEntryFields();
@@ -255,12 +242,6 @@ void frmstsi::ShowOnly(forms::PushButton* button) {
 
 void frmstsi::FocusBox(int index) { Text1[index]->setFocus(Qt::OtherFocusReason); }
 
-std::unique_ptr<data::RowSet> frmstsi::Read(const QString& statement, const QStringList& values) {
-    auto rows = data::RunQuery(statement, values, status_);
-    if (!rows) failures_.Report(status_);
-    return rows;
-}
-
 void frmstsi::ResetEntryFields() {
     for (int i = 0; i < kColumns; ++i) {
         Text1[i]->setEnabled(true);
@@ -276,28 +257,29 @@ void frmstsi::ResetEntryFields() {
     Combo1->setBackColor(forms::VbColor(kGrey));
     Combo1->setListIndex(0);
 
-    rs_ = Read(Text(kAllClasses), {});
+    std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
     // A class list that cannot be read has been reported already; "no classes" would mislead.
-    if (!rs_) return;
-    if (rs_->AtEnd()) {
-        forms::MsgBox(Text(kNoClasses), Text(kInfoTitle));
+    if (!classes) return;
+    if (classes->AtEnd()) {
+        support::Hint(kNoClasses);
         return;
     }
-    for (; !rs_->AtEnd(); rs_->MoveNext())
-        Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
+    support::AddItems(Combo1, classes.get(), QStringLiteral("class_NO"));
 }
 
 void frmstsi::PrepareGrid() {
-    MSFlexGrid1->setCols(kColumns);
-    for (int c = 0; c < kColumns; ++c) {
-        MSFlexGrid1->setTextMatrix(0, c, Text(kHeaders[c]));
-        MSFlexGrid1->setColWidth(c, kColWidths[c]);
-    }
-    MSFlexGrid1->setRows(1);
+    support::PrepareGrid(MSFlexGrid1, {{"学号", 1000},
+                                       {"姓名", 1000},
+                                       {"性别", 1000},
+                                       {"出生日期", 1200},
+                                       {"学生编号", 1200},
+                                       {"联系电话", 1200},
+                                       {"入学日期", 1200},
+                                       {"家庭住址", 3000},
+                                       {"备注信息", 6000}});
 }
 
 void frmstsi::TabSwitch(int index) {
-    forms::FailureNotice::Action action(failures_);
     SetHints(kEntryHints);
     Command5->setFocus(Qt::OtherFocusReason);
     switch (index) {
@@ -331,7 +313,6 @@ void frmstsi::TabSwitch(int index) {
 }
 
 void frmstsi::EnterBox(int index) {
-    forms::FailureNotice::Action action(failures_);
     forms::TextBox* box = Text1[index];
     if (IsHint(index)) {
         box->setBackColor(forms::VbColor(kEntryColor));
@@ -342,7 +323,6 @@ void frmstsi::EnterBox(int index) {
 }
 
 void frmstsi::LeaveBox(int index) {
-    forms::FailureNotice::Action action(failures_);
     forms::TextBox* box = Text1[index];
     // Blanks are an entry: only a box left really empty gets its hint back.
     if (!box->text().isEmpty()) return;
@@ -353,19 +333,16 @@ void frmstsi::LeaveBox(int index) {
 
 void frmstsi::SexToggle(int index) {
     if (index != 2) return;
-    forms::FailureNotice::Action action(failures_);
     Text1[2]->setText(Text1[2]->text() != Text(kMale) ? Text(kMale) : Text(kFemale));
 }
 
 void frmstsi::ClassPickerClick() {
-    forms::FailureNotice::Action action(failures_);
     Text1[kClassBox]->setText(Combo1->text());
     if (OnTab(kDeleteTab)) return;
     Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? kGrey : kWhite));
 }
 
 void frmstsi::Cancel() {
-    forms::FailureNotice::Action action(failures_);
     ResetEntryFields();
     if (OnTab(kQueryTab)) {
         MSFlexGrid1->clear();
@@ -384,7 +361,8 @@ void frmstsi::Cancel() {
 bool frmstsi::EntryChecks() {
     for (int i = 0; i <= 7; ++i) {
         if (!IsHint(i)) continue;
-        forms::MsgBox(Text(kMissingPrefix) + Hint(i) + Text(kMissingSuffix), Text(kInfoTitle));
+        forms::MsgBox(Text(kMissingPrefix) + Hint(i) + Text(kMissingSuffix),
+                      Text(support::kHintTitle));
         // The class box is hidden behind its picker on these tabs.
         if (i == kClassBox) {
             Combo1->setFocus(Qt::OtherFocusReason);
@@ -395,12 +373,12 @@ bool frmstsi::EntryChecks() {
     }
     // Blanks around a date are not part of it: the trimmed text is what gets stored.
     if (!shared::IsDate(shared::TrimBlanks(Text1[3]->text()))) {
-        forms::MsgBox(Text(kBadBirthDate), Text(kWarningTitle));
+        support::Warn(kBadBirthDate);
         FocusBox(3);
         return false;
     }
     if (!shared::IsDate(shared::TrimBlanks(Text1[6]->text()))) {
-        forms::MsgBox(Text(kBadEnrolmentDate), Text(kWarningTitle));
+        support::Warn(kBadEnrolmentDate);
         FocusBox(6);
         return false;
     }
@@ -420,37 +398,25 @@ QStringList frmstsi::EnteredRow() const {
     return row;
 }
 
-bool frmstsi::AppendStudent() {
-    const QStringList row = EnteredRow();
-    rs_ = data::RunQuery(Text(kAllStudents), {}, status_);
-    if (!rs_) return false;
-    rs_->AddNew();
-    for (int i = 0; i < kColumns; ++i) rs_->Fields(i).SetValue(row[i]);
-    const bool saved = rs_->Update(status_);
-    rs_->Close();
-    return saved;
+QVariantList frmstsi::EnteredStudent() const {
+    QVariantList row;
+    for (const QString& cell : EnteredRow()) row << cell;
+    return row;
 }
 
 void frmstsi::AddStudent() {
-    forms::FailureNotice::Action action(failures_);
     if (!EntryChecks()) return;
-    rs_ = data::RunQuery(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())}, status_);
     // Without the check the number might be registered twice: write nothing.
-    if (!rs_) {
-        failures_.Report(status_);
-        return;
+    switch (AddUnlessTaken(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())},
+                           Text(kStudentTable), EnteredStudent())) {
+        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Taken:
+            support::Warn(kDuplicateNumber);
+            FocusBox(0);
+            return;
+        case support::AddOutcome::Added: break;
     }
-    if (!rs_->AtEnd()) {
-        forms::MsgBox(Text(kDuplicateNumber), Text(kWarningTitle));
-        FocusBox(0);
-        return;
-    }
-    rs_->Close();
-    if (!AppendStudent()) {
-        failures_.Report(status_);
-        return;
-    }
-    forms::MsgBox(Text(kAdded), Text(kInfoTitle));
+    support::Hint(kAdded);
     MSFlexGrid1->addRow(EnteredRow());
     MSFlexGrid1->setTopRow(MSFlexGrid1->rows() - 1);
     ResetEntryFields();
@@ -462,7 +428,7 @@ bool frmstsi::CheckQueryDate(int index) {
     if (IsHint(index)) return true;
     const QString date = shared::TrimBlanks(Text1[index]->text());
     if (!shared::IsDate(date)) {
-        forms::MsgBox(Text(kBadQueryDate), Text(kWarningTitle));
+        support::Warn(kBadQueryDate);
         FocusBox(index);
         return false;
     }
@@ -471,7 +437,6 @@ bool frmstsi::CheckQueryDate(int index) {
 }
 
 void frmstsi::QueryStudents() {
-    forms::FailureNotice::Action action(failures_);
     if (!CheckQueryDate(5) || !CheckQueryDate(6)) return;
 
     QString statement = Text(kAllStudents);
@@ -490,22 +455,14 @@ void frmstsi::QueryStudents() {
     // One date alone is no range.
     if (!IsHint(5) && !IsHint(6)) addCondition(kByEnrolment, {value(5), value(6)});
 
-    rs_ = Read(statement, values);
-    const qint64 found = rs_ ? rs_->RecordCount() : 0;
-    ProgressBar1->setVisible(true);
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(ProgressValue(found + 1));
-
-    rs_ = Read(statement, values);
-    MSFlexGrid1->hide();
-    MSFlexGrid1->setRows(1);
-    // The bar stands at the header row for the whole fill: it says "busy", not "how far".
-    ProgressBar1->setValue(MSFlexGrid1->rows());
-    forms::ShowPainted(Frame1);
-    FillGrid();
-    MSFlexGrid1->show();
-    Frame1->hide();
-    if (rs_) rs_->Close();
+    // The statement runs twice: the first pass counts for the bar, the engine counting
+    // without the rows being read; the second fills the grid.
+    std::unique_ptr<data::RowSet> counted = ReadRows(statement, values);
+    const qint64 found = counted ? counted->RecordCount() : 0;
+    counted.reset();
+    std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
+    support::FillGrid(MSFlexGrid1, rows.get(),
+                      {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
 
     ResetEntryFields();
     Text1[kClassBox]->show();
@@ -513,23 +470,12 @@ void frmstsi::QueryStudents() {
     DisableQueryOnlyBoxes();
 }
 
-void frmstsi::FillGrid() {
-    MSFlexGrid1->beginFill();
-    if (rs_) {
-        // The whole register: sized once, and copied as the bytes it is stored in.
-        forms::FlexGridModel* grid = MSFlexGrid1->gridModel();
-        grid->reserve(ProgressValue(rs_->RecordCount()), rs_->TextBytes());
-        shared::CopyRowsUtf8(*rs_, [grid](auto cells) { grid->addRow(cells); });
-    }
-    MSFlexGrid1->endFill();
-}
-
 // ---- modify and delete ----
 
 void frmstsi::StudentLookup() {
-    forms::FailureNotice::Action action(failures_);
-    rs_ = Read(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
-    if (!rs_ || rs_->AtEnd()) {
+    std::unique_ptr<data::RowSet> student =
+        ReadRows(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
+    if (!student || student->AtEnd()) {
         for (int i = 1; i < kColumns; ++i) Text1[i]->setText(Hint(i));
         Combo1->clear();
         Combo1->addItem(Hint(kClassBox));
@@ -542,17 +488,16 @@ void frmstsi::StudentLookup() {
         ShowBoxHeight(8, false);
         Command3->setEnabled(false);
         Command4->setEnabled(false);
-        if (rs_) rs_->Close();
         return;
     }
     // Dates come as yyyy-mm-dd, which the date test accepts, so the student saves unchanged.
-    for (int i = 1; i < kColumns; ++i) Text1[i]->setText(shared::CellText(rs_->Fields(i)));
+    for (int i = 1; i < kColumns; ++i) Text1[i]->setText(shared::CellText(student->Fields(i)));
+    student->Close();
     Combo1->clear();
     Combo1->addItem(Text1[kClassBox]->text());
     Combo1->setListIndex(0);
-    rs_ = Read(Text(kAllClasses), {});
-    for (; rs_ && !rs_->AtEnd(); rs_->MoveNext())
-        Combo1->addItem(rs_->Fields(QStringLiteral("class_NO")).Trimmed());
+    std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
+    support::AddItems(Combo1, classes.get(), QStringLiteral("class_NO"));
     if (OnTab(kModifyTab)) {
         for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(kEntryColor));
         Combo1->setBackColor(forms::VbColor(kEntryColor));
@@ -564,7 +509,6 @@ void frmstsi::StudentLookup() {
 }
 
 void frmstsi::LoadGridRow() {
-    forms::FailureNotice::Action action(failures_);
     if (!OnTab(kModifyTab) && !OnTab(kDeleteTab)) return;
     const int row = MSFlexGrid1->row();
     if (row == 0) return;
@@ -586,22 +530,12 @@ int frmstsi::LastGridRowOf(const QString& number) const {
 }
 
 void frmstsi::ModifyStudent() {
-    forms::FailureNotice::Action action(failures_);
     if (!EntryChecks()) return;
-    bool saved = false;
-    {
-        // The old rows go only if the new one is written: a failed append rolls the delete back.
-        data::Transaction transaction;
-        data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
-        const bool written = !data::IsFailure(status_) && AppendStudent();
-        // Commit keeps the failed step's own message in status_.
-        saved = transaction.Commit(status_) && written;
-    }
-    if (!saved) {
-        failures_.Report(status_);
+    // The old rows go only if the new one is written: a failed append rolls the delete back.
+    if (!ReplaceRows(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())},
+                     Text(kStudentTable), EnteredStudent()))
         return;
-    }
-    forms::MsgBox(Text(kModified), Text(kInfoTitle));
+    support::Hint(kModified);
     const int row = LastGridRowOf(Text1[0]->text());
     if (row > 0) {
         const QStringList cells = EnteredRow();
@@ -612,13 +546,8 @@ void frmstsi::ModifyStudent() {
 }
 
 void frmstsi::DeleteStudent() {
-    forms::FailureNotice::Action action(failures_);
-    data::RunQuery(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())}, status_);
-    if (data::IsFailure(status_)) {
-        failures_.Report(status_);
-        return;
-    }
-    forms::MsgBox(Text(kDeleted), Text(kInfoTitle));
+    if (!RunAction(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())})) return;
+    support::Hint(kDeleted);
     const int row = LastGridRowOf(Text1[0]->text());
     if (row > 0)
         for (int c = 0; c < kColumns; ++c) MSFlexGrid1->setTextMatrix(row, c, Text(kDeletedMark));

@@ -2,13 +2,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QVariantList>
 #include <array>
-#include <memory>
 
-#include "core/forms/failures.h"
-#include "core/forms/form.h"
-#include "data/rowset.h"
+#include "screens/support/screen.h"
 
 class QProgressBar;
 
@@ -18,16 +15,19 @@ class FlexGrid;
 class Frame;
 class Label;
 class PushButton;
-class TabStrip;
 class TextBox;
 }  // namespace forms
 
 namespace screens {
 
+namespace support {
+class ModeStrip;
+}
+
 // Four tabs (add, query, modify, delete) over one row of nine entry boxes that stand for the
 // nine columns of student_Form, and a grid with the same nine columns. A box that shows its
 // hint (the caption of the hidden Label2 of the same index) counts as empty.
-class frmstsi : public forms::Form {
+class frmstsi : public support::Screen {
     Q_OBJECT
 
   public:
@@ -53,10 +53,10 @@ class frmstsi : public forms::Form {
     forms::PushButton* Command3;
     forms::PushButton* Command4;
     forms::PushButton* Command5;
-    forms::TabStrip* Tabs;
+    support::ModeStrip* Tabs;
 
   protected:
-    void load() override;
+    void loadScreen() override;
 
   private:
     void BuildControls();
@@ -75,13 +75,12 @@ class frmstsi : public forms::Form {
     // Add (and the checks that modify runs too).
     bool EntryChecks();
     void AddStudent();
-    bool AppendStudent();
     QStringList EnteredRow() const;
+    QVariantList EnteredStudent() const;
 
     // Query.
     bool CheckQueryDate(int index);
     void QueryStudents();
-    void FillGrid();
 
     // Modify and delete.
     void StudentLookup();
@@ -98,14 +97,6 @@ class frmstsi : public forms::Form {
     void ShowOnly(forms::PushButton* button);
     void FocusBox(int index);
     bool OnTab(int index) const;
-
-    std::unique_ptr<data::RowSet> Read(const QString& statement, const QStringList& values);
-
-    std::unique_ptr<data::RowSet> rs_;
-    QString status_;
-    // Every handler marks its run, nested ones included, so that only the first failure of
-    // the operator's action is reported.
-    forms::FailureNotice failures_;
 };
 
 }  // namespace screens

@@ -39,14 +39,19 @@ void CopyRows(forms::FlexGrid* grid, data::RowSet& rows, int firstColumn) {
 }
 
 template <class List>
-void FillAnyList(List* list, data::RowSet* rows, const QString& column, bool skipEmpty) {
-    list->clear();
+void AddAnyItems(List* list, data::RowSet* rows, const QString& column, bool skipEmpty) {
     if (!rows) return;
     for (; !rows->AtEnd(); rows->MoveNext()) {
         const QString item = rows->Fields(column).Trimmed();
         if (!skipEmpty || !item.isEmpty()) list->addItem(item);
     }
     rows->Close();
+}
+
+template <class List>
+void FillAnyList(List* list, data::RowSet* rows, const QString& column, bool skipEmpty) {
+    list->clear();
+    AddAnyItems(list, rows, column, skipEmpty);
 }
 
 }  // namespace
@@ -66,7 +71,9 @@ void FillGrid(forms::FlexGrid* grid, data::RowSet* rows, const GridFill& fill) {
     const bool progress = fill.progressPanel && fill.progressBar;
     if (progress) {
         fill.progressBar->setMinimum(0);
-        fill.progressBar->setMaximum(ClampToInt((rows ? rows->RecordCount() : 0) + 1));
+        const qint64 found =
+            fill.expectedRows >= 0 ? fill.expectedRows : (rows ? rows->RecordCount() : 0);
+        fill.progressBar->setMaximum(ClampToInt(found + 1));
         fill.progressBar->setVisible(true);
         grid->hide();
     }
@@ -83,6 +90,10 @@ void FillGrid(forms::FlexGrid* grid, data::RowSet* rows, const GridFill& fill) {
         grid->show();
         fill.progressPanel->hide();
     }
+}
+
+void AddItems(forms::ComboBox* list, data::RowSet* rows, const QString& column) {
+    AddAnyItems(list, rows, column, false);
 }
 
 void FillList(forms::ListBox* list, data::RowSet* rows, const QString& column, bool skipEmpty) {

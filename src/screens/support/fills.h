@@ -35,11 +35,17 @@ struct GridFill {
     // "how far". The grid is hidden meanwhile; both are restored at the end.
     QWidget* progressPanel = nullptr;
     QProgressBar* progressBar = nullptr;
+    // The rows that a counting pass found, for the bar's maximum; -1: the row set's count.
+    qint64 expectedRows = -1;
 };
 
 // Replaces the grid's data rows with every row from the row set's current one, each cell by
 // the grid's cell-text rule; a null row set leaves the header alone. The row set is closed.
 void FillGrid(forms::FlexGrid* grid, data::RowSet* rows, const GridFill& fill = {});
+
+// Adds the trimmed text of `column` of every row to the end of the list, in order; a null row
+// set adds nothing. The row set is closed.
+void AddItems(forms::ComboBox* list, data::RowSet* rows, const QString& column);
 
 // Empties the list and adds the trimmed text of `column` of every row, in order; a null row
 // set leaves it empty. The row set is closed. `skipEmpty` leaves out rows whose text is empty.
