@@ -212,8 +212,26 @@ bool RowSet::CountFromTally() {
     if (!stmt.Prepare(connection_->handle(), sql, ignored) || !stmt.BindTexts({table_}, ignored))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
-    recordCount_ = sqlite3_column_int64(stmt.get(), 0);
+    const qint64 count = sqlite3_column_int64(stmt.get(), 0);
+    // The tally is a copy kept by triggers; one that cannot be right (edited by hand, from a
+    // damaged file) is not believed, and the rows are counted instead.
+    if (!CountIsPossible(count)) return false;
+    recordCount_ = count;
     return true;
+}
+
+// More rows than are read at opening (the count is asked only when there are), and no more
+// than the file has bytes.
+bool RowSet::CountIsPossible(qint64 count) const {
+    if (count <= kRowsReadAtOpen) return false;
+    PreparedStatement pages;
+    QString ignored;
+    if (!pages.Prepare(connection_->handle(),
+                       "select page_count * page_size from pragma_page_count, pragma_page_size",
+                       ignored) ||
+        sqlite3_step(pages.get()) != SQLITE_ROW)
+        return false;
+    return count <= sqlite3_column_int64(pages.get(), 0);
 }
 
 bool RowSet::CountRows(QString& error) {
@@ -241,8 +259,16 @@ void RowSet::EnsureRead() {
     pool_.reserve(bytesPerRow_ * static_cast<size_t>(recordCount_) / 8 * 9);
     bool complete = false;
     QString error;
-    // A failure here leaves the rows read so far; the row set then simply ends early.
-    ReadRows(-1, complete, error);
+    if (ReadRows(-1, complete, error)) return;
+    // A list that silently ends early would pass for the whole one: it holds nothing instead.
+    ReleaseRows();
+    readFailure_ = FailureStatus(error);
+    if (onReadFailure_) onReadFailure_(readFailure_);
+}
+
+void RowSet::OnReadFailure(std::function<void(const QString& status)> handler) {
+    onReadFailure_ = std::move(handler);
+    if (ReadFailed() && onReadFailure_) onReadFailure_(readFailure_);
 }
 
 bool RowSet::AtEnd() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ public:
 
     void Close();
 
+    // Rows that are read on first use can fail to read (a damaged page, a lost disk): such a
+    // row set then holds no rows at all, never a shorter list, and tells `handler` once with
+    // the failure status ("查询错误: ..."). ReadFailed() says whether it happened.
+    void OnReadFailure(std::function<void(const QString& status)> handler);
+    bool ReadFailed() const { return !readFailure_.isEmpty(); }
+
     // Opens a row set on `sql` (already trimmed). Reads the rows at once when there are few,
     // and otherwise asks the engine for the count. Returns nothing on failure.
     static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection,
@@ -92,6 +99,7 @@ private:
     bool ReadRows(qint64 limit, bool& complete, QString& error);
     bool CountRows(QString& error);
     bool CountFromTally();
+    bool CountIsPossible(qint64 count) const;
     void EnsureRead();
     void ReleaseRows();
     int IndexOf(const QString& name) const;
@@ -118,6 +126,8 @@ private:
     size_t bytesPerRow_ = 0;  // measured on the rows read at opening
     qint64 position_ = 0;
     qint64 recordCount_ = 0;
+    QString readFailure_;
+    std::function<void(const QString&)> onReadFailure_;
 
     bool adding_ = false;
     std::vector<QVariant> newRow_;

@@ -1,6 +1,11 @@
 #include "data/schema.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +23,8 @@ namespace {
 
 // Text columns ignore letter case in comparisons, as the screens expect of every lookup.
 constexpr auto kText = "TEXT COLLATE NOCASE";
+// The name a new database is made under until it is complete.
+constexpr auto kPartialSuffix = ".creating";
 
 struct ColumnDef {
     const char* name;
@@ -188,6 +195,31 @@ void RemoveFileAndCompanions(const QString& file) {
         QFile::remove(file + QLatin1String(suffix));
 }
 
+// Gives the finished file its name, never over a file that took the name meanwhile: a link
+// fails when the name exists, where a rename would replace it.
+bool PutInPlace(const QString& partial, const QString& file, QString& error) {
+    const QByteArray from = QFile::encodeName(partial);
+    const QByteArray to = QFile::encodeName(file);
+    int fd = ::open(from.constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced || ::link(from.constData(), to.constData()) != 0) {
+        error = errno == EEXIST ? QStringLiteral("the database file %1 already exists").arg(file)
+                                : QStringLiteral("cannot put the database file in place at %1: %2")
+                                      .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::unlink(from.constData());
+    for (const char* suffix : {"-wal", "-shm"}) QFile::remove(partial + QLatin1String(suffix));
+    // The new name must survive a power cut as well.
+    fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
 }  // namespace
 
 const QList<TableShape>& Tables() {
@@ -232,16 +264,23 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
         error = QStringLiteral("not enough memory to hash the database password");
         return false;
     }
-    sqlite3* db = OpenFile(file, true, error);
+    // The file is made under a name of its own and takes its real name only when complete:
+    // a kill half-way leaves no empty database that would block the next set-up.
+    const QString partial = file + QLatin1String(kPartialSuffix);
+    RemoveFileAndCompanions(partial);
+    sqlite3* db = OpenFile(partial, true, error);
     if (!db) return false;
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
-                    ExecAll(db, SchemaStatements(), error) &&
-                    WriteGateVerifier(db, verifier, error) &&
-                    InsertFirstAccount(db, userId, passwordHash, error) &&
-                    ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
+              ExecAll(db, SchemaStatements(), error) &&
+              WriteGateVerifier(db, verifier, error) &&
+              InsertFirstAccount(db, userId, passwordHash, error) &&
+              ExecAll(db, {QStringLiteral("COMMIT")}, error) &&
+              // Everything into the file itself: its write-ahead log keeps the partial name.
+              ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
     sqlite3_close_v2(db);
-    if (!ok) RemoveFileAndCompanions(file);
+    ok = ok && PutInPlace(partial, file, error);
+    if (!ok) RemoveFileAndCompanions(partial);
     return ok;
 }
 

@@ -1,4 +1,9 @@
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -140,6 +145,58 @@ private Q_SLOTS:
         QString status;
         QVERIFY(!data::RunQuery("select * from user_Form", {}, status));
         data::SetDataFolder({});
+    }
+
+    // Killed at any moment while it makes the database, init leaves either no file (and a
+    // second init then succeeds) or a complete one: never an empty file that blocks set-up.
+    void killedInitLeavesNoHalfMadeFile() {
+        QTemporaryDir home;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(Admin({"init", "--data-dir", home.path() + "/whole", "--user", "u",
+                       "--password-stdin"},
+                      "pw\n", home.path())
+                    .exitCode == 0);
+        const qint64 whole = qMax<qint64>(clock.elapsed(), 20);
+        QRandomGenerator random(20261222);
+        for (int kill = 0; kill < 30; ++kill) {
+            const QString dir = home.path() + QStringLiteral("/k%1").arg(kill);
+            const QString file = dir + "/Data/Status.db";
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(QUILLON_ADMIN),
+                          {"init", "--data-dir", dir, "--user", "u", "--password-stdin"});
+            process.write("pw\n");
+            process.closeWriteChannel();
+            QVERIFY(process.waitForStarted());
+            QThread::msleep(random.bounded(whole + 1));
+            process.kill();
+            process.waitForFinished();
+            if (QFile::exists(file)) {
+                sqlite3* db = nullptr;
+                QCOMPARE(sqlite3_open_v2(QFile::encodeName(file), &db, SQLITE_OPEN_READONLY,
+                                         nullptr),
+                         SQLITE_OK);
+                sqlite3_stmt* stmt = nullptr;
+                const int prepared = sqlite3_prepare_v2(
+                    db, "select (select count(*) from user_Form) + (select count(*) from gate_Form)",
+                    -1, &stmt, nullptr);
+                const int count = prepared == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW
+                                      ? sqlite3_column_int(stmt, 0)
+                                      : -1;
+                sqlite3_finalize(stmt);
+                sqlite3_close_v2(db);
+                QVERIFY2(count == 2, qPrintable(QStringLiteral("kill %1 left an incomplete file")
+                                                    .arg(kill)));
+            } else {
+                QCOMPARE(Admin({"init", "--data-dir", dir, "--user", "u", "--password-stdin"},
+                               "pw\n", home.path())
+                             .exitCode,
+                         0);
+            }
+        }
     }
 
     void helpListsTheCommands() {

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTest>
 
 #include "data/runquery.h"
@@ -121,6 +122,59 @@ private Q_SLOTS:
         QVERIFY(rs->Update(status));
         QVERIFY(!rs->RowsLoaded());
         QCOMPARE(db.Value("select count(*) from score_Form"), "2001");
+    }
+
+    // A tally that cannot be right (written by another tool, or damaged) is not believed: the
+    // rows are counted, and nothing is reserved for a count the file could never hold.
+    void impossibleTallyIsRecounted_data() {
+        QTest::addColumn<QString>("tally");
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("fewer than read at opening") << "3";
+        QTest::newRow("more than the file could hold") << "1000000000000";
+    }
+    void impossibleTallyIsRecounted() {
+        QFETCH(QString, tally);
+        fixture::TempDatabase db;
+        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                "insert into student_Form select 'S' || i, 'n', '男', '2005-01-01', 'c', '', "
+                "'2020-09-01', '', '' from n");
+        db.Exec("update tally_Form set row_Count = ? where table_Name = 'student_Form'", {tally});
+        QString status;
+        auto rs = RunQuery("select * from student_Form", {}, status);
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 300);
+        qint64 rows = 0;
+        for (; !rs->AtEnd(); rs->MoveNext()) ++rows;
+        QCOMPARE(rows, 300);
+    }
+
+    // A result read on first use that breaks off on a damaged page is a failure, told once,
+    // and leaves no rows rather than a shorter list.
+    void damagedPageFailsTheWholeRead() {
+        fixture::TempDatabase db;
+        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                "insert into score_Form select printf('%014d', i), 'p', 'c', 's', 'k', i from n");
+        QString status;
+        RunQuery("select * from class_Form", {}, status);  // settles the WAL into the file
+        const QString page = db.Value(
+            "select max(pageno) from dbstat where name = 'score_Form' and pagetype = 'leaf'");
+        const QString pageSize = db.Value("pragma page_size");
+        QVERIFY(page.toInt() > 1);
+        db.Exec("pragma wal_checkpoint(truncate)");
+        {
+            QFile file(db.file());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page.toInt() - 1) * pageSize.toInt()));
+            file.write(QByteArray(pageSize.toInt(), '\xff'));
+        }
+        auto rs = RunQuery("select * from score_Form", {}, status);
+        QVERIFY2(rs, qPrintable(status));
+        QStringList told;
+        rs->OnReadFailure([&told](const QString& failure) { told << failure; });
+        QVERIFY(rs->AtEnd());
+        QVERIFY(rs->ReadFailed());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).startsWith("查询错误: "), qPrintable(told.at(0)));
     }
 
     void textEqualityIgnoresLetterCase() {

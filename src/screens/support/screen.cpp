@@ -26,7 +26,15 @@ void Screen::ReportFailure(const QString& status) {
 
 std::unique_ptr<data::RowSet> Screen::ReadRows(const QString& sql, const QStringList& values) {
     std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, status_);
-    if (!rows) ReportFailure();
+    if (!rows) {
+        ReportFailure();
+        return rows;
+    }
+    // Long results are read when first used; a read that breaks off there is told as well.
+    rows->OnReadFailure([this](const QString& status) {
+        status_ = status;
+        ReportFailure();
+    });
     return rows;
 }
 

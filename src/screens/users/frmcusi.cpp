@@ -83,8 +83,6 @@ constexpr const char* kModifyLabels[] = {kNameLabel, kOldPasswordLabel, kNewPass
                                          kConfirmLabel};
 constexpr const char* kDeleteLabels[] = {kNameLabel, kPasswordLabel};
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmcusi::frmcusi(QWidget* parent) : support::Screen(parent) {
@@ -219,8 +217,9 @@ std::optional<QString> frmcusi::StoredPassword(const QString& password) {
 }
 
 void frmcusi::AddUser() {
+    // A password of blanks alone is stored trimmed, that is empty, and would let anybody in.
     if (!support::AllEntered({{Text1[0]->text(), kNameEmpty, Text1[0]},
-                              {Text1[1]->text(), kPasswordEmpty, Text1[1]}}))
+                              {shared::TrimBlanks(Text1[1]->text()), kPasswordEmpty, Text1[1]}}))
         return;
     if (Text1[1]->text() != Text1[2]->text()) {
         support::Hint(kPasswordsDiffer);
@@ -253,7 +252,7 @@ void frmcusi::ChangePassword() {
         return;
     }
     if (!support::AllEntered({{Text1[4]->text(), kOldPasswordNeeded, Text1[4], kWarningTitle},
-                              {Text1[5]->text(), kNewPasswordEmpty, Text1[5]}}))
+                              {shared::TrimBlanks(Text1[5]->text()), kNewPasswordEmpty, Text1[5]}}))
         return;
     if (Text1[5]->text() != Text1[6]->text()) {
         support::Hint(kPasswordsDiffer);

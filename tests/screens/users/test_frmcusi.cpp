@@ -129,6 +129,11 @@ class TestFrmcusi : public QObject {
                                         << "x"
                                         << "用户密码不能为空!"
                                         << "提示" << 1 << QStringList{"admin", "", "x"};
+        QTest::newRow("password of blanks") << "teach"
+                                            << "   "
+                                            << "   "
+                                            << "用户密码不能为空!"
+                                            << "提示" << 1 << QStringList{"teach", "   ", "   "};
         QTest::newRow("passwords differ in case") << "admin"
                                                   << "abc"
                                                   << "ABC"
@@ -204,6 +209,11 @@ class TestFrmcusi : public QObject {
                                          << "x"
                                          << "新的密码不能为空!"
                                          << "提示" << 5;
+        QTest::newRow("new password of blanks") << true << "wrong"
+                                                << "  "
+                                                << "  "
+                                                << "新的密码不能为空!"
+                                                << "提示" << 5;
         QTest::newRow("new passwords differ") << true << "wrong"
                                               << "new1"
                                               << "new2"
