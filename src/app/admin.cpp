@@ -38,6 +38,8 @@ constexpr auto kHelp =
     "  --help\n"
     "      Show this text.\n";
 
+constexpr int kMostStudents = 10'000'000;
+
 struct Options {
     QString command;
     QString dataDir;
@@ -153,7 +155,9 @@ int Init(const Options& options) {
 }
 
 int Generate(const Options& options) {
-    if (options.students <= 0) return Fail(QStringLiteral("--students needs a positive number"));
+    // Beyond ten million the school's numbers and the file's size stop making sense.
+    if (options.students <= 0 || options.students > kMostStudents)
+        return Fail(QStringLiteral("--students takes a number from 1 to %1").arg(kMostStudents));
     const QString file = data::DatabaseFile();
     if (const int rc = CreateWithAccount(options, file)) return rc;
     QString error;

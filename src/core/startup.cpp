@@ -31,7 +31,9 @@ int RunApplication(const ScreenList& screens) {
 
     frmMain main(screens);
     main.showMaximized();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    data::SettleDatabase();
+    return code;
 }
 
 }  // namespace core

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <QRegularExpression>
+
 namespace data {
 
 namespace {
@@ -27,8 +29,21 @@ QByteArray Argon2idHash(const QByteArray& secret) {
     return QByteArray(out);
 }
 
+// Whether the string form asks for no more work or memory than the program's own setting.
+// A stored form that asks for more (written by hand, or damaged) would stall the check for
+// minutes; it verifies nothing.
+bool WithinOwnCost(const QByteArray& hash) {
+    static const QRegularExpression cost(QStringLiteral("^\\$argon2id\\$v=\\d+\\$m=(\\d+),t=(\\d+),p=\\d+\\$"));
+    const QRegularExpressionMatch match = cost.match(QString::fromLatin1(hash));
+    if (!match.hasMatch()) return false;
+    bool memoryRead = false, passesRead = false;
+    const qulonglong kibibytes = match.captured(1).toULongLong(&memoryRead);
+    const qulonglong passes = match.captured(2).toULongLong(&passesRead);
+    return memoryRead && passesRead && kibibytes <= kMemLimit / 1024 && passes <= kOpsLimit;
+}
+
 bool Argon2idVerify(const QByteArray& hash, const QByteArray& secret) {
-    if (!SodiumReady()) return false;
+    if (!SodiumReady() || !WithinOwnCost(hash)) return false;
     return crypto_pwhash_str_verify(hash.constData(), secret.constData(),
                                     static_cast<unsigned long long>(secret.size())) == 0;
 }

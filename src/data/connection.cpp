@@ -31,13 +31,14 @@ struct ConnectionParts {
 };
 
 // The text is "DRIVER=...;DBQ=<file>;PWD=<password>"; the password is the rest of the text.
+// A folder may hold ";PWD=" in its name, a password cannot: the password follows the last one.
 bool ParseConnectionText(const QString& text, ConnectionParts& parts) {
     const QString dbq = QStringLiteral(";DBQ=");
     const QString pwd = QStringLiteral(";PWD=");
     const qsizetype fileStart = text.indexOf(dbq);
     if (fileStart < 0) return false;
-    const qsizetype pwdStart = text.indexOf(pwd, fileStart + dbq.size());
-    if (pwdStart < 0) return false;
+    const qsizetype pwdStart = text.lastIndexOf(pwd);
+    if (pwdStart < fileStart + dbq.size()) return false;
     parts.file = text.mid(fileStart + dbq.size(), pwdStart - fileStart - dbq.size());
     parts.password = text.mid(pwdStart + pwd.size());
     return true;
@@ -61,6 +62,16 @@ public:
     }
     ~IdleConnection() { Drop(); }
 
+    // Writes every change into the file itself and empties the write-ahead log, so that the
+    // file alone holds the records; only while the file is still the one that was opened.
+    void Settle() {
+        struct stat st {};
+        if (!db_ || ::stat(QFile::encodeName(file_).constData(), &st) != 0 || st.st_dev != dev_ ||
+            st.st_ino != ino_)
+            return;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+
 private:
     void Drop() {
         if (db_) sqlite3_close_v2(db_);
@@ -82,6 +93,8 @@ void MakeOwnerOnly(const QString& path) {
 }
 
 }  // namespace
+
+void SettleDatabase() { Idle().Settle(); }
 
 QString DataFolder() {
     if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
@@ -118,7 +131,10 @@ QString DatabasePassword() {
 bool SetDatabasePassword(const QString& password) {
     QSettings& settings = Settings();
     settings.setValue(QLatin1String(kPasswordSetting), password);
+    // The file is made owner-only from its first byte, not made so after it was written.
+    const mode_t previous = ::umask(077);
     settings.sync();
+    ::umask(previous);
     if (settings.status() != QSettings::NoError) return false;
     MakeOwnerOnly(settings.fileName());
     return true;

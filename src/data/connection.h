@@ -29,6 +29,10 @@ bool SetDatabasePassword(const QString& password);
 // "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>", built afresh on every call.
 QString DatabaseConnectionText();
 
+// Called when the program ends: every change goes into the database file itself and the
+// write-ahead log is emptied, so that a copy of the file alone holds every record.
+void SettleDatabase();
+
 // One open connection to the database file. Closing it never checkpoints: one idle
 // connection per file is held for the life of the process so the WAL stays in place.
 class Connection {

@@ -199,6 +199,23 @@ private Q_SLOTS:
         }
     }
 
+    void generateRefusesAnImpossibleSchool_data() {
+        QTest::addColumn<QString>("students");
+        QTest::newRow("none") << "0";
+        QTest::newRow("more than ten million") << "10000001";
+        QTest::newRow("the largest int") << "2147483647";
+    }
+    void generateRefusesAnImpossibleSchool() {
+        QFETCH(QString, students);
+        QTemporaryDir home;
+        const Run run = Admin({"generate", "--students", students, "--data-dir", home.path(),
+                               "--user", "u", "--password-stdin"},
+                              "pw\n", home.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.output.contains("1 to 10000000"), qPrintable(run.output));
+        QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
+    }
+
     void helpListsTheCommands() {
         QTemporaryDir home;
         const Run run = Admin({"--help"}, {}, home.path());

@@ -1,10 +1,16 @@
+#include <sodium.h>
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "data/connection.h"
 #include "data/runquery.h"
+#include "data/schema.h"
 #include "fixture/testdb.h"
+#include "shared/passwords.h"
 
 using data::IsFailure;
 using data::RunQuery;
@@ -109,6 +115,62 @@ private Q_SLOTS:
         QVERIFY(data::SetDatabasePassword(original));
         QVERIFY(RunQuery("select * from user_Form", {}, status));
         QCOMPARE(status, "查询到1 条记录 ");
+    }
+
+    // A folder may be named anything, ";PWD=" included: the password follows the last one.
+    void folderNamedWithThePasswordKeyOpens() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/school;PWD=x";
+        QString error;
+        QVERIFY2(data::CreateDatabase(data::DatabaseFileIn(folder), "admin",
+                                      shared::HashPassword("pw"), data::DatabasePassword(), error),
+                 qPrintable(error));
+        data::SetDataFolder(folder);
+        QString status;
+        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        data::SetDataFolder({});
+        QVERIFY2(read, qPrintable(status));
+    }
+
+    // A verifier that asks for more work than the program's own is refused, even for the
+    // right password: a forged one could stall every start for minutes.
+    void costlierVerifierIsRefused() {
+        fixture::TempDatabase db;
+        const QByteArray secret = data::DatabasePassword().toUtf8();
+        char costly[crypto_pwhash_STRBYTES];
+        QCOMPARE(crypto_pwhash_str(costly, secret.constData(), secret.size(),
+                                   crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                                   crypto_pwhash_MEMLIMIT_INTERACTIVE),
+                 0);
+        db.Exec("update gate_Form set gate_PWD = ?", {QString::fromLatin1(costly)});
+        QString status;
+        QVERIFY(!RunQuery("select * from user_Form", {}, status));
+        QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
+    }
+
+    // When the program ends, the file alone holds every change: a copy of it is complete.
+    void settledFileHoldsEveryChange() {
+        fixture::TempDatabase db;
+        QString status;
+        RunQuery("insert into class_Form values ('c1', 'n', 't', '')", {}, status);
+        QCOMPARE(status, "insert query successful");
+        data::SettleDatabase();
+        QFile wal(db.file() + "-wal");
+        QVERIFY(!wal.exists() || wal.size() == 0);
+        QTemporaryDir copy;
+        QVERIFY(QFile::copy(db.file(), copy.path() + "/Status.db"));
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(copy.path() + "/Status.db"), &raw,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "select count(*) from class_Form", -1, &stmt, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        const int count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(raw);
+        QCOMPARE(count, 1);
     }
 
     void settingsFileIsOwnerOnly() {
