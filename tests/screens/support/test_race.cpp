@@ -1,0 +1,135 @@
+// Two copies of the program on one file, racing: the same student added by both, the same
+// score key drawn by both, a modify against a delete of the same score.
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+
+#include "core/forms/messagebox.h"
+#include "data/connection.h"
+#include "fixture/testdb.h"
+#include "screens/support/screen.h"
+
+using screens::support::AddOutcome;
+
+namespace {
+
+constexpr int kRounds = 100;
+const char* const kChildFlag = "--race-child";
+
+class Desk : public screens::support::Screen {
+  public:
+    using Screen::AddUnlessTaken;
+    using Screen::AppendRow;
+    using Screen::FreeKey;
+    using Screen::ReplaceRows;
+    using Screen::RunAction;
+    using Screen::WriteStep;
+};
+
+QString Student(int round) { return QStringLiteral("R%1").arg(round, 4, 10, QLatin1Char('0')); }
+QString Key(int round) { return QStringLiteral("2612220000%1").arg(round, 4, 10, QLatin1Char('0')); }
+
+// One desk's run: for every round, the add of the same student, a score with the same
+// prepared key, and (desk 0) a modify or (desk 1) a delete of that round's seeded score.
+// Prints one letter per add: A added, T taken, F failed.
+int RunDesk(const QString& folder, int desk) {
+    data::SetDataFolder(folder);
+    // A failure is an outcome here ("F"), not a box waiting for a click.
+    forms::MessageRecorder quiet;
+    Desk screen;
+    QString outcomes;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString number = Student(round);
+        const AddOutcome added = screen.AddUnlessTaken(
+            QStringLiteral("select * from student_Form where student_NO=?"), {number},
+            QStringLiteral("student_Form"),
+            {number, QStringLiteral("n"), QStringLiteral("男"), QStringLiteral("2005-01-01"),
+             QStringLiteral("c"), QString(), QStringLiteral("2020-09-01"), QString(), QString()});
+        outcomes += added == AddOutcome::Added ? u'A' : added == AddOutcome::Taken ? u'T' : u'F';
+        {
+            Desk::WriteStep step(screen);
+            const std::optional<QString> key =
+                screen.FreeKey(QStringLiteral("select * from score_Form where score_NO=?"),
+                               Key(round));
+            if (key)
+                screen.AppendRow(QStringLiteral("score_Form"),
+                                 {*key, QStringLiteral("p"), QStringLiteral("c"), number,
+                                  QStringLiteral("k%1").arg(desk), QStringLiteral("90")});
+            step.Commit();
+        }
+        const QString seeded = QStringLiteral("S%1").arg(round);
+        if (desk == 0) {
+            screen.ReplaceRows(QStringLiteral("delete from score_Form where score_NO=?"), {seeded},
+                               QStringLiteral("score_Form"),
+                               {seeded, QStringLiteral("p"), QStringLiteral("c"),
+                                QStringLiteral("x"), QStringLiteral("m"), QStringLiteral("99")});
+        } else {
+            screen.RunAction(QStringLiteral("delete from score_Form where score_NO=?"), {seeded});
+        }
+    }
+    std::fputs(outcomes.toLatin1().constData(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+class TestRace : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void twoDesksNeverStoreARecordTwice() {
+        fixture::TempDatabase db;
+        for (int round = 0; round < kRounds; ++round)
+            db.Exec("insert into score_Form values (?, 'p', 'c', 'x', 'm', '50')",
+                    {QStringLiteral("S%1").arg(round)});
+        QProcess desks[2];
+        for (int desk = 0; desk < 2; ++desk) {
+            desks[desk].start(QCoreApplication::applicationFilePath(),
+                              {QString::fromLatin1(kChildFlag), db.folder(), QString::number(desk)});
+        }
+        QString outcomes[2];
+        for (int desk = 0; desk < 2; ++desk) {
+            QVERIFY(desks[desk].waitForFinished(120000));
+            QCOMPARE(desks[desk].exitCode(), 0);
+            outcomes[desk] = QString::fromLatin1(desks[desk].readAllStandardOutput());
+            QCOMPARE(outcomes[desk].size(), kRounds);
+        }
+        // Every student once, added by one desk and refused to the other, never both told
+        // "added".
+        QCOMPARE(db.Value("select count(*) from student_Form"), QString::number(kRounds));
+        QCOMPARE(db.Value("select count(*) from (select student_NO from student_Form "
+                          "group by student_NO having count(*) > 1)"),
+                 "0");
+        for (int round = 0; round < kRounds; ++round) {
+            const QString pair = QString(outcomes[0][round]) + outcomes[1][round];
+            QVERIFY2(pair == "AT" || pair == "TA", qPrintable(QStringLiteral("round %1: %2")
+                                                                   .arg(round)
+                                                                   .arg(pair)));
+        }
+        // Both desks' scores stand, each under a key of its own.
+        QCOMPARE(db.Value("select count(*) from score_Form where score_Stu like 'R%'"),
+                 QString::number(2 * kRounds));
+        QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form "
+                          "group by score_NO having count(*) > 1)"),
+                 "0");
+        // A modify racing a delete leaves the score once or not at all, never twice.
+        QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form where "
+                          "score_NO like 'S%' group by score_NO having count(*) > 1)"),
+                 "0");
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc == 4 && qstrcmp(argv[1], kChildFlag) == 0) {
+        QApplication app(argc, argv);
+        fixture::UseTemporaryEnvironment();
+        return RunDesk(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]).toInt());
+    }
+    QApplication app(argc, argv);
+    TestRace test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_race.moc"
