@@ -44,6 +44,9 @@ function(quillon_add_screen folder)
         quillon_include_root(quillon_screen_${folder} screens/${folder})
         target_link_libraries(quillon_screen_${folder}
             PUBLIC quillon_forms quillon_shared quillon_data ${S_LIBS} quillon_warnings)
+        # Every text of a screen is converted on purpose (Text, QStringLiteral), never from a
+        # bare char*.
+        target_compile_definitions(quillon_screen_${folder} PRIVATE QT_NO_CAST_FROM_ASCII)
         # The screen toolkit (src/screens/support) is defined before the screens, and every
         # screen derives from its Screen.
         if(TARGET quillon_screen_support)

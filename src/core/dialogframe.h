@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "base/text.h"
+
 class QDialog;
 class QWidget;
 
@@ -12,6 +14,10 @@ class PushButton;
 }  // namespace forms
 
 namespace core {
+
+// The dialogs keep their captions and messages as UTF-8 constants at the top of their files and
+// spell their QString as Text(kCaption), as the screens do.
+using base::Text;
 
 // The look the login and first-run dialogs share: no border or title bar, light grey, the
 // banner across the top and one bordered caption label around the whole dialog.

@@ -1,5 +1,6 @@
 #include "shared/dates.h"
 
+#include "base/text.h"
 #include "data/dates.h"
 
 namespace shared {
@@ -9,7 +10,7 @@ bool IsDate(const QString& text) { return data::ParseDateText(text).has_value();
 
 QString FormatDate(const QString& text) {
     const auto date = data::ParseDateText(text);
-    return date ? date->toString(data::kDateFormat) : text;
+    return date ? date->toString(base::Text(data::kDateFormat)) : text;
 }
 
 }  // namespace shared

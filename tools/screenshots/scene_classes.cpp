@@ -9,19 +9,19 @@ namespace screenshots {
 
 std::vector<Scene> ClassesScenes() {
     return {
-        {"frmclai",
+        {QStringLiteral("frmclai"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              // The add tab over the sample classes, as the screen opens.
-             QWidget* window = OpenFromMenu(main, "claiMenu");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("claiMenu"));
              fixture::Settle();
              return window;
          }},
-        {"frmclai-modify",
+        {QStringLiteral("frmclai-modify"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              // The modify tab with the first class taken from the grid.
-             QWidget* window = OpenFromMenu(main, "claiMenu");
-             QTest::mouseClick(fixture::Find<forms::Label>(window, "Label2(1)"), Qt::LeftButton);
-             auto* grid = fixture::Find<forms::FlexGrid>(window, "MSFlexGrid1");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("claiMenu"));
+             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label2(1)")), Qt::LeftButton);
+             auto* grid = fixture::Find<forms::FlexGrid>(window, QStringLiteral("MSFlexGrid1"));
              const QRect cell = grid->visualRect(grid->model()->index(0, 1));
              QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
              fixture::Settle();

@@ -6,11 +6,11 @@ namespace screenshots {
 
 std::vector<Scene> CoursesScenes() {
     return {
-        {"frmcoui",
+        {QStringLiteral("frmcoui"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
-             QWidget* window = OpenFromMenu(main, "couiMenu");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("couiMenu"));
              // The first class's courses, and a catalogue course picked with its note shown.
-             fixture::Find<forms::ListBox>(window, "List2")->setListIndex(2);
+             fixture::Find<forms::ListBox>(window, QStringLiteral("List2"))->setListIndex(2);
              fixture::Settle();
              return window;
          }},

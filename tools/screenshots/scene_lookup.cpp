@@ -6,11 +6,11 @@ namespace screenshots {
 
 std::vector<Scene> LookupScenes() {
     return {
-        {"frmsumi",
+        {QStringLiteral("frmsumi"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
-             QWidget* window = OpenFromMenu(main, "sumiMenu");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("sumiMenu"));
              // A student with a register entry, two rewards and two scores.
-             fixture::Find<forms::TextBox>(window, "Text1(0)")->setText("2006010101");
+             fixture::Find<forms::TextBox>(window, QStringLiteral("Text1(0)"))->setText(QStringLiteral("2006010101"));
              fixture::Settle();
              return window;
          }},

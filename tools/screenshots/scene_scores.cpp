@@ -6,11 +6,11 @@ namespace screenshots {
 
 std::vector<Scene> ScoresScenes() {
     return {
-        {"frmscoi",
+        {QStringLiteral("frmscoi"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
-             QWidget* window = OpenFromMenu(main, "scoiMenu");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("scoiMenu"));
              // The screen opens in query mode: a query without criteria lists every score.
-             fixture::Find<forms::PushButton>(window, "Command3")->click();
+             fixture::Find<forms::PushButton>(window, QStringLiteral("Command3"))->click();
              fixture::Settle();
              return window;
          }},

@@ -9,19 +9,19 @@ namespace screenshots {
 
 std::vector<Scene> StudentsScenes() {
     return {
-        {"frmstsi",
+        {QStringLiteral("frmstsi"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
-             QWidget* window = OpenFromMenu(main, "stsiMenu");
+             QWidget* window = OpenFromMenu(main, QStringLiteral("stsiMenu"));
              // Every student of the sample school, listed by a query without criteria.
-             QTest::mouseClick(fixture::Find<forms::PushButton>(window, "Command2"),
+             QTest::mouseClick(fixture::Find<forms::PushButton>(window, QStringLiteral("Command2")),
                                Qt::LeftButton);
              fixture::Settle();
              return window;
          }},
-        {"frmstsi_add",
+        {QStringLiteral("frmstsi_add"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
-             QWidget* window = OpenFromMenu(main, "stsiMenu");
-             QTest::mouseClick(fixture::Find<forms::Label>(window, "Label1(0)"), Qt::LeftButton);
+             QWidget* window = OpenFromMenu(main, QStringLiteral("stsiMenu"));
+             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label1(0)")), Qt::LeftButton);
              fixture::Settle();
              return window;
          }},

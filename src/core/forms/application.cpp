@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "base/text.h"
 #include "core/forms/units.h"
 
 namespace forms {
@@ -17,9 +18,9 @@ constexpr auto kChinese = "zh_CN";
 void InstallQtChineseTexts() {
     static QTranslator translator;
     if (!translator.isEmpty()) return;
-    const QLocale chinese(QString::fromLatin1(kChinese));
+    const QLocale chinese(base::Text(kChinese));
     // Without the catalogue the buttons stay in English; nothing else depends on it.
-    if (translator.load(chinese, QString::fromLatin1(kQtCatalogue), QStringLiteral("_"),
+    if (translator.load(chinese, base::Text(kQtCatalogue), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&translator);
 }
@@ -28,7 +29,7 @@ void InstallQtChineseTexts() {
 
 void InstallProgramLook() {
     InstallFontSubstitutions();
-    QApplication::setFont(VbFont(QString::fromUtf8(kDefaultFamily), kDefaultPointSize));
+    QApplication::setFont(VbFont(base::Text(kDefaultFamily), kDefaultPointSize));
     InstallQtChineseTexts();
 }
 

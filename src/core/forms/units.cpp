@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/text.h"
+
 namespace forms {
 namespace {
 
@@ -107,13 +109,13 @@ void SetForeColor(QWidget* widget, const QColor& color) {
 }
 
 void InstallFontSubstitutions() {
-    const QStringList song = {"AR PL UMing CN", "Noto Serif CJK SC"};
-    const QStringList kai = {"AR PL UKai CN"};
+    const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
+    const QStringList kai = {QStringLiteral("AR PL UKai CN")};
     for (const char* name : {"宋体", "新宋体", "SimSun"}) {
-        QFont::insertSubstitutions(QString::fromUtf8(name), song);
+        QFont::insertSubstitutions(base::Text(name), song);
     }
     for (const char* name : {"楷体_GB2312", "楷体", "KaiTi"}) {
-        QFont::insertSubstitutions(QString::fromUtf8(name), kai);
+        QFont::insertSubstitutions(base::Text(name), kai);
     }
 }
 

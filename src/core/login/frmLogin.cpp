@@ -35,8 +35,6 @@ constexpr auto kRehashPassword = "update user_Form set user_PWD=? where user_ID=
 constexpr int kMaxAttempts = 3;
 constexpr int kEnter = 13;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {

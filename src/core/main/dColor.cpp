@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "core/forms/panel.h"
 #include "core/forms/label.h"
 #include "core/forms/units.h"
@@ -22,9 +23,9 @@ constexpr auto kSpacing = "      ";  // six blanks between every two characters
 
 QString BannerCaption() {
     QStringList characters;
-    for (const QChar c : QString::fromUtf8(kWelcome) + QLatin1String(kProgramName))
+    for (const QChar c : base::Text(kWelcome) + base::Text(kProgramName))
         characters << QString(c);
-    return characters.join(QLatin1String(kSpacing));
+    return characters.join(base::Text(kSpacing));
 }
 
 }  // namespace

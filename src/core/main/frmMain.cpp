@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "base/text.h"
 #include "core/forms/backdrop.h"
 #include "core/forms/form.h"
 #include "core/forms/statusbar.h"
@@ -31,7 +32,7 @@ constexpr auto kHelpCaption = "帮助";
 frmMain::frmMain(ScreenList screens, QWidget* parent)
     : QMainWindow(parent), screens_(std::move(screens)), open_(screens_.size()) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(base::Text(kCaption));
     setWindowIcon(ApplicationIcon());
     forms::SetTwipsGeometry(this, 1680, 2355, 11880, 7185);
 
@@ -42,7 +43,7 @@ frmMain::frmMain(ScreenList screens, QWidget* parent)
 
     sbStatusBar = new forms::StatusBar(this);
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
-    sbStatusBar->setPanelText(QString::fromUtf8(kStatusText));
+    sbStatusBar->setPanelText(base::Text(kStatusText));
     setStatusBar(sbStatusBar);
     BuildMenu();
 
@@ -64,7 +65,7 @@ void frmMain::BuildMenu() {
         connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
     }
     // The help item has no window of its own: it does nothing.
-    menuBar()->addAction(QString::fromUtf8(kHelpCaption))->setObjectName(QLatin1String(kHelpName));
+    menuBar()->addAction(base::Text(kHelpCaption))->setObjectName(base::Text(kHelpName));
 }
 
 QMdiSubWindow* frmMain::OpenScreen(const QString& menuName) const {

@@ -33,8 +33,6 @@ constexpr int kName = 0;
 constexpr int kPassword = 1;
 constexpr int kConfirmation = 2;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmSetup::frmSetup(QString databaseFile, QWidget* parent)

@@ -55,8 +55,6 @@ constexpr int kMaxLengths[kColumns] = {10, 5, 5, 30};
 constexpr int kModifyNumber = 4;
 constexpr int kDeleteNumber = 8;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmclai::frmclai(QWidget* parent) : support::Screen(parent) {

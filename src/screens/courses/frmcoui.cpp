@@ -60,8 +60,6 @@ constexpr int kNameLength = 10;
 constexpr int kNoteLength = 30;
 constexpr int kNoSelection = -1;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left,
                        int top, int width, int height) {
     auto* label = forms::Place<forms::Label>(parent, name, left, top, width, height, Text(caption));

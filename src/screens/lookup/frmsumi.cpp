@@ -39,8 +39,6 @@ constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, en
 // although it is column 5 of the register.
 constexpr int kPanelLefts[kEntryColumns] = {0, 1510, 3030, 4550, 7580, 6060};
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmsumi::frmsumi(QWidget* parent) : support::Screen(parent, support::FailureWarnings::Silent) {

@@ -67,8 +67,6 @@ constexpr quint32 kBoxBack = 0x8000000E;
 
 constexpr int kKeyCol = 1;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QString Trimmed(const forms::TextBox* box) { return shared::TrimBlanks(box->text()); }
 
 forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left, int top,

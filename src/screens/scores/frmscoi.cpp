@@ -87,8 +87,6 @@ constexpr int kPoint = 46;
 constexpr int kKeyLength = 14;
 constexpr int kEntryLength = 10;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 QString Trim(const QString& text) { return shared::TrimBlanks(text); }
 
 using support::Hint;

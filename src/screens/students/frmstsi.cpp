@@ -93,8 +93,6 @@ constexpr BoxPlace kBoxPlaces[] = {
 };
 constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 8520};
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 }  // namespace
 
 frmstsi::frmstsi(QWidget* parent) : support::Screen(parent) {
@@ -444,7 +442,7 @@ void frmstsi::QueryStudents() {
     bool first = true;
     auto addCondition = [&](const char* condition, const QStringList& bound) {
         statement += first ? QStringLiteral(" where ") : QStringLiteral(" and ");
-        statement += QLatin1String(condition);
+        statement += Text(condition);
         values += bound;
         first = false;
     };

@@ -10,12 +10,6 @@
 
 namespace screens::support {
 
-namespace {
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
-
 CatalogueEditor::CatalogueEditor(Screen* screen, forms::ListBox* list, forms::TextBox* name,
                                  forms::TextBox* note, forms::PushButton* add,
                                  forms::PushButton* remove, const CatalogueTexts& texts)

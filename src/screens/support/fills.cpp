@@ -9,6 +9,7 @@
 #include "core/forms/grid.h"
 #include "core/forms/gridmodel.h"
 #include "core/forms/panel.h"
+#include "screens/support/text.h"
 #include "shared/celltext.h"
 
 namespace screens::support {
@@ -61,7 +62,7 @@ void PrepareGrid(forms::FlexGrid* grid, std::initializer_list<GridColumn> column
     int col = 0;
     for (const GridColumn& column : columns) {
         grid->setColWidth(col, column.width);
-        grid->setTextMatrix(0, col, column.header ? QString::fromUtf8(column.header) : QString());
+        grid->setTextMatrix(0, col, column.header ? Text(column.header) : QString());
         ++col;
     }
     grid->setRows(1);

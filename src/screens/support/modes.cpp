@@ -5,6 +5,7 @@
 #include "core/forms/optionbutton.h"
 #include "core/forms/panel.h"
 #include "core/forms/units.h"
+#include "screens/support/text.h"
 #include "shared/text.h"
 
 namespace screens::support {
@@ -57,7 +58,7 @@ void ModeStrip::StackPanels() {
 
 void ModeStrip::Choose(int index) {
     const Mode& mode = modes_.at(static_cast<size_t>(index));
-    window_->setWindowTitle(title_ + QLatin1String(kSeparator) + shared::TrimBlanks(mode.caption()));
+    window_->setWindowTitle(title_ + Text(kSeparator) + shared::TrimBlanks(mode.caption()));
     for (const Mode& each : modes_) each.paint(idle_);
     mode.paint(chosen_);
     for (forms::Panel* panel : panels_) panel->setVisible(false);

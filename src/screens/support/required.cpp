@@ -3,13 +3,14 @@
 #include <QWidget>
 
 #include "core/forms/messagebox.h"
+#include "screens/support/text.h"
 
 namespace screens::support {
 
 bool AllEntered(std::initializer_list<Required> entries) {
     for (const Required& entry : entries) {
         if (!entry.text.isEmpty()) continue;
-        forms::MsgBox(QString::fromUtf8(entry.message), QString::fromUtf8(entry.title));
+        forms::MsgBox(Text(entry.message), Text(entry.title));
         entry.focus->setFocus();
         return false;
     }
@@ -17,11 +18,11 @@ bool AllEntered(std::initializer_list<Required> entries) {
 }
 
 void Hint(const char* message) {
-    forms::MsgBox(QString::fromUtf8(message), QString::fromUtf8(kHintTitle));
+    forms::MsgBox(Text(message), Text(kHintTitle));
 }
 
 void Warn(const char* message) {
-    forms::MsgBox(QString::fromUtf8(message), QString::fromUtf8(kWarningTitle));
+    forms::MsgBox(Text(message), Text(kWarningTitle));
 }
 
 }  // namespace screens::support

@@ -14,6 +14,7 @@
 #include "core/forms/form.h"
 #include "data/rowset.h"
 #include "data/transaction.h"
+#include "screens/support/text.h"
 
 namespace screens::support {
 
