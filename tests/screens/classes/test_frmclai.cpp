@@ -12,9 +12,10 @@
 #include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/classes/frmclai.h"
 
+using fixture::GridRow;
 using fixture::Messages;
 using fixture::Msg;
 using screens::frmclai;
@@ -22,12 +23,6 @@ using screens::frmclai;
 namespace {
 
 const QString kAllClasses = "select * from class_Form";
-
-QStringList GridRow(const forms::FlexGrid& grid, int row) {
-    QStringList cells;
-    for (int col = 0; col < grid.cols(); ++col) cells << grid.textMatrix(row, col);
-    return cells;
-}
 
 QStringList Boxes(const frmclai& w, int first) {
     QStringList texts;
@@ -37,21 +32,14 @@ QStringList Boxes(const frmclai& w, int first) {
 
 void ClickTab(frmclai& w, int k) { QTest::mouseClick(w.Label2[k], Qt::LeftButton); }
 
-void ClickGridRow(frmclai& w, int row) {
-    forms::FlexGrid* grid = w.MSFlexGrid1;
-    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
+void ClickGridRow(frmclai& w, int row) { fixture::ClickCell(*w.MSFlexGrid1, row, 1); }
 
 QColor Back(const QWidget* widget) { return widget->palette().color(QPalette::Window); }
 
 }  // namespace
 
-class TestFrmclai : public QObject {
+class TestFrmclai : public fixture::ScreenTest {
     Q_OBJECT
-
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> recorder_;
 
     // Two classes; the second is stored with blanks around its name and no remark.
     void FillTwoClasses() {
@@ -59,23 +47,9 @@ class TestFrmclai : public QObject {
         db_->Exec("insert into class_Form values ('20060102', ' 软件2班 ', '李华', null)");
     }
 
-    std::unique_ptr<frmclai> Open() {
-        auto w = std::make_unique<frmclai>();
-        if (!fixture::ShowActive(w.get())) qFatal("the classes window did not become active");
-        return w;
-    }
+    std::unique_ptr<frmclai> Open() { return OpenWindow<frmclai>(); }
 
   private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        recorder_ = std::make_unique<forms::MessageRecorder>();
-    }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        recorder_.reset();
-        db_.reset();
-    }
-
     void opensOnTheAddTabWithTheStackedPanels() {
         auto w = Open();
         QCOMPARE(w->windowTitle(), "班级信息->添   加");

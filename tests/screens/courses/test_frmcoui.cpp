@@ -10,9 +10,10 @@
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/courses/frmcoui.h"
 
+using fixture::ListItems;
 using fixture::Messages;
 using fixture::Msg;
 using Rows = QList<QStringList>;
@@ -24,12 +25,6 @@ const QString kNameMissing = " 课程名称不能为空!";
 const QString kNameExists = "此课程名称已经存在!";
 const QString kCourseAdded = "课程信息添加成功!";
 const QString kCourseDeleted = "课程信息已经删除!";
-
-QStringList Items(const forms::ListBox* list) {
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
-    return texts;
-}
 
 // A class's list in no particular order (the database is asked for none).
 QStringList Sorted(QStringList texts) {
@@ -47,11 +42,8 @@ void ClickItem(forms::ListBox* list, const QString& text) {
 
 }  // namespace
 
-class TestFrmcoui : public QObject {
+class TestFrmcoui : public fixture::ScreenTest {
     Q_OBJECT
-
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> recorder_;
 
     // Two classes (the first stored with blanks around its number), a catalogue of three and
     // some course lists; the second class's list must never be touched by the first's arrows.
@@ -60,11 +52,7 @@ class TestFrmcoui : public QObject {
         db_->Exec("insert into course_Form values ('高数', '必修课'), ('英语', null), ('体育', '')");
         db_->Exec("insert into class_Cour values ('C1', '英语'), ('C1', '旧课'), ('C2', '英语')");
     }
-    std::unique_ptr<screens::frmcoui> Open() {
-        auto window = std::make_unique<screens::frmcoui>();
-        if (!fixture::ShowActive(window.get())) qFatal("the courses screen did not become active");
-        return window;
-    }
+    std::unique_ptr<screens::frmcoui> Open() { return OpenWindow<screens::frmcoui>(); }
     QStringList ClassCourses(const QString& classNo) const {
         QStringList names;
         for (const QStringList& row :
@@ -77,29 +65,19 @@ class TestFrmcoui : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        recorder_ = std::make_unique<forms::MessageRecorder>();
-    }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        recorder_.reset();
-        db_.reset();
-    }
-
     void withoutClassesTellsOnceAndStillListsTheCatalogue() {
         db_->Exec("insert into course_Form values ('高数', ''), (' 英语 ', '')");
         auto w = Open();
         QCOMPARE(w->windowTitle(), "课程信息->设  置");
         QCOMPARE(recorder_->entries(), Messages{Msg(kNoClasses, "提示")});
         QCOMPARE(w->Combo1->count(), 0);
-        QCOMPARE(Items(w->List2), QStringList({"高数", "英语"}));
+        QCOMPARE(ListItems(*w->List2), QStringList({"高数", "英语"}));
         QCOMPARE(w->List2->listIndex(), -1);
 
         ClickItem(w->List2, "高数");
         for (int arrow = 0; arrow < 4; ++arrow) ClickArrow(*w, arrow);
         QCOMPARE(recorder_->entries().size(), 1);
-        QCOMPARE(Items(w->List1), QStringList());
+        QCOMPARE(ListItems(*w->List1), QStringList());
         QCOMPARE(db_->Value("select count(*) from class_Cour"), "0");
     }
 
@@ -109,14 +87,14 @@ private Q_SLOTS:
         QVERIFY(recorder_->entries().isEmpty());
         QCOMPARE(w->Combo1->count(), 2);
         QCOMPARE(w->Combo1->text(), "C1");
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语", "旧课"}));
-        QCOMPARE(Items(w->List2), QStringList({"高数", "英语", "体育"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语", "旧课"}));
+        QCOMPARE(ListItems(*w->List2), QStringList({"高数", "英语", "体育"}));
         QCOMPARE(QApplication::focusWidget(), w->List1);
         QVERIFY(w->Text1[1]->locked());
 
         // Picking the other class shows its list instead.
         w->Combo1->setListIndex(1);
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语"}));
     }
 
     void noteLookupLocksAKnownCourseAndOpensANewOne() {
@@ -188,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(w->Text1[0]->text(), QString());
         QCOMPARE(w->Text1[1]->text(), QString());
         QVERIFY(!w->Text1[1]->locked());
-        QCOMPARE(Items(w->List2), QStringList({"高数", "英语", "体育", "物理"}));
+        QCOMPARE(ListItems(*w->List2), QStringList({"高数", "英语", "体育", "物理"}));
         QCOMPARE(w->List2->listIndex(), -1);
     }
 
@@ -200,7 +178,7 @@ private Q_SLOTS:
         ClickArrow(*w, 0);
         QVERIFY(recorder_->entries().isEmpty());
         QCOMPARE(ClassCourses("C1"), Sorted({"英语", "旧课", "高数"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语", "旧课", "高数"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语", "旧课", "高数"}));
         QCOMPARE(ClassCourses("C2"), Sorted({"英语"}));
     }
 
@@ -210,11 +188,11 @@ private Q_SLOTS:
         ClickArrow(*w, 1);
         QVERIFY(recorder_->entries().isEmpty());
         QCOMPARE(ClassCourses("C1"), Sorted({"高数", "英语", "体育"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"高数", "英语", "体育"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"高数", "英语", "体育"}));
 
         ClickArrow(*w, 3);
         QCOMPARE(ClassCourses("C1"), QStringList());
-        QCOMPARE(Items(w->List1), QStringList());
+        QCOMPARE(ListItems(*w->List1), QStringList());
         QCOMPARE(ClassCourses("C2"), Sorted({"英语"}));
         QVERIFY(recorder_->entries().isEmpty());
     }
@@ -226,7 +204,7 @@ private Q_SLOTS:
         ClickArrow(*w, 1);
         QCOMPARE(recorder_->entries(), Messages{Msg(kNoClasses, "提示")});
         QCOMPARE(ClassCourses("C1"), QStringList());
-        QCOMPARE(Items(w->List1), QStringList());
+        QCOMPARE(ListItems(*w->List1), QStringList());
     }
 
     // The delete and the appends are one change: when the catalogue cannot be read, the
@@ -240,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(recorder_->entries().first().title, "警告");
         QVERIFY(recorder_->entries().first().text.startsWith("查询错误: "));
         QCOMPARE(ClassCourses("C1"), Sorted({"英语", "旧课"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语", "旧课"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语", "旧课"}));
     }
 
     void takingTheSelectedCourseAway() {
@@ -250,12 +228,12 @@ private Q_SLOTS:
         db_->Exec("insert into class_Cour values ('C1', '体育')");
         ClickArrow(*w, 2);
         QCOMPARE(ClassCourses("C1"), Sorted({"英语", "旧课", "体育"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语", "旧课", "体育"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语", "旧课", "体育"}));
 
         ClickItem(w->List1, "英语");
         ClickArrow(*w, 2);
         QCOMPARE(ClassCourses("C1"), Sorted({"旧课", "体育"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"旧课", "体育"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"旧课", "体育"}));
         QCOMPARE(ClassCourses("C2"), Sorted({"英语"}));
         QVERIFY(recorder_->entries().isEmpty());
     }
@@ -268,10 +246,10 @@ private Q_SLOTS:
         QCOMPARE(recorder_->entries(), Messages{Msg(kCourseDeleted, "提示")});
         QCOMPARE(db_->Rows("select course_Name from course_Form order by rowid"),
                  Rows({{"高数"}, {"体育"}}));
-        QCOMPARE(Items(w->List2), QStringList({"高数", "体育"}));
+        QCOMPARE(ListItems(*w->List2), QStringList({"高数", "体育"}));
         QCOMPARE(w->List2->listIndex(), -1);
         QCOMPARE(ClassCourses("C1"), Sorted({"英语", "旧课"}));
-        QCOMPARE(Sorted(Items(w->List1)), Sorted({"英语", "旧课"}));
+        QCOMPARE(Sorted(ListItems(*w->List1)), Sorted({"英语", "旧课"}));
         QCOMPARE(w->Text1[0]->text(), "英语");
 
         // With the selection gone, the button does nothing at all.

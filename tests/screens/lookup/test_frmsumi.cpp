@@ -9,24 +9,20 @@
 #include "core/forms/panel.h"
 #include "core/forms/textbox.h"
 #include "fixture/gui.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/lookup/frmsumi.h"
+
+using fixture::GridRow;
+using fixture::GridRows;
 
 namespace {
 
 const QStringList kPrizeHeaders = {"", "", "奖惩日期", "奖惩名称"};
 const QStringList kScoreHeaders = {"", "考试期号", "学生班号", "", "考试课程", "考试分数"};
 
-QStringList Row(const forms::FlexGrid* grid, int row) {
-    QStringList texts;
-    for (int col = 0; col < grid->cols(); ++col) texts << grid->textMatrix(row, col);
-    return texts;
-}
-
 // The data rows in no particular order (the database is asked for none).
 QList<QStringList> DataRows(const forms::FlexGrid* grid) {
-    QList<QStringList> rows;
-    for (int row = 1; row < grid->rows(); ++row) rows << Row(grid, row);
+    QList<QStringList> rows = GridRows(*grid);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -47,11 +43,8 @@ const QStringList kNoEntry = {"", "", "", "", "", ""};
 
 }  // namespace
 
-class TestFrmsumi : public QObject {
+class TestFrmsumi : public fixture::ScreenTest {
     Q_OBJECT
-
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> recorder_;
 
     // Student 2006010101 with a reward and two scores; 2006010102 with neither; 2006019999
     // deleted from the register, its reward and score left behind.
@@ -67,37 +60,26 @@ class TestFrmsumi : public QObject {
                   "('06120110000112', '2006-1', '20060101', '2006010101', '大学英语', null), "
                   "('06120110000213', '2006-2', '20060101', '2006019999', '体育', '70')");
     }
-    std::unique_ptr<screens::frmsumi> Open() {
-        auto window = std::make_unique<screens::frmsumi>();
-        if (!fixture::ShowActive(window.get())) qFatal("the lookup did not become active");
-        return window;
-    }
+    std::unique_ptr<screens::frmsumi> Open() { return OpenWindow<screens::frmsumi>(); }
     static void Type(screens::frmsumi& w, const QString& ascii) {
         QTest::keyClicks(w.Text1[0]->editor(), ascii);
     }
     static void VerifySetUpAsAtLoad(const screens::frmsumi& w) {
         QVERIFY(!w.MSFlexGrid1->isVisible());
         QCOMPARE(w.MSFlexGrid1->rows(), 1);
-        QCOMPARE(Row(w.MSFlexGrid1, 0), kPrizeHeaders);
+        QCOMPARE(GridRow(*w.MSFlexGrid1, 0), kPrizeHeaders);
         QCOMPARE(Widths(w.MSFlexGrid1), QStringList({"0", "0", "1700", "1700"}));
         QVERIFY(!w.MSFlexGrid2->isVisible());
         QCOMPARE(w.MSFlexGrid2->rows(), 1);
-        QCOMPARE(Row(w.MSFlexGrid2, 0), kScoreHeaders);
+        QCOMPARE(GridRow(*w.MSFlexGrid2, 0), kScoreHeaders);
         QCOMPARE(Widths(w.MSFlexGrid2), QStringList({"0", "1550", "1550", "0", "1550", "1550"}));
     }
 
-private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        recorder_ = std::make_unique<forms::MessageRecorder>();
-    }
-    void cleanup() {
-        fixture::CloseAllWindows();
+    void TearDown() override {
         QVERIFY(recorder_->entries().isEmpty());  // this screen never shows a message
-        recorder_.reset();
-        db_.reset();
     }
 
+private Q_SLOTS:
     void opensShowingOnlyTheNumberBox() {
         FillSchool();
         auto w = Open();
@@ -139,12 +121,12 @@ private Q_SLOTS:
         w->Text1[0]->setText("2006010101");
         QVERIFY(w->MSFlexGrid1->isVisible());
         QCOMPARE(w->MSFlexGrid1->rows(), 2);
-        QCOMPARE(Row(w->MSFlexGrid1, 0), kPrizeHeaders);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 0), kPrizeHeaders);
         // The date column in the grid reads yyyy-mm-dd.
-        QCOMPARE(Row(w->MSFlexGrid1, 1),
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1),
                  QStringList({"06120110000314", "2006010101", "2006-03-05", "三好学生"}));
         QVERIFY(w->MSFlexGrid2->isVisible());
-        QCOMPARE(Row(w->MSFlexGrid2, 0), kScoreHeaders);
+        QCOMPARE(GridRow(*w->MSFlexGrid2, 0), kScoreHeaders);
         QCOMPARE(DataRows(w->MSFlexGrid2),
                  QList<QStringList>({{"06120110000011", "2006-1", "20060101", "2006010101",
                                       "高等数学", "92"},
@@ -164,8 +146,8 @@ private Q_SLOTS:
         w->Text1[0]->setText("2006019999");
         QVERIFY(w->MSFlexGrid1->isVisible());
         QCOMPARE(w->MSFlexGrid1->rows(), 2);
-        QCOMPARE(Row(w->MSFlexGrid1, 0), kPrizeHeaders);
-        QCOMPARE(Row(w->MSFlexGrid1, 1),
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 0), kPrizeHeaders);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1),
                  QStringList({"06120110000415", "2006019999", "2006-12-20", "警告处分"}));
     }
 

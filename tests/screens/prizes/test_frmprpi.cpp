@@ -13,14 +13,15 @@
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/prizes/frmprpi.h"
 #include "shared/rowkey.h"
 
 using fixture::Find;
+using fixture::GridRow;
 using fixture::Messages;
 using fixture::Msg;
-using forms::MessageRecorder;
+using fixture::TypeOver;
 using screens::frmprpi;
 
 namespace {
@@ -40,12 +41,6 @@ void AddAward(const fixture::TempDatabase& db, const QString& key, const QString
     db.Exec("insert into prize_Stud values (?, ?, ?, ?)", {key, student, date, kind});
 }
 
-QStringList ColumnTexts(const forms::FlexGrid* grid, int row) {
-    QStringList texts;
-    for (int col = 0; col < grid->cols(); ++col) texts << grid->textMatrix(row, col);
-    return texts;
-}
-
 // A fixed clock and a given sequence of drawn numbers for NewRowKey.
 const QDateTime kMoment(QDate(2006, 12, 1), QTime(8, 30, 15));
 
@@ -62,53 +57,32 @@ QColor BackOf(const forms::Label* label) { return label->palette().color(QPalett
 
 }  // namespace
 
-class TestFrmprpi : public QObject {
+class TestFrmprpi : public fixture::ScreenTest {
     Q_OBJECT
 
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<MessageRecorder> messages_;
-
-    std::unique_ptr<frmprpi> Open() {
-        auto window = std::make_unique<frmprpi>();
-        if (!fixture::ShowActive(window.get())) qFatal("the rewards window did not become active");
-        return window;
-    }
-    static void Type(forms::TextBox* box, const QString& text) {
-        box->setText({});
-        QTest::keyClicks(box->editor(), text);
-    }
+    std::unique_ptr<frmprpi> Open() { return OpenWindow<frmprpi>(); }
     static void PickKind(frmprpi& w, const QString& kind) {
         for (int i = 0; i < w.List1->count(); ++i)
             if (w.List1->itemText(i) == kind) w.List1->setListIndex(i);
         QCOMPARE(w.List1->text(), kind);
     }
     static void ClickGridRow(frmprpi& w, int row) {
-        QAbstractItemModel* model = w.MSFlexGrid1->model();
-        const QRect cell = w.MSFlexGrid1->visualRect(model->index(row - 1, 3));
-        QTest::mouseClick(w.MSFlexGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        fixture::ClickCell(*w.MSFlexGrid1, row, 3);
         QCOMPARE(w.MSFlexGrid1->row(), row);
     }
     QList<QStringList> Awards() const {
         return db_->Rows("select * from prize_Stud order by rowid");
     }
 
-  private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        messages_ = std::make_unique<MessageRecorder>();
-        shared::SetRowKeySources({}, {});
+    void SetUp() override {
         AddStudent(*db_, kStudent);
         AddStudent(*db_, kOtherStudent);
         db_->Exec(
             "insert into prize_Form values ('Merit', 'yearly'), ('警告处分', null), "
             "('三好学生', '年度评选')");
     }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        shared::SetRowKeySources({}, {});
-        messages_.reset();
-        db_.reset();
-    }
+
+  private Q_SLOTS:
 
     void opensWithHeaderKindsAndAFreshKey() {
         AddAward(*db_, KeyOf(10), kStudent, "2006-12-01", "Merit");
@@ -129,7 +103,7 @@ class TestFrmprpi : public QObject {
         QCOMPARE(grid->rows(), 1);
         QCOMPARE(grid->cols(), 5);
         QCOMPARE(grid->fixedCols(), 1);
-        QCOMPARE(ColumnTexts(grid, 0), (QStringList{"", "", "", "奖惩日期", "奖惩名称"}));
+        QCOMPARE(GridRow(*grid, 0), (QStringList{"", "", "", "奖惩日期", "奖惩名称"}));
         QCOMPARE(grid->colWidth(0), 300);
         QVERIFY(grid->isColumnHidden(1));
         QVERIFY(grid->isColumnHidden(2));
@@ -147,7 +121,7 @@ class TestFrmprpi : public QObject {
 
         QCOMPARE(QApplication::focusWidget(), grid);
         QVERIFY(!w->Text1[1]->locked());
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
     }
 
     void opensAsAChildWindowWithTheFocusInTheGrid() {
@@ -174,9 +148,9 @@ class TestFrmprpi : public QObject {
             typed += digit;
             QCOMPARE(w->MSFlexGrid1->rows(), expected.value(typed, 1));
         }
-        QCOMPARE(ColumnTexts(w->MSFlexGrid1, 1),
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1),
                  (QStringList{"", KeyOf(12), kStudent, "2006-12-01", "三好学生"}));
-        QCOMPARE(ColumnTexts(w->MSFlexGrid1, 2),
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 2),
                  (QStringList{"", KeyOf(14), kStudent, "2006-12-20", "Merit"}));
         // Taking a digit back refills too; blanks around the number do not matter.
         QTest::keyClick(w->Text2->editor(), Qt::Key_Backspace);
@@ -184,7 +158,7 @@ class TestFrmprpi : public QObject {
         QCOMPARE(w->MSFlexGrid1->textMatrix(1, 2), "200601010");
         w->Text2->setText("  " + kStudent + " ");
         QCOMPARE(w->MSFlexGrid1->rows(), 3);
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
     }
 
     void giveRefusals_data() {
@@ -228,13 +202,13 @@ class TestFrmprpi : public QObject {
         QFETCH(QString, focus);
         auto w = Open();
         const QString key = w->Text3[0]->text();
-        Type(w->Text2, number);
-        Type(w->Text3[1], date);
+        TypeOver(w->Text2, number);
+        TypeOver(w->Text3[1], date);
         if (pick) PickKind(*w, "Merit");
         w->Command2->setFocus();  // somewhere else, so the focus move shows
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
 
-        QCOMPARE(messages_->entries(), Messages{Msg(message, title)});
+        QCOMPARE(recorder_->entries(), Messages{Msg(message, title)});
         QWidget* target = Find<QWidget>(w.get(), focus);
         if (auto* box = qobject_cast<forms::TextBox*>(target)) target = box->editor();
         QCOMPARE(QApplication::focusWidget(), target);
@@ -249,12 +223,12 @@ class TestFrmprpi : public QObject {
         auto w = Open();
         QCOMPARE(w->Text3[0]->text(), KeyOf(11));
         w->Text2->setText(" " + kStudent);  // one longer than typing allows
-        Type(w->Text3[1], "2006-12-1 ");
+        TypeOver(w->Text3[1], "2006-12-1 ");
         PickKind(*w, "警告处分");
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
 
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
         QCOMPARE(Awards(), (QList<QStringList>{{KeyOf(11), kStudent, "2006-12-01", "警告处分"},
                                                {KeyOf(12), kStudent, "2006-12-01", "警告处分"}}));
         QCOMPARE(w->Text3[0]->text(), KeyOf(13));
@@ -271,12 +245,12 @@ class TestFrmprpi : public QObject {
         AddAward(*db_, KeyOf(11), kOtherStudent, "2006-11-11", "Merit");
         UseDraws({11, 11, 12, 13});
         auto w = Open();
-        Type(w->Text2, kStudent);
-        Type(w->Text3[1], "2006-12-01");
+        TypeOver(w->Text2, kStudent);
+        TypeOver(w->Text3[1], "2006-12-01");
         PickKind(*w, "Merit");
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
 
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
         QCOMPARE(Awards(), (QList<QStringList>{{KeyOf(11), kOtherStudent, "2006-11-11", "Merit"},
                                                {KeyOf(12), kStudent, "2006-12-01", "Merit"}}));
         QCOMPARE(w->Text3[0]->text(), KeyOf(13));
@@ -296,11 +270,11 @@ class TestFrmprpi : public QObject {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         auto w = Open();
-        Type(w->Text2, kStudent);
-        Type(w->Text3[1], typed);
+        TypeOver(w->Text2, kStudent);
+        TypeOver(w->Text3[1], typed);
         PickKind(*w, "Merit");
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
         QCOMPARE(w->MSFlexGrid1->rows(), 2);
         QCOMPARE(w->MSFlexGrid1->textMatrix(1, 3), shown);
         QCOMPARE(db_->Value("select prize_Date from prize_Stud"), shown);
@@ -312,7 +286,7 @@ class TestFrmprpi : public QObject {
         AddAward(*db_, KeyOf(23), kStudent, "2006-12-02", "三好学生");
         AddAward(*db_, KeyOf(24), kOtherStudent, "2006-12-01", "Merit");
         auto w = Open();
-        Type(w->Text2, kStudent);
+        TypeOver(w->Text2, kStudent);
         QCOMPARE(w->MSFlexGrid1->rows(), 4);
 
         // The header row is current: nothing happens.
@@ -334,7 +308,7 @@ class TestFrmprpi : public QObject {
         // The refill leaves no row chosen, so a second click cannot take another award.
         QTest::mouseClick(w->Label6[1], Qt::LeftButton);
         QCOMPARE(Awards().size(), 3);
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
     }
 
     void noteLookup_data() {
@@ -366,7 +340,7 @@ class TestFrmprpi : public QObject {
         // A change of the note looks nothing up.
         w->Text1[1]->setText("x");
         QCOMPARE(w->Text1[0]->text(), name + "z");
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
     }
 
     void addKindRefusals_data() {
@@ -390,7 +364,7 @@ class TestFrmprpi : public QObject {
         auto w = Open();
         w->Text1[0]->setText(name);
         QTest::mouseClick(w->Command1, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{Msg(message, title)});
+        QCOMPARE(recorder_->entries(), Messages{Msg(message, title)});
         QCOMPARE(QApplication::focusWidget(), w->Text1[0]->editor());
         QCOMPARE(db_->Value("select count(*) from prize_Form"), "3");
         QCOMPARE(w->Text1[0]->text(), name);
@@ -399,10 +373,10 @@ class TestFrmprpi : public QObject {
     void addKindStoresTrimmedAndRebuildsTheList() {
         auto w = Open();
         w->List1->setListIndex(0);
-        Type(w->Text1[0], "  Prize ");
+        TypeOver(w->Text1[0], "  Prize ");
         w->Text1[1]->setText(" first\nline ");
         QTest::mouseClick(w->Command1, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{Msg("奖惩信息添加成功!", "提示")});
+        QCOMPARE(recorder_->entries(), Messages{Msg("奖惩信息添加成功!", "提示")});
         QCOMPARE(db_->Rows("select * from prize_Form where prize_Name='Prize'"),
                  (QList<QStringList>{{"Prize", "first\nline"}}));
         QCOMPARE(w->Text1[0]->text(), QString());
@@ -416,16 +390,16 @@ class TestFrmprpi : public QObject {
     void deleteKindLeavesAwardsAlone() {
         AddAward(*db_, KeyOf(31), kStudent, "2006-12-01", "Merit");
         auto w = Open();
-        Type(w->Text2, kStudent);
+        TypeOver(w->Text2, kStudent);
 
         // Nothing chosen: nothing at all.
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
         QCOMPARE(db_->Value("select count(*) from prize_Form"), "3");
 
         PickKind(*w, "Merit");
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{Msg("奖惩信息已经删除!", "提示")});
+        QCOMPARE(recorder_->entries(), Messages{Msg("奖惩信息已经删除!", "提示")});
         QCOMPARE(db_->Rows("select prize_Name from prize_Form order by rowid"),
                  (QList<QStringList>{{"警告处分"}, {"三好学生"}}));
         QCOMPARE(w->List1->count(), 2);
@@ -442,7 +416,7 @@ class TestFrmprpi : public QObject {
         PickKind(*w, "");
         QCOMPARE(w->List1->listIndex(), 3);
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), Messages{});
+        QCOMPARE(recorder_->entries(), Messages{});
         QCOMPARE(db_->Value("select count(*) from prize_Form"), "4");
         QCOMPARE(w->List1->listIndex(), 3);
     }
@@ -451,14 +425,14 @@ class TestFrmprpi : public QObject {
     void failedStudentCheckEndsTheGiving() {
         auto w = Open();
         const QString key = w->Text3[0]->text();
-        Type(w->Text2, kStudent);
-        Type(w->Text3[1], "2006-12-01");
+        TypeOver(w->Text2, kStudent);
+        TypeOver(w->Text3[1], "2006-12-01");
         PickKind(*w, "Merit");
         db_->Exec("drop table student_Form");
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().at(0).title, "警告");
-        QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().at(0).title, "警告");
+        QVERIFY(recorder_->entries().at(0).text.startsWith("查询错误: "));
         QVERIFY(Awards().isEmpty());
         QCOMPARE(w->Text3[0]->text(), key);
     }
@@ -472,21 +446,21 @@ class TestFrmprpi : public QObject {
             "begin select raise(abort, 'kinds are kept'); end");
         UseDraws({41, 42});
         auto w = Open();
-        Type(w->Text2, kStudent);
-        Type(w->Text3[1], "2006-12-01");
+        TypeOver(w->Text2, kStudent);
+        TypeOver(w->Text3[1], "2006-12-01");
         PickKind(*w, "Merit");
         QTest::mouseClick(w->Label6[0], Qt::LeftButton);
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().at(0).title, "警告");
-        QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().at(0).title, "警告");
+        QVERIFY(recorder_->entries().at(0).text.startsWith("查询错误: "));
         QVERIFY(Awards().isEmpty());
         QCOMPARE(w->Text3[0]->text(), KeyOf(41));  // the key was not used up
 
-        messages_->clear();
+        recorder_->clear();
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().at(0).title, "警告");
-        QVERIFY(messages_->entries().at(0).text.contains("kinds are kept"));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().at(0).title, "警告");
+        QVERIFY(recorder_->entries().at(0).text.contains("kinds are kept"));
         QCOMPARE(w->List1->count(), 3);
     }
 
@@ -495,9 +469,9 @@ class TestFrmprpi : public QObject {
         auto w = Open();
         QTest::keyClick(w->Text2->editor(), '2');
         QCOMPARE(w->MSFlexGrid1->rows(), 1);
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().at(0).title, "警告");
-        QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().at(0).title, "警告");
+        QVERIFY(recorder_->entries().at(0).text.startsWith("查询错误: "));
     }
 
     void hoverColours() {

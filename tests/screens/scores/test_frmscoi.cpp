@@ -12,13 +12,16 @@
 #include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/scores/frmscoi.h"
 #include "shared/rowkey.h"
 
 using fixture::Find;
+using fixture::GridRows;
+using fixture::ListItems;
 using fixture::Messages;
 using fixture::Msg;
+using fixture::TypeOver;
 using forms::ComboBox;
 using forms::TextBox;
 using screens::frmscoi;
@@ -37,26 +40,9 @@ const QDateTime kMoment(QDate(2006, 12, 21), QTime(14, 30, 52));
 
 QString KeyNumber(int n) { return shared::RowKeyOf(kMoment, n); }
 
-QStringList Items(const ComboBox* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    return items;
-}
-
-// The data rows of the grid, each as its six cells.
-QList<QStringList> GridRows(const frmscoi& w) {
-    QList<QStringList> rows;
-    for (int r = 1; r < w.MSFlexGrid1->rows(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < 6; ++c) cells << w.MSFlexGrid1->textMatrix(r, c);
-        rows << cells;
-    }
-    return rows;
-}
-
 QStringList GridKeys(const frmscoi& w) {
     QStringList keys;
-    for (const QStringList& row : GridRows(w)) keys << row.at(0);
+    for (const QStringList& row : GridRows(*w.MSFlexGrid1)) keys << row.at(0);
     return keys;
 }
 
@@ -68,31 +54,16 @@ bool Pick(ComboBox* list, const QString& item) {
     return true;
 }
 
-void TypeInto(TextBox* box, const QString& ascii) {
-    box->setText({});
-    QTest::keyClicks(box->editor(), ascii);
-}
-
-void ClickGridRow(frmscoi& w, int row) {
-    forms::FlexGrid* grid = w.MSFlexGrid1;
-    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
+void ClickGridRow(frmscoi& w, int row) { fixture::ClickCell(*w.MSFlexGrid1, row, 1); }
 
 }  // namespace
 
-class TestScores : public QObject {
+class TestScores : public fixture::ScreenTest {
     Q_OBJECT
 
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> messages_;
     int nextDraw_ = 10;
 
-    std::unique_ptr<frmscoi> Open() {
-        auto w = std::make_unique<frmscoi>();
-        if (!fixture::ShowActive(w.get())) qFatal("the scores screen did not become active");
-        return w;
-    }
+    std::unique_ptr<frmscoi> Open() { return OpenWindow<frmscoi>(); }
 
     // Two classes with students and courses, a class with neither, and four scores.
     void School() {
@@ -117,11 +88,11 @@ class TestScores : public QObject {
     // Adds a score of student s1 of class c1 in 数学 through the add panel.
     void AddMathsScore(frmscoi& w, const QString& period, const QString& score) {
         Switch(w, 0);
-        TypeInto(w.Text1[1], period);
+        TypeOver(w.Text1[1], period);
         QVERIFY(Pick(w.Combo1[0], "c1"));
         QVERIFY(Pick(w.Combo1[1], "s1"));
         QVERIFY(Pick(w.Combo1[2], "数学"));
-        TypeInto(w.Text1[2], score);
+        TypeOver(w.Text1[2], score);
         QTest::mouseClick(w.Command1, Qt::LeftButton);
     }
     QList<QStringList> Scores() { return db_->Rows("select * from score_Form order by rowid"); }
@@ -156,25 +127,18 @@ class TestScores : public QObject {
             "score_Rows where score_NO = old.score_NO; end");
     }
 
-  private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        messages_ = std::make_unique<forms::MessageRecorder>();
+    void SetUp() override {
         nextDraw_ = 10;
         shared::SetRowKeySources([] { return kMoment; }, [this] { return nextDraw_++; });
     }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        shared::SetRowKeySources({}, {});
-        messages_.reset();
-        db_.reset();
-    }
+
+  private Q_SLOTS:
 
     // ---- The window, the mode switch and the lists -------------------------------------------
 
     void opensInQueryModeWithoutClasses() {
         auto w = Open();
-        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kNoClasses, kHint)}));
         QCOMPARE(w->windowTitle(), "成绩信息->查 询");
         QVERIFY(w->Option1[1]->value());
         for (int p = 0; p < 4; ++p) {
@@ -194,9 +158,9 @@ class TestScores : public QObject {
     void modeSwitchPaintsReloadsAndEmpties() {
         School();
         auto w = Open();
-        QVERIFY(messages_->entries().isEmpty());
-        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
-        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2"}));
+        QVERIFY(recorder_->entries().isEmpty());
+        QCOMPARE(ListItems(*w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(ListItems(*w->Combo2[0]), (QStringList{"c1", "c2"}));
         QueryAll(*w);
         Switch(*w, 2);
         ClickGridRow(*w, 1);
@@ -210,7 +174,7 @@ class TestScores : public QObject {
         QCOMPARE(w->Option1[1]->palette().color(QPalette::Window), forms::VbColor(0x00C0C0C0));
         QVERIFY(w->Picture1[0]->isVisible());
         QVERIFY(!w->Picture1[1]->isVisible());
-        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(ListItems(*w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
         QCOMPARE(w->Combo2[0]->listIndex(), -1);
         for (const auto* panel : {&w->Text3, &w->Text4}) {
             for (TextBox* box : *panel) QCOMPARE(box->text(), QString());
@@ -222,8 +186,8 @@ class TestScores : public QObject {
         // Without scores the query list keeps the classes it offered.
         db_->Exec("delete from score_Form");
         Switch(*w, 1);
-        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
-        QVERIFY(messages_->entries().isEmpty());
+        QCOMPARE(ListItems(*w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void addClassWithoutCoursesKeepsTheCourseList() {
@@ -232,40 +196,40 @@ class TestScores : public QObject {
         auto w = Open();
         Switch(*w, 0);
         QVERIFY(Pick(w->Combo1[0], "c1"));
-        QVERIFY(messages_->entries().isEmpty());
-        QCOMPARE(Items(w->Combo1[1]), (QStringList{"s1", "s2"}));
-        QCOMPARE(Items(w->Combo1[2]), (QStringList{"数学", "英语"}));
+        QVERIFY(recorder_->entries().isEmpty());
+        QCOMPARE(ListItems(*w->Combo1[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(ListItems(*w->Combo1[2]), (QStringList{"数学", "英语"}));
         QCOMPARE(w->Combo1[1]->listIndex(), -1);
 
         QVERIFY(Pick(w->Combo1[0], "c2"));
-        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint)}));
-        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
-        QCOMPARE(Items(w->Combo1[2]), (QStringList{"数学", "英语"}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kNoClasses, kHint)}));
+        QCOMPARE(ListItems(*w->Combo1[1]), QStringList{"s3"});
+        QCOMPARE(ListItems(*w->Combo1[2]), (QStringList{"数学", "英语"}));
 
         // Neither students nor courses: told for each.
-        messages_->clear();
+        recorder_->clear();
         QVERIFY(Pick(w->Combo1[0], "c3"));
-        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kHint), Msg(kNoClasses, kHint)}));
-        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kNoClasses, kHint), Msg(kNoClasses, kHint)}));
+        QCOMPARE(ListItems(*w->Combo1[1]), QStringList{"s3"});
 
         // Picking a student or a course reloads nothing.
         db_->Exec("delete from student_Form");
         QVERIFY(Pick(w->Combo1[1], "s3"));
-        QCOMPARE(Items(w->Combo1[1]), QStringList{"s3"});
-        QCOMPARE(messages_->entries().size(), 2);
+        QCOMPARE(ListItems(*w->Combo1[1]), QStringList{"s3"});
+        QCOMPARE(recorder_->entries().size(), 2);
     }
 
     void queryClassListsOnlyScoredStudentsAndCourses() {
         School();
         auto w = Open();
         QVERIFY(Pick(w->Combo2[0], "c1"));
-        QCOMPARE(Items(w->Combo2[1]), (QStringList{"s1", "s2"}));
-        QCOMPARE(Items(w->Combo2[2]), (QStringList{"数学", "英语"}));
+        QCOMPARE(ListItems(*w->Combo2[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(ListItems(*w->Combo2[2]), (QStringList{"数学", "英语"}));
         // A class without scores leaves both lists as they were, without a message.
         w->Combo2[0]->addItem("c3");
         QVERIFY(Pick(w->Combo2[0], "c3"));
-        QCOMPARE(Items(w->Combo2[1]), (QStringList{"s1", "s2"}));
-        QVERIFY(messages_->entries().isEmpty());
+        QCOMPARE(ListItems(*w->Combo2[1]), (QStringList{"s1", "s2"}));
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void modifyClassWithoutStudentsKeepsTheListSilently() {
@@ -278,15 +242,15 @@ class TestScores : public QObject {
         QueryAll(*w);
         Switch(*w, 2);
         ClickGridRow(*w, 1);
-        QCOMPARE(Items(w->Combo3[1]), QStringList{"s1"});
+        QCOMPARE(ListItems(*w->Combo3[1]), QStringList{"s1"});
         QVERIFY(Pick(w->Combo3[0], "c3"));
-        QVERIFY(messages_->entries().isEmpty());
-        QCOMPARE(Items(w->Combo3[1]), QStringList{"s1"});
-        QCOMPARE(Items(w->Combo3[2]), QStringList{"物理"});
+        QVERIFY(recorder_->entries().isEmpty());
+        QCOMPARE(ListItems(*w->Combo3[1]), QStringList{"s1"});
+        QCOMPARE(ListItems(*w->Combo3[2]), QStringList{"物理"});
         // Students and courses without a number or name are left out.
         QVERIFY(Pick(w->Combo3[0], "c1"));
-        QCOMPARE(Items(w->Combo3[1]), (QStringList{"s1", "s2"}));
-        QCOMPARE(Items(w->Combo3[2]), (QStringList{"数学", "英语"}));
+        QCOMPARE(ListItems(*w->Combo3[1]), (QStringList{"s1", "s2"}));
+        QCOMPARE(ListItems(*w->Combo3[2]), (QStringList{"数学", "英语"}));
         QCOMPARE(w->Combo3[1]->listIndex(), -1);
     }
 
@@ -315,7 +279,7 @@ class TestScores : public QObject {
         auto w = Open();
         Switch(*w, mode);
         TextBox* box = mode == 0 ? w->Text1[2] : w->Text3[2];
-        TypeInto(box, typed);
+        TypeOver(box, typed);
         QCOMPARE(box->text(), shown);
     }
 
@@ -323,7 +287,7 @@ class TestScores : public QObject {
         auto w = Open();
         Switch(*w, 0);
         TextBox* box = w->Text1[2];
-        TypeInto(box, "8a");
+        TypeOver(box, "8a");
         QCOMPARE(box->text(), "8");
         QTest::keyClick(box->editor(), Qt::Key_Home);
         QTest::keyClick(box->editor(), Qt::Key_Delete);
@@ -335,7 +299,7 @@ class TestScores : public QObject {
         QTest::keyClick(box->editor(), Qt::Key_Delete);
         QCOMPARE(box->text(), "5");
         // The period box takes any character.
-        TypeInto(w->Text1[1], "2006a");
+        TypeOver(w->Text1[1], "2006a");
         QCOMPARE(w->Text1[1]->text(), "2006a");
     }
 
@@ -363,12 +327,12 @@ class TestScores : public QObject {
         School();
         auto w = Open();
         Switch(*w, 0);
-        if (filled > 0) TypeInto(w->Text1[1], "2006-9");
+        if (filled > 0) TypeOver(w->Text1[1], "2006-9");
         if (filled > 1) QVERIFY(Pick(w->Combo1[0], "c1"));
         if (filled > 2) QVERIFY(Pick(w->Combo1[1], "s1"));
         if (filled > 3) QVERIFY(Pick(w->Combo1[2], "数学"));
         QTest::mouseClick(w->Command1, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(message, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(message, kHint)}));
         QWidget* expected = Find(w.get(), focus);
         if (auto* box = qobject_cast<TextBox*>(expected)) expected = box->editor();
         QCOMPARE(QApplication::focusWidget(), expected);
@@ -380,13 +344,13 @@ class TestScores : public QObject {
         School();
         auto w = Open();
         Switch(*w, 0);
-        TypeInto(w->Text1[1], " 2006-1");
+        TypeOver(w->Text1[1], " 2006-1");
         QVERIFY(Pick(w->Combo1[0], "c1"));
         QVERIFY(Pick(w->Combo1[1], "s2"));
         QVERIFY(Pick(w->Combo1[2], "数学"));
-        TypeInto(w->Text1[2], "55");
+        TypeOver(w->Text1[2], "55");
         QTest::mouseClick(w->Command1, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
         QCOMPARE(w->Text1[2]->text(), QString());
         QCOMPARE(QApplication::focusWidget(), w->Combo1[0]);
         QCOMPARE(w->Text1[1]->text(), " 2006-1");
@@ -408,22 +372,22 @@ class TestScores : public QObject {
         QCOMPARE(GridKeys(*w), QStringList{KeyNumber(10)});
 
         Switch(*w, 0);
-        TypeInto(w->Text1[1], "  2006-3 ");
+        TypeOver(w->Text1[1], "  2006-3 ");
         QVERIFY(Pick(w->Combo1[0], "c2"));
         QVERIFY(Pick(w->Combo1[1], "s3"));
         QVERIFY(Pick(w->Combo1[2], "数学"));
-        TypeInto(w->Text1[2], "88.5");
+        TypeOver(w->Text1[2], "88.5");
         QTest::mouseClick(w->Command1, Qt::LeftButton);
 
-        QCOMPARE(messages_->entries(), (Messages{Msg(kAdded, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kAdded, kHint)}));
         const QStringList added{KeyNumber(11), "2006-3", "c2", "s3", "数学", "88.5"};
         QCOMPARE(Scores().size(), 5);
         QCOMPARE(Scores().last(), added);
-        QCOMPARE(GridRows(*w).size(), 2);
-        QCOMPARE(GridRows(*w).last(), added);
+        QCOMPARE(GridRows(*w->MSFlexGrid1).size(), 2);
+        QCOMPARE(GridRows(*w->MSFlexGrid1).last(), added);
         QCOMPARE(w->Text1[1]->text(), "  2006-3 ");
         QCOMPARE(w->Text1[2]->text(), QString());
-        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(ListItems(*w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
         QCOMPARE(w->Combo1[0]->listIndex(), -1);
         QCOMPARE(w->Combo1[1]->count(), 0);
         QCOMPARE(w->Combo1[2]->count(), 0);
@@ -434,18 +398,18 @@ class TestScores : public QObject {
         School();
         auto w = Open();
         Switch(*w, 0);
-        TypeInto(w->Text1[1], "2006-1");
+        TypeOver(w->Text1[1], "2006-1");
         QVERIFY(Pick(w->Combo1[0], "c1"));
-        TypeInto(w->Text1[2], "7");
+        TypeOver(w->Text1[2], "7");
         QTest::mouseClick(w->Command2, Qt::LeftButton);
         QCOMPARE(w->Text1[0]->text(), KeyNumber(11));
         QCOMPARE(w->Text1[1]->text(), QString());
         QCOMPARE(w->Text1[2]->text(), QString());
-        QCOMPARE(Items(w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
+        QCOMPARE(ListItems(*w->Combo1[0]), (QStringList{"c1", "c2", "c3"}));
         QCOMPARE(w->Combo1[0]->listIndex(), -1);
         QCOMPARE(w->Combo1[1]->count(), 0);
         QCOMPARE(w->Combo1[2]->count(), 0);
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     // ---- Query ---------------------------------------------------------------------------------
@@ -493,25 +457,26 @@ class TestScores : public QObject {
         QFETCH(QStringList, keys);
         School();
         auto w = Open();
-        TypeInto(w->Text2[1], period);
+        TypeOver(w->Text2[1], period);
         if (!classNo.isEmpty()) QVERIFY(Pick(w->Combo2[0], classNo));
         if (!student.isEmpty()) QVERIFY(Pick(w->Combo2[1], student));
         if (!course.isEmpty()) QVERIFY(Pick(w->Combo2[2], course));
         QTest::mouseClick(w->Command3, Qt::LeftButton);
 
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
         QStringList found = GridKeys(*w);
         std::sort(found.begin(), found.end());
         QCOMPARE(found, keys);
         if (keys.contains("k1"))
-            QVERIFY(GridRows(*w).contains((QStringList{"k1", "2006-1", "c1", "s1", "数学", "90"})));
+            QVERIFY(GridRows(*w->MSFlexGrid1)
+                        .contains((QStringList{"k1", "2006-1", "c1", "s1", "数学", "90"})));
         QCOMPARE(w->ProgressBar1->maximum(), keys.size() + 1);
         QCOMPARE(w->ProgressBar1->value(), 1);
         QVERIFY(!Find(w.get(), "Frame1")->isVisible());
         QVERIFY(w->MSFlexGrid1->isVisible());
         // The panel starts afresh.
         QCOMPARE(w->Text2[1]->text(), QString());
-        QCOMPARE(Items(w->Combo2[0]), (QStringList{"c1", "c2"}));
+        QCOMPARE(ListItems(*w->Combo2[0]), (QStringList{"c1", "c2"}));
         QCOMPARE(w->Combo2[0]->listIndex(), -1);
         QCOMPARE(w->Combo2[1]->count(), 0);
         QCOMPARE(w->Combo2[2]->count(), 0);
@@ -563,7 +528,7 @@ class TestScores : public QObject {
         ClickGridRow(*w, 2);
         const QString key = w->Text4[0]->text();
         QTest::mouseClick(w->Command7, Qt::LeftButton);
-        QCOMPARE(GridRows(*w).at(1), QStringList(6, kDeleted));
+        QCOMPARE(GridRows(*w->MSFlexGrid1).at(1), QStringList(6, kDeleted));
         QueryAll(*w);
         QCOMPARE(GridKeys(*w).size(), 3);
         QVERIFY(!GridKeys(*w).contains(kDeleted));
@@ -583,7 +548,7 @@ class TestScores : public QObject {
         QCOMPARE(w->Text3[1]->text(), QString());
         QCOMPARE(w->Combo3[0]->count(), 0);
         QCOMPARE(w->Text4[0]->text(), QString());
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void gridClickFillsBothPanels() {
@@ -594,9 +559,9 @@ class TestScores : public QObject {
         ClickGridRow(*w, row);  // in query mode too
         QCOMPARE(w->Text3[0]->text(), "k4");
         QCOMPARE(w->Text3[1]->text(), QString());
-        QCOMPARE(Items(w->Combo3[0]), (QStringList{"c2", "c1", "c3"}));
+        QCOMPARE(ListItems(*w->Combo3[0]), (QStringList{"c2", "c1", "c3"}));
         QCOMPARE(w->Combo3[0]->text(), "c2");
-        QCOMPARE(Items(w->Combo3[1]), QStringList{"s3"});
+        QCOMPARE(ListItems(*w->Combo3[1]), QStringList{"s3"});
         QCOMPARE(w->Combo3[1]->text(), "s3");
         QCOMPARE(w->Combo3[2]->text(), "数学");
         QCOMPARE(w->Text3[2]->text(), "60");
@@ -605,7 +570,7 @@ class TestScores : public QObject {
         QCOMPARE(w->Combo4[1]->text(), "s3");
         QCOMPARE(w->Combo4[2]->text(), "数学");
         QCOMPARE(w->Text4[2]->text(), "60");
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
         // The next mode switch empties them again.
         Switch(*w, 2);
         QCOMPARE(w->Text3[0]->text(), QString());
@@ -619,21 +584,21 @@ class TestScores : public QObject {
         Switch(*w, 2);
         const int row = GridKeys(*w).indexOf("k2") + 1;
         ClickGridRow(*w, row);
-        TypeInto(w->Text3[2], "95");
+        TypeOver(w->Text3[2], "95");
         QTest::mouseClick(w->Command5, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kModified, kHint)}));
         const QStringList changed{"k2", "2006-1", "c1", "s2", "数学", "95"};
         QCOMPARE(db_->Rows("select * from score_Form where score_NO='k2'"),
                  QList<QStringList>{changed});
         QCOMPARE(Scores().size(), 4);
-        QCOMPARE(GridRows(*w).at(row - 1), changed);
+        QCOMPARE(GridRows(*w->MSFlexGrid1).at(row - 1), changed);
         QCOMPARE(w->Text3[0]->text(), QString());
         QCOMPARE(w->Combo3[0]->count(), 0);
         QCOMPARE(w->Text3[2]->text(), QString());
 
-        messages_->clear();
+        recorder_->clear();
         QTest::mouseClick(w->Command5, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg("清选择要修改的纪录!", kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg("清选择要修改的纪录!", kHint)}));
         QCOMPARE(QApplication::focusWidget(), w->MSFlexGrid1);
     }
 
@@ -649,7 +614,7 @@ class TestScores : public QObject {
         QVERIFY(Pick(w->Combo3[1], "s2"));
         QVERIFY(Pick(w->Combo3[2], "数学"));
         QTest::mouseClick(w->Command5, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kDuplicate, kWarning)}));
         QCOMPARE(w->Text3[2]->text(), QString());
         QCOMPARE(QApplication::focusWidget(), w->Combo3[0]);
         QCOMPARE(w->Text3[0]->text(), "k1");
@@ -657,11 +622,11 @@ class TestScores : public QObject {
         QCOMPARE(Scores(), before);
 
         // Its own values back again are no conflict.
-        messages_->clear();
+        recorder_->clear();
         QVERIFY(Pick(w->Combo3[1], "s1"));
-        TypeInto(w->Text3[2], "91");
+        TypeOver(w->Text3[2], "91");
         QTest::mouseClick(w->Command5, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kModified, kHint)}));
         QCOMPARE(db_->Rows("select * from score_Form where score_NO='k1'"),
                  (QList<QStringList>{{"k1", "2006-1", "c1", "s1", "数学", "91"}}));
     }
@@ -672,18 +637,18 @@ class TestScores : public QObject {
         QueryAll(*w);
         Switch(*w, 3);
         QTest::mouseClick(w->Command7, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg("清选择要删除的纪录!", kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg("清选择要删除的纪录!", kHint)}));
         QCOMPARE(QApplication::focusWidget(), w->MSFlexGrid1);
         QCOMPARE(Scores().size(), 4);
 
-        messages_->clear();
+        recorder_->clear();
         const int row = GridKeys(*w).indexOf("k3") + 1;
         ClickGridRow(*w, row);
         QTest::mouseClick(w->Command7, Qt::LeftButton);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kModified, kHint)}));
         QCOMPARE(db_->Value("select count(*) from score_Form where score_NO='k3'"), "0");
         QCOMPARE(Scores().size(), 3);
-        QCOMPARE(GridRows(*w).at(row - 1), QStringList(6, kDeleted));
+        QCOMPARE(GridRows(*w->MSFlexGrid1).at(row - 1), QStringList(6, kDeleted));
         for (TextBox* box : w->Text4) QCOMPARE(box->text(), QString());
         for (ComboBox* list : w->Combo4) QCOMPARE(list->count(), 0);
 
@@ -714,12 +679,12 @@ class TestScores : public QObject {
             Switch(*w, 2);
             w->MSFlexGrid1->setTopRow(30);
             ClickGridRow(*w, 30);
-            TypeInto(w->Text3[2], "2");
+            TypeOver(w->Text3[2], "2");
             QTest::mouseClick(w->Command5, Qt::LeftButton);
             QCOMPARE(w->MSFlexGrid1->topRow(), 30);
             w->MSFlexGrid1->setTopRow(1);
             ClickGridRow(*w, 2);
-            TypeInto(w->Text3[2], "3");
+            TypeOver(w->Text3[2], "3");
             QTest::mouseClick(w->Command5, Qt::LeftButton);
             QCOMPARE(w->MSFlexGrid1->topRow(), 2);
         } else {
@@ -730,7 +695,7 @@ class TestScores : public QObject {
             const QRect last = grid->visualRect(grid->model()->index(grid->rows() - 2, 1));
             QVERIFY(grid->viewport()->rect().contains(last));
         }
-        QCOMPARE(messages_->entries().size(), modify ? 2 : 1);
+        QCOMPARE(recorder_->entries().size(), modify ? 2 : 1);
     }
 
     void twoGridRowsWithOneKey_data() {
@@ -748,22 +713,23 @@ class TestScores : public QObject {
         const int upper = keys.indexOf("k1") + 1;
         const int lower = keys.lastIndexOf("k1") + 1;
         QVERIFY(upper < lower);
-        const QStringList upperCells = GridRows(*w).at(upper - 1);
+        const QStringList upperCells = GridRows(*w->MSFlexGrid1).at(upper - 1);
         Switch(*w, modify ? 2 : 3);
         ClickGridRow(*w, upper);
         if (modify) {
-            TypeInto(w->Text3[2], "99");
+            TypeOver(w->Text3[2], "99");
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         } else {
             QTest::mouseClick(w->Command7, Qt::LeftButton);
         }
-        QCOMPARE(messages_->entries(), (Messages{Msg(kModified, kHint)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kModified, kHint)}));
         QStringList expected = upperCells;
         expected[5] = "99";
         const auto stored = db_->Rows("select * from score_Form where score_NO='k1'");
         QCOMPARE(stored, modify ? QList<QStringList>{expected} : QList<QStringList>());
-        QCOMPARE(GridRows(*w).at(upper - 1), upperCells);
-        QCOMPARE(GridRows(*w).at(lower - 1), modify ? expected : QStringList(6, kDeleted));
+        QCOMPARE(GridRows(*w->MSFlexGrid1).at(upper - 1), upperCells);
+        QCOMPARE(GridRows(*w->MSFlexGrid1).at(lower - 1),
+                 modify ? expected : QStringList(6, kDeleted));
     }
 
     void cancelsEmptyTheirPanels() {
@@ -780,13 +746,13 @@ class TestScores : public QObject {
         for (ComboBox* list : w->Combo4) QCOMPARE(list->count(), 0);
         // The query cancel empties the criteria.
         Switch(*w, 1);
-        TypeInto(w->Text2[1], "2006");
+        TypeOver(w->Text2[1], "2006");
         QVERIFY(Pick(w->Combo2[0], "c1"));
         QTest::mouseClick(w->Command4, Qt::LeftButton);
         QCOMPARE(w->Text2[1]->text(), QString());
         QCOMPARE(w->Combo2[0]->listIndex(), -1);
         QCOMPARE(w->Combo2[1]->count(), 0);
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     // ---- A write the database refuses ----------------------------------------------------------
@@ -805,22 +771,22 @@ class TestScores : public QObject {
         auto w = Open();
         QueryAll(*w);
         const auto before = Scores();
-        const auto gridBefore = GridRows(*w);
+        const auto gridBefore = GridRows(*w->MSFlexGrid1);
         if (modify) {
             Switch(*w, 2);
             ClickGridRow(*w, 1);
-            TypeInto(w->Text3[2], "1");
+            TypeOver(w->Text3[2], "1");
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         } else {
             AddMathsScore(*w, "2006-9", "1");
         }
         // One warning with the reason, no success, the old row kept, the boxes untouched.
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().first().title, kWarning);
-        QVERIFY(messages_->entries().first().text.startsWith("查询错误: "));
-        QVERIFY(messages_->entries().first().text.contains("refused"));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().first().title, kWarning);
+        QVERIFY(recorder_->entries().first().text.startsWith("查询错误: "));
+        QVERIFY(recorder_->entries().first().text.contains("refused"));
         QCOMPARE(Scores(), before);
-        QCOMPARE(GridRows(*w), gridBefore);
+        QCOMPARE(GridRows(*w->MSFlexGrid1), gridBefore);
         QCOMPARE((modify ? w->Text3[2] : w->Text1[2])->text(), "1");
         if (modify) QVERIFY(!w->Text3[0]->text().isEmpty());
         if (!modify) QCOMPARE(w->Text1[0]->text(), KeyNumber(10));
@@ -847,16 +813,16 @@ class TestScores : public QObject {
             Switch(*w, 2);
             ClickGridRow(*w, 1);
             QCOMPARE(w->Text3[0]->text(), "k1");
-            TypeInto(w->Text3[2], "1");
-            messages_->clear();
+            TypeOver(w->Text3[2], "1");
+            recorder_->clear();
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         } else {
             AddMathsScore(*w, "2006-9", "1");
         }
         // The one warning tells why; no success follows, and the table is as it was.
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries().first().title, kWarning);
-        QVERIFY(messages_->entries().first().text.contains("integer overflow"));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().first().title, kWarning);
+        QVERIFY(recorder_->entries().first().text.contains("integer overflow"));
         QCOMPARE(db_->Rows("select * from score_Rows order by rowid"), before);
     }
 };

@@ -10,10 +10,12 @@
 #include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/students/frmstsi.h"
 
+using fixture::Click;
 using fixture::Find;
+using fixture::GridRow;
 using fixture::Messages;
 using fixture::Msg;
 using screens::frmstsi;
@@ -55,11 +57,8 @@ bool IsAscii(const QString& text) {
 
 }  // namespace
 
-class TestFrmstsi : public QObject {
+class TestFrmstsi : public fixture::ScreenTest {
     Q_OBJECT
-
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> messages_;
 
     void InsertStudent(const QStringList& row) {
         db_->Exec("insert into student_Form values (?, ?, ?, ?, ?, ?, ?, ?, ?)", row);
@@ -68,14 +67,9 @@ class TestFrmstsi : public QObject {
         for (const QStringList& row : {kZhang, kLi, kZhang2}) InsertStudent(row);
     }
 
-    std::unique_ptr<frmstsi> Open() {
-        auto window = std::make_unique<frmstsi>();
-        if (!fixture::ShowActive(window.get())) qFatal("the student register did not activate");
-        return window;
-    }
+    std::unique_ptr<frmstsi> Open() { return OpenWindow<frmstsi>(); }
 
     static void ClickTab(frmstsi& w, int tab) { QTest::mouseClick(w.Label1[tab], Qt::LeftButton); }
-    static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Enters the box as the operator does (which empties a hint) and types the text; Chinese
     // text cannot be typed by QTest, so it is set.
@@ -91,10 +85,8 @@ class TestFrmstsi : public QObject {
     }
 
     static void ClickGridRow(frmstsi& w, int row) {
-        forms::FlexGrid* grid = w.MSFlexGrid1;
-        grid->scrollTo(grid->model()->index(row - 1, 0));
-        const QPoint at = grid->visualRect(grid->model()->index(row - 1, 0)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        w.MSFlexGrid1->scrollTo(w.MSFlexGrid1->model()->index(row - 1, 0));
+        fixture::ClickCell(*w.MSFlexGrid1, row, 0);
     }
 
     // Fills the add tab: "" leaves a box at its hint; the sex is clicked, the class picked.
@@ -113,11 +105,6 @@ class TestFrmstsi : public QObject {
         }
     }
 
-    static QStringList GridRow(const frmstsi& w, int row) {
-        QStringList cells;
-        for (int c = 0; c < 9; ++c) cells << w.MSFlexGrid1->textMatrix(row, c);
-        return cells;
-    }
     static QStringList GridNumbers(const frmstsi& w) {
         QStringList numbers;
         for (int row = 1; row < w.MSFlexGrid1->rows(); ++row)
@@ -131,19 +118,13 @@ class TestFrmstsi : public QObject {
     }
     static void Query(frmstsi& w) { Click(w.Command2); }
 
-  private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        messages_ = std::make_unique<forms::MessageRecorder>();
+    void SetUp() override {
         db_->Exec(
             "insert into class_Form values ('20060101', '软件1班', '王明', ''), "
             "(' 20060102 ', '软件2班', '李华', '')");
     }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        messages_.reset();
-        db_.reset();
-    }
+
+  private Q_SLOTS:
 
     // ---- the window and its tabs ----
 
@@ -161,7 +142,7 @@ class TestFrmstsi : public QObject {
             QCOMPARE(w->MSFlexGrid1->colWidth(c), widths[c]);
         }
         QCOMPARE(BoxTexts(*w), kQueryHints);
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
         // The picker holds the hint and the class numbers, trimmed, in the order read.
         QCOMPARE(w->Combo1->count(), 3);
         // On the query tab the hint of box 4 is the query's.
@@ -231,16 +212,16 @@ class TestFrmstsi : public QObject {
             QCOMPARE(QApplication::focusWidget(), w->Command5);
             QCOMPARE(BoxTexts(*w), hints);
         }
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void withoutClassesEveryResetSaysSo() {
         db_->Exec("delete from class_Form");
         auto w = Open();
         QCOMPARE(w->windowTitle(), "学籍信息->查  询");
-        QCOMPARE(messages_->entries(), Messages{Msg(kNoClasses, kInfo)});
+        QCOMPARE(recorder_->entries(), Messages{Msg(kNoClasses, kInfo)});
         ClickTab(*w, 0);
-        QCOMPARE(messages_->entries(), (Messages{Msg(kNoClasses, kInfo), Msg(kNoClasses, kInfo)}));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(kNoClasses, kInfo), Msg(kNoClasses, kInfo)}));
         QCOMPARE(w->Combo1->count(), 1);
         QCOMPARE(w->Text1[4]->text(), "在此选择学号");
     }
@@ -388,7 +369,7 @@ class TestFrmstsi : public QObject {
         FillEntries(*w, entries);
         const QStringList before = BoxTexts(*w);
         Click(w->Command1);
-        QCOMPARE(messages_->entries(), Messages{Msg(message, title)});
+        QCOMPARE(recorder_->entries(), Messages{Msg(message, title)});
         QCOMPARE(QApplication::focusWidget()->parentWidget()->objectName() == focus ||
                      QApplication::focusWidget()->objectName() == focus,
                  true);
@@ -413,7 +394,7 @@ class TestFrmstsi : public QObject {
         FillEntries(*w, {" 2006019 ", "  王小明 ", "女", " 1990-3-5 ", "20060102", " 0551-123 ",
                          "2006-9-1  ", " 合肥 ", ""});
         Click(w->Command1);
-        QCOMPARE(messages_->entries(), Messages{Msg("学籍信息添加成功!", kInfo)});
+        QCOMPARE(recorder_->entries(), Messages{Msg("学籍信息添加成功!", kInfo)});
         QCOMPARE(db_->Rows("select * from student_Form where student_NO='2006019'"),
                  (QList<QStringList>{{"2006019", "王小明", "女", "1990-03-05", "20060102",
                                       "0551-123", "2006-09-01", "合肥", ""}}));
@@ -423,8 +404,9 @@ class TestFrmstsi : public QObject {
         // The grid shows what was typed, trimmed, at the end, scrolled into view at the top.
         forms::FlexGrid* grid = w->MSFlexGrid1;
         QCOMPARE(grid->rows(), 42);
-        QCOMPARE(GridRow(*w, 41), (QStringList{"2006019", "王小明", "女", "1990-3-5", "20060102",
-                                               "0551-123", "2006-9-1", "合肥", ""}));
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 41),
+                 (QStringList{"2006019", "王小明", "女", "1990-3-5", "20060102", "0551-123",
+                              "2006-9-1", "合肥", ""}));
         QVERIFY(grid->topRow() > 1);
         QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(40, 0))));
         QCOMPARE(BoxTexts(*w), kEntryHints);
@@ -483,7 +465,7 @@ class TestFrmstsi : public QObject {
             });
         }
         Query(*w);
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
         QCOMPARE(GridNumbers(*w), found);
         QCOMPARE(seen, dates);
         QCOMPARE(w->ProgressBar1->maximum(), found.size() + 1);
@@ -504,9 +486,9 @@ class TestFrmstsi : public QObject {
         InsertStudent(kLi);
         auto w = Open();
         Query(*w);
-        QCOMPARE(GridRow(*w, 1),
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1),
                  (QStringList{"1", "a", "男", "1988-03-05", "", "", "2006-09-01", "x", ""}));
-        QCOMPARE(GridRow(*w, 2), kLi);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 2), kLi);
         // A second query replaces the rows rather than adding to them.
         Type(*w, 0, "1");
         Query(*w);
@@ -537,7 +519,7 @@ class TestFrmstsi : public QObject {
         if (!start.isEmpty()) Type(*w, 5, start);
         Type(*w, 6, end);
         Click(w->Command2);
-        QCOMPARE(messages_->entries(), Messages{Msg(kBadQueryDate, kWarning)});
+        QCOMPARE(recorder_->entries(), Messages{Msg(kBadQueryDate, kWarning)});
         QCOMPARE(QApplication::focusWidget(), w->Text1[focus]->editor());
         QCOMPARE(w->Text1[focus]->text(), focus == 5 ? start : end);
         QCOMPARE(w->MSFlexGrid1->rows(), 4);  // nothing was read
@@ -623,7 +605,7 @@ class TestFrmstsi : public QObject {
         QCOMPARE(w->Combo1->count(), 1);
         QCOMPARE(forms::TwipsHeight(w->Text1[8]), 300);
         QCOMPARE(BackOf(w->Text1[1]->editor()), Grey());
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void gridClickLoadsOnlyOnModifyAndDelete_data() {
@@ -666,15 +648,15 @@ class TestFrmstsi : public QObject {
         // The remark box loaded empty; leaving it gives it its hint, which stores no remark.
         w->Text1[8]->setFocus(Qt::TabFocusReason);
         Click(w->Command3);
-        QCOMPARE(messages_->entries(), Messages{Msg("学籍信息修改成功!", kInfo)});
+        QCOMPARE(recorder_->entries(), Messages{Msg("学籍信息修改成功!", kInfo)});
         QStringList changed = kZhang;
         changed[7] = "新地址";
         QCOMPARE(db_->Rows("select * from student_Form where student_NO=?", {kZhang[0]}),
                  QList<QStringList>{changed});
         QCOMPARE(db_->Value("select count(*) from student_Form"), "3");
         // The last grid row of the number shows the change; the first is left alone.
-        QCOMPARE(GridRow(*w, 4), changed);
-        QCOMPARE(GridRow(*w, 1), kZhang);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 4), changed);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1), kZhang);
         QCOMPARE(BoxTexts(*w), kEntryHints);
         QVERIFY(!w->Command3->isEnabled());
     }
@@ -686,7 +668,7 @@ class TestFrmstsi : public QObject {
         QTest::keyClicks(w->Text1[0]->editor(), kLi[0]);
         QCOMPARE(w->Text1[3]->text(), "1988-07-12");
         Click(w->Command3);
-        QCOMPARE(messages_->entries(), Messages{Msg("学籍信息修改成功!", kInfo)});
+        QCOMPARE(recorder_->entries(), Messages{Msg("学籍信息修改成功!", kInfo)});
         QCOMPARE(db_->Rows("select * from student_Form"), QList<QStringList>{kLi});
         QCOMPARE(w->MSFlexGrid1->rows(), 1);  // not in the grid: the grid is left alone
     }
@@ -698,7 +680,7 @@ class TestFrmstsi : public QObject {
         QTest::keyClicks(w->Text1[0]->editor(), kLi[0]);
         Type(*w, 3, "x");  // entering selected the stored date, so it is typed over
         Click(w->Command3);
-        QCOMPARE(messages_->entries(),
+        QCOMPARE(recorder_->entries(),
                  Messages{Msg("出生日期应为日期格式(yyyy-mm-dd)!", kWarning)});
         QCOMPARE(QApplication::focusWidget(), w->Text1[3]->editor());
         QCOMPARE(w->Text1[3]->text(), "x");
@@ -729,12 +711,12 @@ class TestFrmstsi : public QObject {
             "begin select raise(abort, 'refused'); end");
         const QStringList before = BoxTexts(*w);
         Click(tab == 0 ? w->Command1 : w->Command3);
-        QCOMPARE(messages_->entries().size(), 1);
-        QCOMPARE(messages_->entries()[0].title, kWarning);
-        QVERIFY(messages_->entries()[0].text.startsWith("查询错误: "));
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries()[0].title, kWarning);
+        QVERIFY(recorder_->entries()[0].text.startsWith("查询错误: "));
         QCOMPARE(db_->Rows("select * from student_Form"), QList<QStringList>{kLi});
         QCOMPARE(BoxTexts(*w), before);
-        QCOMPARE(GridRow(*w, 1), kLi);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1), kLi);
         QCOMPARE(w->MSFlexGrid1->rows(), 2);
     }
 
@@ -753,14 +735,14 @@ class TestFrmstsi : public QObject {
         ClickGridRow(*w, 1);
         QVERIFY(w->Command4->isEnabled());
         Click(w->Command4);
-        QCOMPARE(messages_->entries(), Messages{Msg("学籍信息已经删除!", kInfo)});
+        QCOMPARE(recorder_->entries(), Messages{Msg("学籍信息已经删除!", kInfo)});
         QCOMPARE(db_->Value("select count(*) from student_Form where student_NO=?", {kZhang[0]}),
                  "0");
         QCOMPARE(db_->Value("select count(*) from student_Form"), "2");
         QCOMPARE(db_->Value("select count(*) from score_Form"), "1");
         QCOMPARE(db_->Value("select count(*) from prize_Stud"), "1");
-        QCOMPARE(GridRow(*w, 4), QStringList(9, "已删除"));
-        QCOMPARE(GridRow(*w, 1), kZhang);
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 4), QStringList(9, "已删除"));
+        QCOMPARE(GridRow(*w->MSFlexGrid1, 1), kZhang);
         // The delete tab as it was chosen.
         QCOMPARE(w->Text1[0]->text(), "在此输入学生学号");
         for (int i = 1; i < 9; ++i) QVERIFY(!w->Text1[i]->isEnabled());
@@ -768,11 +750,11 @@ class TestFrmstsi : public QObject {
         QVERIFY(!w->Command4->isEnabled());
 
         // A marked row names no student.
-        messages_->clear();
+        recorder_->clear();
         ClickGridRow(*w, 4);
         QCOMPARE(BoxTexts(*w), QStringList(9, "已删除"));
         QVERIFY(!w->Command4->isEnabled());
-        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 };
 

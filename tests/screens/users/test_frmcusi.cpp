@@ -11,11 +11,11 @@
 #include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
 #include "fixture/gui.h"
-#include "fixture/testdb.h"
+#include "fixture/screentest.h"
 #include "screens/users/frmcusi.h"
 #include "shared/passwords.h"
-#include "shared/session.h"
 
+using fixture::ListItems;
 using fixture::Messages;
 using fixture::Msg;
 using screens::frmcusi;
@@ -23,12 +23,6 @@ using screens::frmcusi;
 namespace {
 
 const QString kAccounts = "select user_ID, user_PWD from user_Form";
-
-QStringList ListItems(const forms::ListBox& list) {
-    QStringList items;
-    for (int i = 0; i < list.count(); ++i) items << list.itemText(i);
-    return items;
-}
 
 void ClickTab(frmcusi& w, int k) { QTest::mouseClick(w.Label2[k], Qt::LeftButton); }
 
@@ -56,17 +50,10 @@ bool SignsIn(const QString& name, const QString& password) {
 
 }  // namespace
 
-class TestFrmcusi : public QObject {
+class TestFrmcusi : public fixture::ScreenTest {
     Q_OBJECT
 
-    std::unique_ptr<fixture::TempDatabase> db_;
-    std::unique_ptr<forms::MessageRecorder> recorder_;
-
-    std::unique_ptr<frmcusi> Open() {
-        auto w = std::make_unique<frmcusi>();
-        if (!fixture::ShowActive(w.get())) qFatal("the accounts window did not become active");
-        return w;
-    }
+    std::unique_ptr<frmcusi> Open() { return OpenWindow<frmcusi>(); }
 
     void AddAccount(const QString& name, const QString& password) {
         db_->Exec("insert into user_Form values (?, ?, '2006-01-01 00:00:00')",
@@ -82,18 +69,6 @@ class TestFrmcusi : public QObject {
     }
 
   private Q_SLOTS:
-    void init() {
-        db_ = std::make_unique<fixture::TempDatabase>();
-        recorder_ = std::make_unique<forms::MessageRecorder>();
-        shared::CurrentUser() = fixture::kUser;
-    }
-    void cleanup() {
-        fixture::CloseAllWindows();
-        recorder_.reset();
-        db_.reset();
-        shared::CurrentUser().clear();
-    }
-
     void opensOnTheAddTabWithEveryName() {
         db_->Exec("insert into user_Form values ('  教务 ', 'x', '2006-01-01 00:00:00')");
         auto w = Open();
