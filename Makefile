@@ -3,6 +3,15 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# `make test SANITIZE=address,undefined` (any comma list of sanitizers) builds and tests in a
+# folder of its own, so a sanitized object never mixes with the normal build.
+SANITIZE ?=
+ifneq ($(strip $(SANITIZE)),)
+SANITIZE_BUILD ?= build-sanitize
+BUILD_DIR := $(SANITIZE_BUILD)
+override CMAKE_FLAGS += -DQUILLON_SANITIZE=$(strip $(SANITIZE))
+endif
+
 .PHONY: deps configure build run test bench screenshots format format-check clean
 
 # The benchmarks run on an optimised build against one generated school, made once.
