@@ -29,7 +29,7 @@ void InstallQtChineseTexts() {
 
 void InstallProgramLook() {
     InstallFontSubstitutions();
-    QApplication::setFont(VbFont(base::Text(kDefaultFamily), kDefaultPointSize));
+    QApplication::setFont(VbFont(kDefaultFamily, kDefaultPointSize));
     InstallQtChineseTexts();
 }
 

@@ -1,11 +1,13 @@
 // The look of the whole program, set once before the first window is built.
 #pragma once
 
+#include "core/forms/palette.h"
+
 namespace forms {
 
 // The face every control without one of its own draws in: the layouts' widths were made for
 // it, and a student number in the system's sans face overflows its column.
-inline constexpr auto kDefaultFamily = "宋体";
+inline constexpr auto kDefaultFamily = kSong;
 inline constexpr double kDefaultPointSize = 9;
 
 // Maps the Chinese family names onto the installed faces, makes 宋体 9 pt the default face,

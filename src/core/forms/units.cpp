@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "core/forms/palette.h"
 
 namespace forms {
 namespace {
@@ -111,10 +112,10 @@ void SetForeColor(QWidget* widget, const QColor& color) {
 void InstallFontSubstitutions() {
     const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
     const QStringList kai = {QStringLiteral("AR PL UKai CN")};
-    for (const char* name : {"宋体", "新宋体", "SimSun"}) {
+    for (const char* name : {kSong, "新宋体", "SimSun"}) {
         QFont::insertSubstitutions(base::Text(name), song);
     }
-    for (const char* name : {"楷体_GB2312", "楷体", "KaiTi"}) {
+    for (const char* name : {kKai, "楷体", "KaiTi"}) {
         QFont::insertSubstitutions(base::Text(name), kai);
     }
 }
@@ -124,6 +125,10 @@ QFont VbFont(const QString& family, double pointSize, bool bold) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+QFont VbFont(const char* family, double pointSize, bool bold) {
+    return VbFont(base::Text(family), pointSize, bold);
 }
 
 void SetFontSize(QWidget* widget, double pointSize) {

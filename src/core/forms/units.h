@@ -39,6 +39,8 @@ void SetForeColor(QWidget* widget, const QColor& color);
 // Kai faces installed here (part of InstallProgramLook).
 void InstallFontSubstitutions();
 QFont VbFont(const QString& family, double pointSize, bool bold = false);
+// The same for a face named by a UTF-8 constant (kSong, kKai).
+QFont VbFont(const char* family, double pointSize, bool bold = false);
 void SetFontSize(QWidget* widget, double pointSize);
 
 }  // namespace forms

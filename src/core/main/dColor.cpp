@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/label.h"
 #include "core/forms/units.h"
@@ -16,7 +17,6 @@ constexpr int kTickMs = 40;
 constexpr int kStepTwips = 50;
 constexpr int kBannerMarginTwips = 100;
 constexpr double kBannerPointSize = 12;
-constexpr quint32 kHighlightedText = 0x8000000E;
 constexpr auto kWelcome = "欢迎进入";
 constexpr auto kProgramName = "Quillon";
 constexpr auto kSpacing = "      ";  // six blanks between every two characters
@@ -57,7 +57,7 @@ dColor::dColor(QWidget* parent) : QWidget(parent) {
 
     // Loading: the banner's colour, size and width follow its text; the scroll starts at the
     // small picture's left edge.
-    Label1->setForeColor(forms::VbColor(kHighlightedText));
+    Label1->setForeColor(forms::VbColor(forms::kHighlightText));
     forms::SetFontSize(Label1, kBannerPointSize);
     Label1->setAutoSize(true);
     offset_ = RestartOffset();

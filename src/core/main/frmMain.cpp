@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "core/forms/backdrop.h"
 #include "core/forms/form.h"
+#include "core/forms/palette.h"
 #include "core/forms/statusbar.h"
 #include "core/forms/units.h"
 #include "core/main/dColor.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr auto kCaption = "Quillon";
 constexpr auto kStatusText = "Status";
-constexpr quint32 kWorkspaceColour = 0x8000000C;
 constexpr double kPanelHeightMargin = 1100;
 constexpr double kPanelWidthMargin = 180;
 
@@ -38,7 +38,7 @@ frmMain::frmMain(ScreenList screens, QWidget* parent)
 
     workspace_ = new QMdiArea(this);
     workspace_->setObjectName(QStringLiteral("Workspace"));
-    workspace_->setBackground(forms::VbColor(kWorkspaceColour));
+    workspace_->setBackground(forms::VbColor(forms::kWorkspace));
     setCentralWidget(workspace_);
 
     sbStatusBar = new forms::StatusBar(this);

@@ -5,6 +5,7 @@
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
@@ -44,7 +45,6 @@ constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
 
 constexpr int kColumns = 4;
 constexpr const char* kBoxLabels[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel,
@@ -61,7 +61,7 @@ frmclai::frmclai(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmclai"));
     setWindowTitle(Text(kTitle));
     setClientSize(10695, 4785);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -83,7 +83,7 @@ void frmclai::BuildControls() {
     for (int k = 0; k < 3; ++k) {
         Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
                                     tabLefts[k], 360, 1335, 375);
-        Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        Label2[k]->setFont(forms::VbFont(forms::kSong, 12));
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
@@ -92,7 +92,7 @@ void frmclai::BuildControls() {
     for (int p = 0; p < 3; ++p) {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
                                                  panelLefts[p], panelTops[p], 3975, 3810);
-        Picture1[p]->setBackColor(forms::VbColor(kGrey));
+        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
         BuildPanel(p);
     }
     Command3->setEnabled(false);

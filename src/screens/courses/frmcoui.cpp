@@ -6,6 +6,7 @@
 #include "core/forms/label.h"
 #include "core/forms/listbox.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
@@ -51,11 +52,6 @@ constexpr support::CatalogueTexts kCatalogue = {
     kNameMissing, kNameExists,   kCourseAdded, kCourseDeleted, true,
 };
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kArrowGrey = 0x00C0C0C0;
-constexpr quint32 kWhite = 0x00FFFFFF;
-constexpr quint32 kWindowText = 0x80000008;
-constexpr quint32 kHighlightText = 0x8000000E;
 constexpr int kNameLength = 10;
 constexpr int kNoteLength = 30;
 constexpr int kNoSelection = -1;
@@ -73,7 +69,7 @@ frmcoui::frmcoui(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmcoui"));
     setWindowTitle(Text(kCaption));
     setClientSize(8355, 5580);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -91,7 +87,7 @@ void frmcoui::BuildControls() {
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
-    Label7[2]->setForeColor(forms::VbColor(kWhite));
+    Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
     Label2 = NewLabel(this, QStringLiteral("Label2"), kClassLabel, 240, 360, 735, 255);
 
@@ -102,9 +98,9 @@ void frmcoui::BuildControls() {
         Label3[i] = NewLabel(this, QStringLiteral("Label3(%1)").arg(i), kArrowCaptions[i], 2520,
                              1920 + 480 * i, 495, 255);
         Label3[i]->setTransparent(false);
-        Label3[i]->setBackColor(forms::VbColor(kArrowGrey));
-        Label3[i]->setForeColor(forms::VbColor(kWindowText));
-        Label3[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12, true));
+        Label3[i]->setBackColor(forms::VbColor(forms::kSilver));
+        Label3[i]->setForeColor(forms::VbColor(forms::kWindowText));
+        Label3[i]->setFont(forms::VbFont(forms::kSong, 12, true));
     }
 
     Label1 = forms::TitleLabel(this, QStringLiteral("Label1"), Text(kCatalogueTitle), 3120, 360,
@@ -123,7 +119,7 @@ void frmcoui::BuildControls() {
                                             1260, forms::TextBox::Kind::MultiLine);
     Text1[1]->setMaxLength(kNoteLength);
     Text1[1]->setLocked(true);
-    for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(kHighlightText));
+    for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(forms::kHighlightText));
 
     Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 6720, 3960,
                                    1095, 375);
@@ -225,7 +221,7 @@ void frmcoui::GiveEveryCourse(const QString& classNo) {
 void frmcoui::PaintArrows(int white) {
     for (int i = 0; i < 4; ++i) {
         if (white == kNoSelection || i == white)
-            Label3[i]->setBackColor(forms::VbColor(i == white ? kWhite : kArrowGrey));
+            Label3[i]->setBackColor(forms::VbColor(i == white ? forms::kWhite : forms::kSilver));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
@@ -29,8 +30,6 @@ constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?
 constexpr auto kPrizesOfStudent = "select * from prize_Stud where prize_Stu=?";
 constexpr auto kScoresOfStudent = "select * from score_Form where score_Stu=?";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kHighlightText = 0x8000000E;
 constexpr int kBoxLength = 10;
 constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
 
@@ -45,7 +44,7 @@ frmsumi::frmsumi(QWidget* parent) : support::Screen(parent, support::FailureWarn
     setObjectName(QStringLiteral("frmsumi"));
     setWindowTitle(Text(kCaption));
     setClientSize(11070, 6330);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
 }
@@ -61,7 +60,7 @@ void frmsumi::BuildControls() {
 
     Picture1 = forms::Place<forms::Panel>(this, QStringLiteral("Picture1"), 1720, 0, 9255, 855);
     Picture1->setBorder(false);
-    Picture1->setBackColor(forms::VbColor(kGrey));
+    Picture1->setBackColor(forms::VbColor(forms::kLightGrey));
     for (int i = 1; i <= kEntryColumns; ++i) {
         const int left = kPanelLefts[i - 1];
         Label1[i] = forms::Place<forms::Label>(Picture1, labelName(i), left, 240, 1215, 255,
@@ -71,7 +70,7 @@ void frmsumi::BuildControls() {
     for (int i = 0; i <= kEntryColumns; ++i) {
         Label1[i]->setTransparent(true);
         Text1[i]->setMaxLength(kBoxLength);
-        Text1[i]->setBackColor(forms::VbColor(kHighlightText));
+        Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
     }
     // The panel's boxes show the entry but take no input.
     Picture1->setEnabled(false);

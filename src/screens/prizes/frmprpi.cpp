@@ -6,6 +6,7 @@
 #include "core/forms/label.h"
 #include "core/forms/listbox.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
@@ -60,10 +61,6 @@ constexpr support::CatalogueTexts kCatalogue = {
     kKindNameMissing, kKindNameExists, kKindAdded,  kKindDeleted, false,
 };
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kArrowGrey = 0x00C0C0C0;
-constexpr quint32 kWhite = 0x00FFFFFF;
-constexpr quint32 kBoxBack = 0x8000000E;
 
 constexpr int kKeyCol = 1;
 
@@ -81,7 +78,7 @@ forms::TextBox* NewBox(QWidget* parent, const QString& name, forms::TextBox::Kin
                        int maxLength, int left, int top, int width, int height) {
     auto* box = forms::Place<forms::TextBox>(parent, name, left, top, width, height, kind);
     box->setMaxLength(maxLength);
-    box->setBackColor(forms::VbColor(kBoxBack));
+    box->setBackColor(forms::VbColor(forms::kHighlightText));
     return box;
 }
 
@@ -91,7 +88,7 @@ frmprpi::frmprpi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmprpi"));
     setWindowTitle(Text(kCaption));
     setClientSize(9765, 5700);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -110,7 +107,7 @@ void frmprpi::BuildControls() {
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
-    Label7[2]->setForeColor(forms::VbColor(kWhite));
+    Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
     Label1 = NewLabel(this, QStringLiteral("Label1"), kStudentNumberLabel, 360, 480, 1935, 255);
     Text2 = NewBox(this, QStringLiteral("Text2"), forms::TextBox::Kind::SingleLine, 10, 2280, 480,
@@ -125,8 +122,8 @@ void frmprpi::BuildControls() {
         Label6[i] = NewLabel(this, QStringLiteral("Label6(%1)").arg(i), arrows[i], 3840,
                              arrowTops[i], 855, 255);
         Label6[i]->setTransparent(false);
-        Label6[i]->setBackColor(forms::VbColor(kArrowGrey));
-        Label6[i]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        Label6[i]->setBackColor(forms::VbColor(forms::kSilver));
+        Label6[i]->setFont(forms::VbFont(forms::kSong, 12));
     }
 
     Text3[0] = NewBox(this, QStringLiteral("Text3(0)"), forms::TextBox::Kind::SingleLine, 14, 4800,
@@ -235,10 +232,10 @@ void frmprpi::RemovePrize() {
 
 void frmprpi::PaintArrows(int hovered) {
     if (hovered >= 0) {
-        Label6[hovered]->setBackColor(forms::VbColor(kWhite));
+        Label6[hovered]->setBackColor(forms::VbColor(forms::kWhite));
         return;
     }
-    for (forms::Label* arrow : Label6) arrow->setBackColor(forms::VbColor(kArrowGrey));
+    for (forms::Label* arrow : Label6) arrow->setBackColor(forms::VbColor(forms::kSilver));
 }
 
 }  // namespace screens

@@ -9,6 +9,7 @@
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/optionbutton.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
@@ -74,11 +75,6 @@ constexpr std::array kCriteria = {"score_Per=?", "score_Cla=?", "score_Stu=?", "
 constexpr int kGridCols = 6;
 constexpr int kDataColWidth = 1550;
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kOptionGrey = 0x00C0C0C0;
-constexpr quint32 kWindowBackground = 0x80000005;
-constexpr quint32 kWindowText = 0x80000008;
-constexpr quint32 kHighlightText = 0x8000000E;
 
 constexpr int kAddMode = 0;
 constexpr int kQueryMode = 1;
@@ -97,7 +93,7 @@ frmscoi::frmscoi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmscoi"));
     setWindowTitle(Text(kCaption));
     setClientSize(8655, 7260);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -109,20 +105,20 @@ void frmscoi::BuildControls() {
     for (const char* caption : kModeCaptions) {
         Option1[i] = forms::Place<forms::OptionButton>(this, QStringLiteral("Option1(%1)").arg(i),
                                                        240 + 840 * i, 0, 855, 255, Text(caption));
-        Option1[i]->setBackColor(forms::VbColor(kWindowBackground));
-        forms::SetForeColor(Option1[i], forms::VbColor(kWindowText));
+        Option1[i]->setBackColor(forms::VbColor(forms::kWindowBackground));
+        forms::SetForeColor(Option1[i], forms::VbColor(forms::kWindowText));
         ++i;
     }
 
     Frame1 =
         forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 3720, 120, 4815, 375, QString());
     Frame1->setBorder(false);
-    Frame1->setBackColor(forms::VbColor(kGrey));
+    Frame1->setBackColor(forms::VbColor(forms::kLightGrey));
     Frame1->hide();
 
     Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 120, 0, 1575, 255,
                                         Text(kWaitNotice));
-    Label4->setBackColor(forms::VbColor(kGrey));
+    Label4->setBackColor(forms::VbColor(forms::kLightGrey));
 
     ProgressBar1 =
         forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 3135, 255);
@@ -139,7 +135,7 @@ void frmscoi::BuildControls() {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p), 240,
                                                  panelTops[p], 8175, 1215);
         Picture1[p]->setBorder(false);
-        Picture1[p]->setBackColor(forms::VbColor(kGrey));
+        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
     }
     BuildPanel(0, {0, 2, 4, 3, 5}, Text1, Combo1, Command1, kAddCaption, Command2);
     BuildPanel(1, {1, 6, 7, 8, 9}, Text2, Combo2, Command3, kQueryCaption, Command4);
@@ -153,8 +149,8 @@ void frmscoi::BuildControls() {
     for (forms::ComboBox* list : Combo4) list->setEnabled(false);
 
     modes_ = new support::ModeStrip(this, Text(kCaption), {Option1.begin(), Option1.end()},
-                                    {Picture1.begin(), Picture1.end()}, forms::VbColor(kOptionGrey),
-                                    forms::VbColor(kWindowBackground));
+                                    {Picture1.begin(), Picture1.end()}, forms::VbColor(forms::kSilver),
+                                    forms::VbColor(forms::kWindowBackground));
 
     QList<QWidget*> order(Option1.begin(), Option1.end());
     order << MSFlexGrid1;
@@ -189,7 +185,7 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
     for (int b = 0; b < 3; ++b) {
         boxes[b] = forms::Place<forms::TextBox>(parent, boxName.arg(b), boxLefts[b], boxTops[b],
                                                 1380, 300);
-        boxes[b]->setBackColor(forms::VbColor(kHighlightText));
+        boxes[b]->setBackColor(forms::VbColor(forms::kHighlightText));
         boxes[b]->setMaxLength(b == 0 ? kKeyLength : kEntryLength);
     }
     boxes[0]->hide();

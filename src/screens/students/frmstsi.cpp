@@ -9,6 +9,7 @@
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
@@ -70,10 +71,6 @@ constexpr auto kByName = "student_Name=?";
 constexpr auto kByClass = "student_Cla=?";
 constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
-constexpr quint32 kWhite = 0x00FFFFFF;
-constexpr quint32 kEntryColor = 0x8000000E;
-constexpr quint32 kTitleBarText = 0x80000009;
 
 constexpr int kColumns = 9;
 constexpr int kClassBox = 4;
@@ -99,7 +96,7 @@ frmstsi::frmstsi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmstsi"));
     setWindowTitle(Text(kCaption));
     setClientSize(11175, 7155);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -118,10 +115,10 @@ void frmstsi::BuildControls() {
     Frame1 =
         forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 5280, 120, 5775, 375, QString());
     Frame1->setBorder(false);
-    Frame1->setBackColor(forms::VbColor(kGrey));
+    Frame1->setBackColor(forms::VbColor(forms::kLightGrey));
     Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 0, 0, 1575, 255,
                                         Text(kProgressCaption));
-    Label4->setBackColor(forms::VbColor(kGrey));
+    Label4->setBackColor(forms::VbColor(forms::kLightGrey));
     ProgressBar1 =
         forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 4215, 255);
     ProgressBar1->setTextVisible(false);
@@ -141,7 +138,7 @@ void frmstsi::BuildControls() {
     MSFlexGrid1->setFixedCols(0);
 
     Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 6360, 6000, 1500, 300);
-    Combo1->setBackColor(forms::VbColor(kTitleBarText));
+    Combo1->setBackColor(forms::VbColor(forms::kTitleBarText));
 
     for (int i = 0; i < kColumns; ++i) {
         const auto kind =
@@ -151,7 +148,7 @@ void frmstsi::BuildControls() {
             forms::Place<forms::TextBox>(this, QStringLiteral("Text1(%1)").arg(i), place.left,
                                          place.top, place.width, kClosedHeight, kind);
         Text1[i]->setMaxLength(place.maxLength);
-        Text1[i]->setBackColor(forms::VbColor(kEntryColor));
+        Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
         Text1[i]->setText(Hint(i));
     }
     Text1[2]->setLocked(true);
@@ -244,7 +241,7 @@ void frmstsi::ResetEntryFields() {
     for (int i = 0; i < kColumns; ++i) {
         Text1[i]->setEnabled(true);
         Combo1->setEnabled(true);
-        Text1[i]->setBackColor(forms::VbColor(kGrey));
+        Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
         Text1[i]->setText(Hint(i));
         ShowBoxHeight(i, false);
     }
@@ -252,7 +249,7 @@ void frmstsi::ResetEntryFields() {
     Combo1->show();
     Combo1->clear();
     Combo1->addItem(Hint(kClassBox));
-    Combo1->setBackColor(forms::VbColor(kGrey));
+    Combo1->setBackColor(forms::VbColor(forms::kLightGrey));
     Combo1->setListIndex(0);
 
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
@@ -313,7 +310,7 @@ void frmstsi::TabSwitch(int index) {
 void frmstsi::EnterBox(int index) {
     forms::TextBox* box = Text1[index];
     if (IsHint(index)) {
-        box->setBackColor(forms::VbColor(kEntryColor));
+        box->setBackColor(forms::VbColor(forms::kHighlightText));
         box->setText(QString());
         ShowBoxHeight(index, true);
     }
@@ -324,7 +321,7 @@ void frmstsi::LeaveBox(int index) {
     forms::TextBox* box = Text1[index];
     // Blanks are an entry: only a box left really empty gets its hint back.
     if (!box->text().isEmpty()) return;
-    box->setBackColor(forms::VbColor(kGrey));
+    box->setBackColor(forms::VbColor(forms::kLightGrey));
     box->setText(Hint(index));
     ShowBoxHeight(index, false);
 }
@@ -337,7 +334,7 @@ void frmstsi::SexToggle(int index) {
 void frmstsi::ClassPickerClick() {
     Text1[kClassBox]->setText(Combo1->text());
     if (OnTab(kDeleteTab)) return;
-    Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? kGrey : kWhite));
+    Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? forms::kLightGrey : forms::kWhite));
 }
 
 void frmstsi::Cancel() {
@@ -479,8 +476,8 @@ void frmstsi::StudentLookup() {
         Combo1->addItem(Hint(kClassBox));
         Combo1->setListIndex(0);
         if (OnTab(kModifyTab)) {
-            for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(kGrey));
-            Combo1->setBackColor(forms::VbColor(kGrey));
+            for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
+            Combo1->setBackColor(forms::VbColor(forms::kLightGrey));
         }
         ShowBoxHeight(7, false);
         ShowBoxHeight(8, false);
@@ -497,8 +494,8 @@ void frmstsi::StudentLookup() {
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
     support::AddItems(Combo1, classes.get(), QStringLiteral("class_NO"));
     if (OnTab(kModifyTab)) {
-        for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(kEntryColor));
-        Combo1->setBackColor(forms::VbColor(kEntryColor));
+        for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
+        Combo1->setBackColor(forms::VbColor(forms::kHighlightText));
     }
     ShowBoxHeight(7, true);
     ShowBoxHeight(8, true);
@@ -513,9 +510,9 @@ void frmstsi::LoadGridRow() {
     // Box 0 first: its lookup loads the student, then the grid's cells overwrite boxes 1 to 8.
     for (int i = 0; i < kColumns; ++i) Text1[i]->setText(MSFlexGrid1->textMatrix(row, i));
     if (OnTab(kModifyTab)) {
-        for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(kEntryColor));
+        for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(forms::kHighlightText));
     } else {
-        Text1[0]->setBackColor(forms::VbColor(kEntryColor));
+        Text1[0]->setBackColor(forms::VbColor(forms::kHighlightText));
     }
     ShowBoxHeight(7, true);
     ShowBoxHeight(8, true);

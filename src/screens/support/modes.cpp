@@ -3,6 +3,7 @@
 #include "core/forms/form.h"
 #include "core/forms/label.h"
 #include "core/forms/optionbutton.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/units.h"
 #include "screens/support/text.h"
@@ -12,8 +13,6 @@ namespace screens::support {
 
 namespace {
 
-constexpr quint32 kTabGrey = 0x00E0E0E0;
-constexpr quint32 kTabWhite = 0x00FFFFFF;
 constexpr auto kSeparator = "->";
 
 }  // namespace
@@ -29,8 +28,8 @@ ModeStrip::ModeStrip(forms::Form* window, QString title, std::vector<forms::Pane
 
 ModeStrip::ModeStrip(forms::Form* window, QString title, const std::vector<forms::Label*>& tabs,
                      std::vector<forms::Panel*> panels)
-    : ModeStrip(window, std::move(title), std::move(panels), forms::VbColor(kTabGrey),
-                forms::VbColor(kTabWhite)) {
+    : ModeStrip(window, std::move(title), std::move(panels), forms::VbColor(forms::kLightGrey),
+                forms::VbColor(forms::kWhite)) {
     for (forms::Label* tab : tabs) {
         const int index = static_cast<int>(modes_.size());
         modes_.push_back({[tab] { return tab->text(); },

@@ -7,6 +7,7 @@
 #include "core/forms/label.h"
 #include "core/forms/listbox.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
@@ -71,7 +72,6 @@ constexpr auto kDeleteOtherUser =
     "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary "
     "and user_ID<>?2 collate binary";
 
-constexpr quint32 kGrey = 0x00E0E0E0;
 
 constexpr int kMaxLength = 10;
 constexpr int kPanels = 3;
@@ -89,7 +89,7 @@ frmcusi::frmcusi(QWidget* parent) : support::Screen(parent) {
     setObjectName(QStringLiteral("frmcusi"));
     setWindowTitle(Text(kTitle));
     setClientSize(7095, 4425);
-    setBackColor(forms::VbColor(kGrey));
+    setBackColor(forms::VbColor(forms::kLightGrey));
     BuildControls();
     ConnectHandlers();
 }
@@ -106,7 +106,7 @@ void frmcusi::BuildControls() {
     for (int k = 0; k < kPanels; ++k) {
         Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
                                     tabLefts[k], 360, 1335, 375);
-        Label2[k]->setFont(forms::VbFont(QStringLiteral("宋体"), 12));
+        Label2[k]->setFont(forms::VbFont(forms::kSong, 12));
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
@@ -116,7 +116,7 @@ void frmcusi::BuildControls() {
     for (int p = 0; p < kPanels; ++p) {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
                                                  panelLefts[p], panelTops[p], 3975, 3450);
-        Picture1[p]->setBackColor(forms::VbColor(kGrey));
+        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
         BuildPanel(p, kFirstBox[p], kBoxCount[p], captions[p]);
     }
 
