@@ -63,8 +63,47 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
     return rowSet;
 }
 
+namespace {
+
+// The engine's words for the failures a clerk meets, and what they mean to the clerk. The
+// engine's own text follows, for the technician.
+struct Explanation {
+    const char* engine;
+    const char* clerk;
+    bool unreachable;  // the file itself cannot be used, whatever the statement
+};
+constexpr Explanation kExplanations[] = {
+    {"database or disk is full", "磁盘已满，无法保存", false},
+    {"attempt to write a readonly database", "数据库文件或其文件夹只读，无法保存", false},
+    {"readonly", "数据库文件或其文件夹只读，无法保存", false},
+    {"database is locked", "数据库正被其他程序使用，请稍后再试", true},
+    {"database table is locked", "数据库正被其他程序使用，请稍后再试", true},
+    {"database disk image is malformed", "数据库文件已损坏，请从备份恢复", true},
+    {"file is not a database", "该文件不是本程序的数据库", true},
+    {"unable to open database file", "找不到或无法打开数据库文件", true},
+    {"disk I/O error", "读写磁盘出错，数据库文件可能已损坏或无法访问", true},
+    {"not a valid database password", "数据库密码不正确", true},
+};
+
+const Explanation* ExplanationOf(const QString& detail) {
+    for (const Explanation& explanation : kExplanations)
+        if (detail.contains(QLatin1String(explanation.engine), Qt::CaseInsensitive))
+            return &explanation;
+    return nullptr;
+}
+
+}  // namespace
+
 QString FailureStatus(const QString& detail) {
-    return QString::fromUtf8(kFailurePrefix) + detail;
+    const Explanation* explanation = ExplanationOf(detail);
+    if (!explanation) return QString::fromUtf8(kFailurePrefix) + detail;
+    return QString::fromUtf8(kFailurePrefix) + QString::fromUtf8(explanation->clerk) +
+           QStringLiteral(" (") + detail + u')';
+}
+
+bool IsUnreachable(const QString& status) {
+    const Explanation* explanation = IsFailure(status) ? ExplanationOf(status) : nullptr;
+    return explanation && explanation->unreachable;
 }
 
 bool IsFailure(const QString& status) {

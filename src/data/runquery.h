@@ -14,6 +14,9 @@ inline constexpr auto kFailurePrefix = "查询错误: ";
 
 // The status text of a failure: the prefix, then `detail`.
 QString FailureStatus(const QString& detail);
+// Whether a failure status says that the database file itself cannot be used (missing,
+// locked, damaged, the wrong password): every statement fails alike until that changes.
+bool IsUnreachable(const QString& status);
 
 // Runs one statement on a connection of its own (or of the running transaction) and always
 // leaves one of three texts in `status`:

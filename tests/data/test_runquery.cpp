@@ -117,6 +117,51 @@ private Q_SLOTS:
         QCOMPARE(status, "查询到1 条记录 ");
     }
 
+    // A clerk reads what went wrong; the engine's own words follow for the technician.
+    void failuresAreExplained_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("clerk");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("disk full") << "database or disk is full" << "磁盘已满" << false;
+        QTest::newRow("read-only") << "attempt to write a readonly database" << "只读" << false;
+        QTest::newRow("locked") << "database is locked" << "其他程序" << true;
+        QTest::newRow("damaged") << "database disk image is malformed" << "已损坏" << true;
+        QTest::newRow("not a database") << "file is not a database" << "不是本程序的数据库"
+                                        << true;
+        QTest::newRow("missing") << "unable to open database file" << "无法打开" << true;
+        QTest::newRow("other") << "no such table: x" << "no such table: x" << false;
+    }
+    void failuresAreExplained() {
+        QFETCH(QString, engine);
+        QFETCH(QString, clerk);
+        QFETCH(bool, unreachable);
+        const QString status = data::FailureStatus(engine);
+        QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
+        QVERIFY2(status.contains(clerk) && status.contains(engine), qPrintable(status));
+        QCOMPARE(data::IsUnreachable(status), unreachable);
+    }
+
+    void missingOrForeignFileIsExplained_data() {
+        QTest::addColumn<QByteArray>("content");  // empty: no file at all
+        QTest::addColumn<QString>("clerk");
+        QTest::newRow("missing") << QByteArray() << "找不到或无法打开数据库文件";
+        QTest::newRow("not a database") << QByteArray(8192, 'x') << "该文件不是本程序的数据库";
+    }
+    void missingOrForeignFileIsExplained() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, clerk);
+        fixture::TempDatabase db;
+        QFile::remove(db.file());
+        if (!content.isEmpty()) {
+            QFile file(db.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QString status;
+        QVERIFY(!RunQuery("select * from class_Form", {}, status));
+        QVERIFY2(status.startsWith("查询错误: " + clerk), qPrintable(status));
+    }
+
     // A folder may be named anything, ";PWD=" included: the password follows the last one.
     void folderNamedWithThePasswordKeyOpens() {
         QTemporaryDir dir;

@@ -24,12 +24,22 @@ void Screen::ReportFailure(const QString& status) {
     if (warnings_ == FailureWarnings::Shown) failures_.Report(status);
 }
 
+// A lookup runs on every keystroke: while the file cannot be reached, the operator is told
+// once, not once per key, until a statement succeeds again. Any other failure, and a failed
+// write, is told every time.
+void Screen::ReportReadFailure() {
+    if (data::IsUnreachable(status_) && status_ == unansweredRead_) return;
+    unansweredRead_ = status_;
+    ReportFailure();
+}
+
 std::unique_ptr<data::RowSet> Screen::ReadRows(const QString& sql, const QStringList& values) {
     std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, status_);
     if (!rows) {
-        ReportFailure();
+        ReportReadFailure();
         return rows;
     }
+    unansweredRead_.clear();
     // Long results are read when first used; a read that breaks off there is told as well.
     rows->OnReadFailure([this](const QString& status) {
         status_ = status;
@@ -48,7 +58,10 @@ std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values
 
 bool Screen::RunAction(const QString& sql, const QStringList& values) {
     data::RunQuery(sql, values, status_);
-    if (!data::IsFailure(status_)) return true;
+    if (!data::IsFailure(status_)) {
+        unansweredRead_.clear();
+        return true;
+    }
     ReportFailure();
     return false;
 }

@@ -94,9 +94,12 @@ class Screen : public forms::Form {
   private:
     friend class CatalogueEditor;
     void load() final;
+    void ReportReadFailure();
 
     forms::FailureNotice failures_;
     FailureWarnings warnings_;
+    // The failure of the last read when no statement has succeeded since.
+    QString unansweredRead_;
 };
 
 class Screen::WriteStep {

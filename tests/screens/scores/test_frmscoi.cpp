@@ -809,7 +809,10 @@ class TestScores : public fixture::ScreenTest {
         const auto before = db_->Rows("select * from score_Rows order by rowid");
         auto w = Open();
         if (modify) {
-            QueryAll(*w);
+            // The scores of one class: a list that holds the damaged row fails whole.
+            Switch(*w, 1);
+            QVERIFY(Pick(w->Combo2[0], "c1"));
+            QTest::mouseClick(w->Command3, Qt::LeftButton);
             Switch(*w, 2);
             ClickGridRow(*w, 1);
             QCOMPARE(w->Text3[0]->text(), "k1");

@@ -107,6 +107,44 @@ class TestSupport : public QObject {
         QCOMPARE(recorder_->entries().size(), 1);
     }
 
+    // Typing into a lookup while the file cannot be reached: told once, not once per key,
+    // until a statement succeeds again.
+    void unreachableFileIsToldOnceUntilItAnswers() {
+        Bare screen;
+        const QString lookup = QStringLiteral("select * from class_Form");
+        QVERIFY(QFile::rename(db_->file(), db_->file() + ".away"));
+        for (int key = 0; key < 3; ++key) screen.Act([&] { screen.ReadRows(lookup); });
+        QCOMPARE(recorder_->entries().size(), 1);
+        QVERIFY(recorder_->entries().at(0).text.contains("找不到或无法打开数据库文件"));
+        QVERIFY(QFile::rename(db_->file() + ".away", db_->file()));
+        screen.Act([&] { QVERIFY(screen.ReadRows(lookup)); });
+        QVERIFY(QFile::rename(db_->file(), db_->file() + ".away"));
+        screen.Act([&] { screen.ReadRows(lookup); });
+        QCOMPARE(recorder_->entries().size(), 2);
+        QVERIFY(QFile::rename(db_->file() + ".away", db_->file()));
+    }
+
+    // A long list whose reading breaks off part-way shows nothing and says why, once: a
+    // shorter list would pass for the whole one.
+    void listThatBreaksOffIsToldAndShowsNothing() {
+        db_->Exec("create table numbers as with recursive n(i) as (select 1 union all "
+                  "select i + 1 from n where i < 400) select i from n");
+        // Row 300 cannot be read: abs() of the least 64-bit number overflows.
+        db_->Exec("create view broken as select case when i = 300 then "
+                  "abs(-9223372036854775807 - 1) else i end as i from numbers");
+        Bare screen;
+        forms::FlexGrid grid;
+        screens::support::PrepareGrid(&grid, {{"i", 600}});
+        screen.Act([&] {
+            auto rows = screen.ReadRows(QStringLiteral("select * from broken"));
+            QVERIFY(rows);
+            screens::support::FillGrid(&grid, rows.get());
+        });
+        QCOMPARE(grid.rows(), 1);
+        QCOMPARE(recorder_->entries().size(), 1);
+        QVERIFY(recorder_->entries().at(0).text.contains("integer overflow"));
+    }
+
     void takenKeyIsDrawnAgain() {
         db_->Exec("insert into prize_Stud values ('24010100000010', 's1', '2024-01-01', '三好')");
         Bare screen;
