@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "data/rowset.h"
 
 #include <sqlite3.h>
@@ -51,17 +52,17 @@ QString TableOfSelectAll(const QByteArray& sql) {
 // column refuses it.
 std::optional<QString> StoredText(const QVariant& value, int type) {
     if (type == kTypeDate) {
-        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(kDateFormat);
+        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(base::Text(kDateFormat));
         const auto date = ParseDateText(value.toString());
         if (!date) return std::nullopt;
-        return date->toString(kDateFormat);
+        return date->toString(base::Text(kDateFormat));
     }
     if (type == kTypeDateTime) {
         if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().toString(kDateTimeFormat);
+            return value.toDateTime().toString(base::Text(kDateTimeFormat));
         const auto moment = ParseDateTimeText(value.toString());
         if (!moment) return std::nullopt;
-        return moment->toString(kDateTimeFormat);
+        return moment->toString(base::Text(kDateTimeFormat));
     }
     return value.toString();
 }

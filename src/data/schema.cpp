@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "data/schema.h"
 
 #include <fcntl.h>
@@ -170,7 +171,7 @@ bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passw
     if (!stmt.Prepare(db, "insert into user_Form (user_ID, user_PWD, user_Date) values (?, ?, ?)",
                       error))
         return false;
-    const QString now = QDateTime::currentDateTime().toString(kDateTimeFormat);
+    const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
     if (!stmt.BindTexts({userId, passwordHash, now}, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
