@@ -6,6 +6,21 @@
 
 namespace forms {
 
+Label* PlainLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                  int width, int height) {
+    auto* label = Place<Label>(parent, name, left, top, width, height, caption);
+    label->setTransparent(true);
+    return label;
+}
+
+TextBox* EntryBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                  int maxLength, TextBox::Kind kind) {
+    auto* box = Place<TextBox>(parent, name, left, top, width, height, kind);
+    box->setMaxLength(maxLength);
+    box->setBackColor(VbColor(kHighlightText));
+    return box;
+}
+
 Label* TitleLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                   int width, int height, double pointSize) {
     auto* label = new Label(QString(), parent);

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/forms/textbox.h"
 #include "core/forms/units.h"
 
 namespace forms {
@@ -26,6 +27,14 @@ T* Place(QWidget* parent, const QString& name, int left, int top, int width, int
     SetTwipsGeometry(control, left, top, width, height);
     return control;
 }
+
+// A caption on the surface it stands on: see-through, as every plain label of the layouts is.
+Label* PlainLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,
+                  int width, int height);
+
+// An entry box of the screens: the highlight-text colour and a limit on what can be typed.
+TextBox* EntryBox(QWidget* parent, const QString& name, int left, int top, int width, int height,
+                  int maxLength, TextBox::Kind kind = TextBox::Kind::SingleLine);
 
 // Every grid and list is headed alike: bordered, see-through, highlight colour, Song type.
 Label* TitleLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top,

@@ -57,11 +57,8 @@ constexpr int kDeleteNumber = 8;
 
 }  // namespace
 
-frmclai::frmclai(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmclai"));
-    setWindowTitle(Text(kTitle));
-    setClientSize(10695, 4785);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmclai::frmclai(QWidget* parent)
+    : support::Screen({"frmclai", kTitle, 10695, 4785}, parent) {
     BuildControls();
     ConnectHandlers();
 }

@@ -56,20 +56,10 @@ constexpr int kNameLength = 10;
 constexpr int kNoteLength = 30;
 constexpr int kNoSelection = -1;
 
-forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left,
-                       int top, int width, int height) {
-    auto* label = forms::Place<forms::Label>(parent, name, left, top, width, height, Text(caption));
-    label->setTransparent(true);
-    return label;
-}
-
 }  // namespace
 
-frmcoui::frmcoui(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmcoui"));
-    setWindowTitle(Text(kCaption));
-    setClientSize(8355, 5580);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmcoui::frmcoui(QWidget* parent)
+    : support::Screen({"frmcoui", kCaption, 8355, 5580}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -81,22 +71,20 @@ void frmcoui::BuildControls() {
     const int frameLefts[] = {120, 3000, 5520};
     const char* frameCaptions[] = {"", "", kEditorFrame};
     for (int i = 0; i < 3; ++i) {
-        Label7[i] = NewLabel(this, QStringLiteral("Label7(%1)").arg(i), frameCaptions[i],
-                             frameLefts[i], 240, 2415, 5175);
+        Label7[i] = forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i), Text(frameCaptions[i]), frameLefts[i], 240, 2415, 5175);
         Label7[i]->setBorder(true);
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
     Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
-    Label2 = NewLabel(this, QStringLiteral("Label2"), kClassLabel, 240, 360, 735, 255);
+    Label2 = forms::PlainLabel(this, QStringLiteral("Label2"), Text(kClassLabel), 240, 360, 735, 255);
 
     Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 960, 360, 1455, 300);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 240, 720, 2175, 4530);
 
     for (int i = 0; i < 4; ++i) {
-        Label3[i] = NewLabel(this, QStringLiteral("Label3(%1)").arg(i), kArrowCaptions[i], 2520,
-                             1920 + 480 * i, 495, 255);
+        Label3[i] = forms::PlainLabel(this, QStringLiteral("Label3(%1)").arg(i), Text(kArrowCaptions[i]), 2520, 1920 + 480 * i, 495, 255);
         Label3[i]->setTransparent(false);
         Label3[i]->setBackColor(forms::VbColor(forms::kSilver));
         Label3[i]->setForeColor(forms::VbColor(forms::kWindowText));
@@ -107,13 +95,13 @@ void frmcoui::BuildControls() {
                                2175, 375);
     List2 = forms::Place<forms::ListBox>(this, QStringLiteral("List2"), 3120, 720, 2175, 4530);
 
-    Label4 = NewLabel(this, QStringLiteral("Label4"), kNameLabel, 5640, 840, 615, 255);
+    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kNameLabel), 5640, 840, 615, 255);
 
     Text1[0] =
         forms::Place<forms::TextBox>(this, QStringLiteral("Text1(0)"), 5640, 1200, 1980, 300);
     Text1[0]->setMaxLength(kNameLength);
 
-    Label5 = NewLabel(this, QStringLiteral("Label5"), kNoteLabel, 5640, 1680, 615, 255);
+    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 5640, 1680, 615, 255);
 
     Text1[1] = forms::Place<forms::TextBox>(this, QStringLiteral("Text1(1)"), 5640, 2040, 1995,
                                             1260, forms::TextBox::Kind::MultiLine);

@@ -40,11 +40,8 @@ constexpr int kPanelLefts[kEntryColumns] = {0, 1510, 3030, 4550, 7580, 6060};
 
 }  // namespace
 
-frmsumi::frmsumi(QWidget* parent) : support::Screen(parent, support::FailureWarnings::Silent) {
-    setObjectName(QStringLiteral("frmsumi"));
-    setWindowTitle(Text(kCaption));
-    setClientSize(11070, 6330);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmsumi::frmsumi(QWidget* parent)
+    : support::Screen({"frmsumi", kCaption, 11070, 6330}, parent, support::FailureWarnings::Silent) {
     BuildControls();
     On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
 }

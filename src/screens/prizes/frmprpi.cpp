@@ -66,29 +66,10 @@ constexpr int kKeyCol = 1;
 
 QString Trimmed(const forms::TextBox* box) { return shared::TrimBlanks(box->text()); }
 
-forms::Label* NewLabel(QWidget* parent, const QString& name, const char* caption, int left, int top,
-                       int width, int height) {
-    auto* label = forms::Place<forms::Label>(parent, name, left, top, width, height,
-                                             caption ? Text(caption) : QString());
-    label->setTransparent(true);
-    return label;
-}
-
-forms::TextBox* NewBox(QWidget* parent, const QString& name, forms::TextBox::Kind kind,
-                       int maxLength, int left, int top, int width, int height) {
-    auto* box = forms::Place<forms::TextBox>(parent, name, left, top, width, height, kind);
-    box->setMaxLength(maxLength);
-    box->setBackColor(forms::VbColor(forms::kHighlightText));
-    return box;
-}
-
 }  // namespace
 
-frmprpi::frmprpi(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmprpi"));
-    setWindowTitle(Text(kCaption));
-    setClientSize(9765, 5700);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmprpi::frmprpi(QWidget* parent)
+    : support::Screen({"frmprpi", kCaption, 9765, 5700}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -101,17 +82,15 @@ void frmprpi::BuildControls() {
     const int frameWidths[] = {3615, 2415, 2415};
     for (int i = 0; i < 3; ++i) {
         Label7[i] =
-            NewLabel(this, QStringLiteral("Label7(%1)").arg(i), i == 2 ? kEditorFrame : nullptr,
-                     frameLefts[i], 360, frameWidths[i], 5175);
+            forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i), i == 2 ? Text(kEditorFrame) : QString(), frameLefts[i], 360, frameWidths[i], 5175);
         Label7[i]->setBorder(true);
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
     Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
-    Label1 = NewLabel(this, QStringLiteral("Label1"), kStudentNumberLabel, 360, 480, 1935, 255);
-    Text2 = NewBox(this, QStringLiteral("Text2"), forms::TextBox::Kind::SingleLine, 10, 2280, 480,
-                   1455, 300);
+    Label1 = forms::PlainLabel(this, QStringLiteral("Label1"), Text(kStudentNumberLabel), 360, 480, 1935, 255);
+    Text2 = forms::EntryBox(this, QStringLiteral("Text2"), 2280, 480, 1455, 300, 10);
 
     MSFlexGrid1 =
         forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 360, 840, 3405, 4575);
@@ -119,30 +98,25 @@ void frmprpi::BuildControls() {
     const char* arrows[] = {kGiveArrow, kRemoveArrow};
     const int arrowTops[] = {2280, 3120};
     for (int i = 0; i < 2; ++i) {
-        Label6[i] = NewLabel(this, QStringLiteral("Label6(%1)").arg(i), arrows[i], 3840,
-                             arrowTops[i], 855, 255);
+        Label6[i] = forms::PlainLabel(this, QStringLiteral("Label6(%1)").arg(i), Text(arrows[i]), 3840, arrowTops[i], 855, 255);
         Label6[i]->setTransparent(false);
         Label6[i]->setBackColor(forms::VbColor(forms::kSilver));
         Label6[i]->setFont(forms::VbFont(forms::kSong, 12));
     }
 
-    Text3[0] = NewBox(this, QStringLiteral("Text3(0)"), forms::TextBox::Kind::SingleLine, 14, 4800,
-                      0, 1500, 300);
+    Text3[0] = forms::EntryBox(this, QStringLiteral("Text3(0)"), 4800, 0, 1500, 300, 14);
     Text3[0]->hide();
-    Label3 = NewLabel(this, QStringLiteral("Label3"), kDateLabel, 4800, 480, 2175, 255);
-    Text3[1] = NewBox(this, QStringLiteral("Text3(1)"), forms::TextBox::Kind::SingleLine, 10, 4800,
-                      840, 2145, 300);
+    Label3 = forms::PlainLabel(this, QStringLiteral("Label3"), Text(kDateLabel), 4800, 480, 2175, 255);
+    Text3[1] = forms::EntryBox(this, QStringLiteral("Text3(1)"), 4800, 840, 2145, 300, 10);
 
     Label2 = forms::TitleLabel(this, QStringLiteral("Label2"), Text(kKindListTitle), 4800, 1440,
                                2175, 375);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 4800, 1800, 2175, 3630);
 
-    Label4 = NewLabel(this, QStringLiteral("Label4"), kKindNameLabel, 7320, 1440, 1935, 255);
-    Text1[0] = NewBox(this, QStringLiteral("Text1(0)"), forms::TextBox::Kind::SingleLine, 10, 7320,
-                      1680, 2145, 300);
-    Label5 = NewLabel(this, QStringLiteral("Label5"), kNoteLabel, 7320, 2280, 1935, 255);
-    Text1[1] = NewBox(this, QStringLiteral("Text1(1)"), forms::TextBox::Kind::MultiLine, 30, 7320,
-                      2520, 2145, 1140);
+    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kKindNameLabel), 7320, 1440, 1935, 255);
+    Text1[0] = forms::EntryBox(this, QStringLiteral("Text1(0)"), 7320, 1680, 2145, 300, 10);
+    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 7320, 2280, 1935, 255);
+    Text1[1] = forms::EntryBox(this, QStringLiteral("Text1(1)"), 7320, 2520, 2145, 1140, 30, forms::TextBox::Kind::MultiLine);
 
     Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 8280, 4200,
                                    1095, 375);

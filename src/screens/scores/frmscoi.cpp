@@ -89,11 +89,8 @@ using support::Hint;
 
 }  // namespace
 
-frmscoi::frmscoi(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmscoi"));
-    setWindowTitle(Text(kCaption));
-    setClientSize(8655, 7260);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmscoi::frmscoi(QWidget* parent)
+    : support::Screen({"frmscoi", kCaption, 8655, 7260}, parent) {
     BuildControls();
     ConnectHandlers();
 }

@@ -92,11 +92,8 @@ constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 852
 
 }  // namespace
 
-frmstsi::frmstsi(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmstsi"));
-    setWindowTitle(Text(kCaption));
-    setClientSize(11175, 7155);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmstsi::frmstsi(QWidget* parent)
+    : support::Screen({"frmstsi", kCaption, 11175, 7155}, parent) {
     BuildControls();
     ConnectHandlers();
 }

@@ -1,6 +1,8 @@
 #include "screens/support/screen.h"
 
 #include "core/forms/messagebox.h"
+#include "core/forms/palette.h"
+#include "core/forms/units.h"
 #include "data/runquery.h"
 #include "shared/rowkey.h"
 
@@ -14,6 +16,14 @@ QString SelectAll(const QString& table) { return QStringLiteral("select * from "
 
 Screen::Screen(QWidget* parent, FailureWarnings warnings)
     : forms::Form(parent), warnings_(warnings) {}
+
+Screen::Screen(const ScreenWindow& window, QWidget* parent, FailureWarnings warnings)
+    : Screen(parent, warnings) {
+    setObjectName(Text(window.name));
+    setWindowTitle(Text(window.caption));
+    setClientSize(window.widthTwips, window.heightTwips);
+    setBackColor(forms::VbColor(forms::kLightGrey));
+}
 
 void Screen::load() {
     forms::FailureNotice::Action action(failures_);

@@ -33,10 +33,21 @@ enum class AddOutcome {
 // keystroke never interrupts the typing: a failed read shows as one that found nothing.
 enum class FailureWarnings { Shown, Silent };
 
+// How a screen's window stands before its controls are built: its object name, its caption
+// and its client size in twips, on the light grey that every screen is painted in.
+struct ScreenWindow {
+    const char* name;
+    const char* caption;
+    int widthTwips;
+    int heightTwips;
+};
+
 class Screen : public forms::Form {
     Q_OBJECT
   public:
     explicit Screen(QWidget* parent = nullptr, FailureWarnings warnings = FailureWarnings::Shown);
+    Screen(const ScreenWindow& window, QWidget* parent,
+           FailureWarnings warnings = FailureWarnings::Shown);
 
   protected:
     // The screen's loading, run once inside one operator action (see On).

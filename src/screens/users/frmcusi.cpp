@@ -85,11 +85,8 @@ constexpr const char* kDeleteLabels[] = {kNameLabel, kPasswordLabel};
 
 }  // namespace
 
-frmcusi::frmcusi(QWidget* parent) : support::Screen(parent) {
-    setObjectName(QStringLiteral("frmcusi"));
-    setWindowTitle(Text(kTitle));
-    setClientSize(7095, 4425);
-    setBackColor(forms::VbColor(forms::kLightGrey));
+frmcusi::frmcusi(QWidget* parent)
+    : support::Screen({"frmcusi", kTitle, 7095, 4425}, parent) {
     BuildControls();
     ConnectHandlers();
 }
