@@ -46,15 +46,14 @@ const Statement kStatements[] = {
 void RegisterStatement(const Statement& s) {
     benchmark::RegisterBenchmark((std::string(s.figure) + "/program").c_str(),
                                  [s](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(ProgramRead(s.sql, s.values));
-                                 })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(s.figure) + "/floor").c_str(),
-                                 [s](benchmark::State& state) {
                                      for (auto _ : state)
-                                         benchmark::DoNotOptimize(bench::RawRead(g_file, s.sql, s.values));
+                                         benchmark::DoNotOptimize(ProgramRead(s.sql, s.values));
                                  })
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(s.figure) + "/floor").c_str(), [s](benchmark::State&
+                                                                                     state) {
+        for (auto _ : state) benchmark::DoNotOptimize(bench::RawRead(g_file, s.sql, s.values));
+    })->Unit(benchmark::kMillisecond);
 }
 
 // A query screen reads its statement twice: once to count, once to fill.
@@ -67,14 +66,13 @@ void RegisterTwoPass(const char* figure, const char* sql, QStringList values) {
                                      }
                                  })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(figure) + "/floor").c_str(),
-                                 [=](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
-                                         benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
-                                     }
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(figure) + "/floor").c_str(), [=](benchmark::State&
+                                                                                   state) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
+            benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
+        }
+    })->Unit(benchmark::kMillisecond);
 }
 
 void RemoveBenchScores() {
@@ -138,8 +136,11 @@ int main(int argc, char** argv) {
     RegisterTwoPass("query: scores of one class, two passes",
                     "select * from score_Form where score_Cla=?", {"20030001"});
     RegisterTwoPass("query: all scores, two passes", "select * from score_Form", {});
-    benchmark::RegisterBenchmark("add: one score/program", AddScoreProgram)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("add: one score/floor", AddScoreFloor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sign-in: VerifyPassword", VerifyPasswordAlone)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("add: one score/program", AddScoreProgram)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("add: one score/floor", AddScoreFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("sign-in: VerifyPassword", VerifyPasswordAlone)
+        ->Unit(benchmark::kMillisecond);
     return bench::RunAndReport(argc, argv);
 }

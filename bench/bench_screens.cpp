@@ -21,10 +21,10 @@
 #include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
 #include "data/runquery.h"
-#include "shared/passwords.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"
+#include "shared/passwords.h"
 #include "support/memory.h"
 #include "support/raw.h"
 #include "support/report.h"
@@ -46,7 +46,8 @@ QString FirstValue(const char* sql, const QStringList& values = {}) {
 void PickSample() {
     g_students << FirstValue("select student_NO from student_Form limit 1 offset 25000")
                << FirstValue("select student_NO from student_Form limit 1 offset 25001");
-    g_class = FirstValue("select student_Cla from student_Form where student_NO=?", {g_students[0]});
+    g_class =
+        FirstValue("select student_Cla from student_Form where student_NO=?", {g_students[0]});
     g_course = FirstValue("select course_Name from class_Cour where class_NO=?", {g_class});
 }
 
@@ -103,27 +104,31 @@ void AddStudentProgram(benchmark::State& state) {
         dup->Close();
         auto rs = data::RunQuery(QStringLiteral("select * from student_Form"), {}, status);
         rs->AddNew();
-        const QStringList values{number, "测试", "男", "1990-1-1", g_class, "13800000000",
-                                 "2006-9-1", "合肥", ""};
+        const QStringList values{number,        "测试",     "男",   "1990-1-1", g_class,
+                                 "13800000000", "2006-9-1", "合肥", ""};
         for (int i = 0; i < values.size(); ++i) rs->Fields(i).SetValue(values.at(i));
         rs->Update(status);
         rs->Close();
     }
     QString status;
-    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"B%"}, status);
+    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"B%"},
+                   status);
 }
 
 void AddStudentFloor(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         const QByteArray number = QStringLiteral("C%1").arg(n++, 9, 10, QLatin1Char('0')).toUtf8();
-        bench::RawRead(g_file, "select * from student_Form where student_NO=?", {QString::fromUtf8(number)});
+        bench::RawRead(g_file, "select * from student_Form where student_NO=?",
+                       {QString::fromUtf8(number)});
         sqlite3* db = nullptr;
         sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "insert into student_Form values (?, '测试', '男', '1990-01-01', ?, "
-                           "'13800000000', '2006-09-01', '合肥', '')", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into student_Form values (?, '测试', '男', '1990-01-01', ?, "
+                           "'13800000000', '2006-09-01', '合肥', '')",
+                           -1, &stmt, nullptr);
         const QByteArray cls = g_class.toUtf8();
         sqlite3_bind_text(stmt, 1, number.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, cls.constData(), -1, SQLITE_TRANSIENT);
@@ -132,7 +137,8 @@ void AddStudentFloor(benchmark::State& state) {
         sqlite3_close_v2(db);
     }
     QString status;
-    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"C%"}, status);
+    data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"C%"},
+                   status);
 }
 
 void QueryScores(benchmark::State& state, bool oneClass) {
@@ -152,7 +158,8 @@ void QueryScores(benchmark::State& state, bool oneClass) {
 }
 
 void QueryScoresFloor(benchmark::State& state, bool oneClass) {
-    const char* sql = oneClass ? "select * from score_Form where score_Cla=?" : "select * from score_Form";
+    const char* sql =
+        oneClass ? "select * from score_Form where score_Cla=?" : "select * from score_Form";
     const QStringList values = oneClass ? QStringList{g_class} : QStringList{};
     for (auto _ : state) {
         bench::RawRead(g_file, sql, values);
@@ -180,7 +187,8 @@ class PersonsClick : public QObject {
         handled_ = false;
         times_ = {};
         // Connected after the screen's own handler, so it runs when that one has ended.
-        const auto done = connect(button_, &QAbstractButton::clicked, this, [this] { handled_ = true; });
+        const auto done =
+            connect(button_, &QAbstractButton::clicked, this, [this] { handled_ = true; });
         bar_->installEventFilter(this);
         grid_->installEventFilter(this);
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -189,8 +197,8 @@ class PersonsClick : public QObject {
         clock_.start();
         QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonPress, at, global,
                                                              Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonRelease, at,
-                                                             global, Qt::LeftButton, {}, {}));
+        QCoreApplication::postEvent(button_, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                             Qt::LeftButton, {}, {}));
         loop.exec();
         // The loop ends once the grid's paint has been flushed.
         if (handled_) times_.gridMs = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
@@ -273,7 +281,8 @@ void FillFloor(benchmark::State& state, const char* sql) {
 
 void RemoveBenchScores() {
     QString status;
-    data::RunQuery(QStringLiteral("delete from score_Form where score_Per like ?"), {"bench%"}, status);
+    data::RunQuery(QStringLiteral("delete from score_Form where score_Per like ?"), {"bench%"},
+                   status);
 }
 
 // Adding one score through the screen: every statement of the add, the append included.
@@ -305,7 +314,8 @@ void AddScoreFloor(benchmark::State& state) {
         sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "insert into score_Form values (?, ?, ?, ?, ?, '88')", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, "insert into score_Form values (?, ?, ?, ?, ?, '88')", -1, &stmt,
+                           nullptr);
         const QByteArray values[] = {QByteArray::number(n), period.toUtf8(), g_class.toUtf8(),
                                      g_students[0].toUtf8(), g_course.toUtf8()};
         for (int i = 0; i < 5; ++i)
@@ -355,25 +365,38 @@ int main(int argc, char** argv) {
     Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
     benchmark::RegisterBenchmark("query: scores of one class into the grid/program",
                                  [](benchmark::State& s) { QueryScores(s, true); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("query: scores of one class into the grid/floor",
                                  [](benchmark::State& s) { QueryScoresFloor(s, true); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("query: all scores into the grid/program",
                                  [](benchmark::State& s) { QueryScores(s, false); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("query: all scores into the grid/floor",
                                  [](benchmark::State& s) { QueryScoresFloor(s, false); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("click: all scores, to the grid shown/program", ClickAllScores)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-    benchmark::RegisterBenchmark("click: all scores, to the grid shown/floor",
-                                 [](benchmark::State& s) { FillFloor(s, "select * from score_Form"); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark(
+        "click: all scores, to the grid shown/floor",
+        [](benchmark::State& s) { FillFloor(s, "select * from score_Form"); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     Register("click: all students, to the grid shown/program", ClickAllStudents);
-    benchmark::RegisterBenchmark("click: all students, to the grid shown/floor",
-                                 [](benchmark::State& s) { FillFloor(s, "select * from student_Form"); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(
+        "click: all students, to the grid shown/floor",
+        [](benchmark::State& s) { FillFloor(s, "select * from student_Form"); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     Register("sign-in: load and OK/program", SignInProgram);
     Register("sign-in: load and OK/floor", SignInFloor);
     Register("add: one student/program", AddStudentProgram);

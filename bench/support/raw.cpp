@@ -1,8 +1,7 @@
 #include "support/raw.h"
 
-#include <sqlite3.h>
-
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QFile>
 
@@ -22,7 +21,8 @@ long long RawRead(const QString& file, const char* sql, const QStringList& value
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            if (sqlite3_column_text(stmt, c)) bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+            if (sqlite3_column_text(stmt, c))
+                bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, c));
         }
         ++rows;
     }

@@ -10,7 +10,7 @@ namespace bench {
 namespace {
 
 class MedianCollector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -27,7 +27,8 @@ public:
         for (const auto& [name, value] : medians_) {
             const auto slash = name.rfind('/');
             const std::string figure = name.substr(0, slash);
-            const std::string side = slash == std::string::npos ? "program" : name.substr(slash + 1);
+            const std::string side =
+                slash == std::string::npos ? "program" : name.substr(slash + 1);
             auto& pair = pairs[figure];
             (side == "floor" ? pair.second : pair.first) = value;
         }
@@ -45,7 +46,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> medians_;
     benchmark::TimeUnit unit_ = benchmark::kMillisecond;
 };

@@ -98,7 +98,7 @@ QString Ask(const char* prompt) {
 // Reads a password from the terminal with the echo turned off.
 QString AskSecret(const char* prompt) {
     std::cerr << prompt << std::flush;
-    termios old {};
+    termios old{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
     if (terminal) {
         termios quiet = old;
@@ -115,14 +115,17 @@ QString AskSecret(const char* prompt) {
 
 QString DescribeProblem(shared::AccountProblem problem) {
     switch (problem) {
-        case shared::AccountProblem::EmptyName: return QStringLiteral("the user name is empty");
+        case shared::AccountProblem::EmptyName:
+            return QStringLiteral("the user name is empty");
         case shared::AccountProblem::NameTooLong:
             return QStringLiteral("the user name has more than %1 characters")
                 .arg(shared::kUserNameWidth);
-        case shared::AccountProblem::EmptyPassword: return QStringLiteral("the password is empty");
+        case shared::AccountProblem::EmptyPassword:
+            return QStringLiteral("the password is empty");
         case shared::AccountProblem::PasswordsDiffer:
             return QStringLiteral("the two passwords differ");
-        case shared::AccountProblem::None: break;
+        case shared::AccountProblem::None:
+            break;
     }
     return {};
 }

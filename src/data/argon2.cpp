@@ -33,7 +33,8 @@ QByteArray Argon2idHash(const QByteArray& secret) {
 // A stored form that asks for more (written by hand, or damaged) would stall the check for
 // minutes; it verifies nothing.
 bool WithinOwnCost(const QByteArray& hash) {
-    static const QRegularExpression cost(QStringLiteral("^\\$argon2id\\$v=\\d+\\$m=(\\d+),t=(\\d+),p=\\d+\\$"));
+    static const QRegularExpression cost(
+        QStringLiteral("^\\$argon2id\\$v=\\d+\\$m=(\\d+),t=(\\d+),p=\\d+\\$"));
     const QRegularExpressionMatch match = cost.match(QString::fromLatin1(hash));
     if (!match.hasMatch()) return false;
     bool memoryRead = false, passesRead = false;

@@ -48,7 +48,7 @@ bool ParseConnectionText(const QString& text, ConnectionParts& parts) {
 // WAL every time a statement's own connection closes. It is dropped when the file at that
 // path is replaced by another one.
 class IdleConnection {
-public:
+  public:
     void KeepOpen(const QString& file) {
         struct stat st {};
         if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
@@ -72,7 +72,7 @@ public:
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
-private:
+  private:
     void Drop() {
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -150,8 +150,7 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                   : QStringLiteral("out of memory");
+        error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -160,8 +159,8 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
     // synchronous is per connection. Memory-mapped I/O stays off, as it is by default: an I/O
     // error there would end the program.
     char* message = nullptr;
-    const char* settings = create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                                  : "PRAGMA synchronous=FULL;";
+    const char* settings =
+        create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA synchronous=FULL;";
     const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));

@@ -36,7 +36,7 @@ void SettleDatabase();
 // One open connection to the database file. Closing it never checkpoints: one idle
 // connection per file is held for the life of the process so the WAL stays in place.
 class Connection {
-public:
+  public:
     // Opens the file that the connection text names and checks its password. On failure
     // returns nothing and leaves the engine's description in `error`.
     static std::shared_ptr<Connection> Open(const QString& connectionText, QString& error);
@@ -51,7 +51,7 @@ public:
     // Runs a statement without values; on failure leaves the description in `error`.
     bool Exec(const char* sql, QString& error);
 
-private:
+  private:
     sqlite3* db_;
 };
 

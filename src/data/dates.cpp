@@ -1,7 +1,8 @@
 #include "data/dates.h"
-#include "data/text.h"
 
 #include <QRegularExpression>
+
+#include "data/text.h"
 
 namespace data {
 
@@ -20,8 +21,7 @@ std::optional<QDate> ParseDateText(const QString& text) {
     // The separator is captured once and must repeat, so "2006-3/5" is no date.
     static const QRegularExpression dashed(
         QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression chinese(
-        QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
     const QString t = TrimBlanks(text);
     if (const auto m = dashed.match(t); m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());

@@ -21,7 +21,7 @@ void NoteFailure(const Connection* connection);
 
 // A prepared statement that finalizes itself.
 class PreparedStatement {
-public:
+  public:
     PreparedStatement() = default;
     ~PreparedStatement();
     PreparedStatement(const PreparedStatement&) = delete;
@@ -33,7 +33,7 @@ public:
     bool BindTexts(const QStringList& values, QString& error);
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };

@@ -1,7 +1,8 @@
-#include "base/text.h"
 #include "data/rowset.h"
 
 #include <sqlite3.h>
+
+#include "base/text.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -12,8 +13,8 @@
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/runquery.h"
-#include "data/text.h"
 #include "data/schema.h"
+#include "data/text.h"
 
 namespace data {
 
@@ -34,9 +35,12 @@ int TypeOfDeclared(const char* declared) {
 
 int TypeOfValue(int sqliteType) {
     switch (sqliteType) {
-        case SQLITE_INTEGER: return kTypeInteger;
-        case SQLITE_FLOAT: return kTypeDouble;
-        default: return kTypeText;
+        case SQLITE_INTEGER:
+            return kTypeInteger;
+        case SQLITE_FLOAT:
+            return kTypeDouble;
+        default:
+            return kTypeText;
     }
 }
 
@@ -52,7 +56,8 @@ QString TableOfSelectAll(const QByteArray& sql) {
 // column refuses it.
 std::optional<QString> StoredText(const QVariant& value, int type) {
     if (type == kTypeDate) {
-        if (value.typeId() == QMetaType::QDate) return value.toDate().toString(base::Text(kDateFormat));
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(base::Text(kDateFormat));
         const auto date = ParseDateText(value.toString());
         if (!date) return std::nullopt;
         return date->toString(base::Text(kDateFormat));
@@ -176,10 +181,18 @@ bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
             Column& column = columns_[static_cast<size_t>(c)];
             if (column.type == 0 && type != SQLITE_NULL) column.type = TypeOfValue(type);
             switch (type) {
-                case SQLITE_NULL: kinds_.push_back(Kind::Null); break;
-                case SQLITE_INTEGER: kinds_.push_back(Kind::Integer); break;
-                case SQLITE_FLOAT: kinds_.push_back(Kind::Real); break;
-                default: kinds_.push_back(Kind::Text); break;
+                case SQLITE_NULL:
+                    kinds_.push_back(Kind::Null);
+                    break;
+                case SQLITE_INTEGER:
+                    kinds_.push_back(Kind::Integer);
+                    break;
+                case SQLITE_FLOAT:
+                    kinds_.push_back(Kind::Real);
+                    break;
+                default:
+                    kinds_.push_back(Kind::Text);
+                    break;
             }
             if (type != SQLITE_NULL) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
@@ -208,8 +221,8 @@ bool RowSet::CountFromTally() {
     if (table_.isEmpty()) return false;
     PreparedStatement stmt;
     QString ignored;
-    const QByteArray sql = QByteArray("select row_Count from ") + kTallyTable +
-                           " where table_Name = ?";
+    const QByteArray sql =
+        QByteArray("select row_Count from ") + kTallyTable + " where table_Name = ?";
     if (!stmt.Prepare(connection_->handle(), sql, ignored) || !stmt.BindTexts({table_}, ignored))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
@@ -326,10 +339,14 @@ QVariant RowSet::CellValue(int column) const {
     if (cell < 0) return {};
     const QString text = CellText(column);
     switch (kinds_[static_cast<size_t>(cell)]) {
-        case Kind::Null: return {};
-        case Kind::Integer: return text.toLongLong();
-        case Kind::Real: return text.toDouble();
-        case Kind::Text: return text;
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return text.toLongLong();
+        case Kind::Real:
+            return text.toDouble();
+        case Kind::Text:
+            return text;
     }
     return {};
 }
@@ -366,9 +383,9 @@ bool RowSet::AppendRow(QString& error) {
         names << QLatin1Char('"') + column.name + QLatin1Char('"');
         markers << QStringLiteral("?");
     }
-    const QString sql = QStringLiteral("insert into \"%1\" (%2) values (%3)")
-                            .arg(table_, names.join(QLatin1Char(',')),
-                                 markers.join(QLatin1Char(',')));
+    const QString sql =
+        QStringLiteral("insert into \"%1\" (%2) values (%3)")
+            .arg(table_, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
     PreparedStatement stmt;
     if (!stmt.Prepare(connection_->handle(), sql.toUtf8(), error)) return false;
     if (!BindNewRow(stmt.get(), error)) return false;

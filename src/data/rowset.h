@@ -24,7 +24,7 @@ inline constexpr int kTypeText = 202;
 
 // One column of the current row, or of the row being added after AddNew.
 class Field {
-public:
+  public:
     QVariant Value() const;   // null-aware
     QString Text() const;     // Null becomes the empty text
     QString Trimmed() const;  // Text() without blanks (character 32) at both ends
@@ -36,7 +36,7 @@ public:
     // Sets the column of the row being added (after AddNew, before Update).
     void SetValue(const QVariant& value) const;
 
-private:
+  private:
     friend class RowSet;
     Field(RowSet* rowSet, int index) : rowSet_(rowSet), index_(index) {}
     RowSet* rowSet_;
@@ -47,7 +47,7 @@ private:
 // are first asked for, then all at once, and the statement is finalized, so an open row set
 // holds no read lock; it keeps its connection only for appends.
 class RowSet {
-public:
+  public:
     ~RowSet();
     RowSet(const RowSet&) = delete;
     RowSet& operator=(const RowSet&) = delete;
@@ -82,11 +82,10 @@ public:
 
     // Opens a row set on `sql` (already trimmed). Reads the rows at once when there are few,
     // and otherwise asks the engine for the count. Returns nothing on failure.
-    static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection,
-                                        const QString& sql, const QStringList& values,
-                                        QString& error);
+    static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection, const QString& sql,
+                                        const QStringList& values, QString& error);
 
-private:
+  private:
     friend class Field;
     struct Column {
         QString name;

@@ -1,18 +1,17 @@
-#include "base/text.h"
 #include "data/schema.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
+#include "base/text.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
@@ -63,7 +62,10 @@ const std::vector<TableDef>& TableDefs() {
           {"score_Val", kText}}},
         {"prize_Form", {{"prize_Name", kText}, {"prize_Rem", kText}}},
         {"prize_Stud",
-         {{"prize_No", kText}, {"prize_Stu", kText}, {"prize_Date", "DATE"}, {"prize_Kind", kText}}},
+         {{"prize_No", kText},
+          {"prize_Stu", kText},
+          {"prize_Date", "DATE"},
+          {"prize_Kind", kText}}},
     };
     return defs;
 }
@@ -98,7 +100,8 @@ const char* const kTalliedTables[] = {"student_Form", "score_Form", "prize_Stud"
 
 QStringList TallyStatements() {
     QStringList statements;
-    statements << QStringLiteral("CREATE TABLE %1 (table_Name TEXT COLLATE NOCASE, row_Count INTEGER)")
+    statements << QStringLiteral(
+                      "CREATE TABLE %1 (table_Name TEXT COLLATE NOCASE, row_Count INTEGER)")
                       .arg(QLatin1String(kTallyTable));
     for (const char* name : kTalliedTables) {
         const QString table = QLatin1String(name);
@@ -186,8 +189,8 @@ bool MakeOwnerOnlyFolder(const QString& folder, QString& error) {
         error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 
@@ -273,8 +276,7 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
     if (!db) return false;
     QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
-              ExecAll(db, SchemaStatements(), error) &&
-              WriteGateVerifier(db, verifier, error) &&
+              ExecAll(db, SchemaStatements(), error) && WriteGateVerifier(db, verifier, error) &&
               InsertFirstAccount(db, userId, passwordHash, error) &&
               ExecAll(db, {QStringLiteral("COMMIT")}, error) &&
               // Everything into the file itself: its write-ahead log keeps the partial name.

@@ -37,7 +37,7 @@ class Connection;
 // roll back. A Write transaction cannot join a plain one that has already run a statement
 // (the lock can no longer come before its check): the whole transaction then fails.
 class Transaction {
-public:
+  public:
     enum Lock {
         Deferred,  // BEGIN: the write lock comes with the first write
         Write,     // BEGIN IMMEDIATE: the write lock comes before the first statement
@@ -54,7 +54,7 @@ public:
     bool Commit(QString& status);
     bool Failed() const;
 
-private:
+  private:
     bool joined_;
     bool done_ = false;
 };

@@ -18,31 +18,32 @@ constexpr int kCoursesPerClass = 12;
 constexpr int kCoursesPerPeriod = 10;
 constexpr int kRowsPerTransaction = 100000;
 
-const std::array kSurnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
-                              "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
-                              "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
-                              "欧阳", "司马", "诸葛"};
+const std::array kSurnames = {"王", "李", "张", "刘",   "陈",   "杨",  "黄", "赵", "吴",
+                              "周", "徐", "孙", "马",   "朱",   "胡",  "郭", "何", "高",
+                              "林", "罗", "郑", "梁",   "谢",   "宋",  "唐", "许", "韩",
+                              "冯", "邓", "曹", "欧阳", "司马", "诸葛"};
 const std::array kGivenChars = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋",
                                 "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平",
                                 "刚", "桂", "英", "华", "建", "文", "玉", "兰", "晨", "浩",
                                 "宇", "欣", "怡", "俊", "婷", "雪", "琳", "鹏", "飞", "辉"};
-const std::array kMajors = {"软件", "计科", "网络", "信管", "电子", "通信", "数学", "物理",
-                            "化学", "英语", "会计", "金融"};
-const std::array kCourses = {"高等数学", "大学英语", "线性代数", "概率统计", "C语言程序设计",
-                             "数据结构", "操作系统", "计算机网络", "数据库原理", "软件工程",
-                             "大学物理", "离散数学", "编译原理", "计算机组成原理", "电路分析",
-                             "数字逻辑", "专业英语", "体育", "思想道德修养", "毛泽东思想概论"};
-const std::array kPrizes = {"三好学生", "优秀学生干部", "一等奖学金", "二等奖学金", "三等奖学金",
-                            "优秀团员", "竞赛获奖", "通报批评", "警告处分", "严重警告处分",
-                            "记过处分", "留校察看"};
-const std::array kProvinces = {"北京市", "上海市", "安徽省合肥市", "江苏省南京市", "浙江省杭州市",
-                               "山东省济南市", "湖北省武汉市", "四川省成都市", "广东省广州市",
-                               "河南省郑州市"};
-const std::array kRoads = {"人民路", "长江路", "黄山路", "解放路", "和平路", "建设路", "中山路",
-                           "朝阳路"};
+const std::array kMajors = {"软件", "计科", "网络", "信管", "电子", "通信",
+                            "数学", "物理", "化学", "英语", "会计", "金融"};
+const std::array kCourses = {"高等数学",      "大学英语",       "线性代数",     "概率统计",
+                             "C语言程序设计", "数据结构",       "操作系统",     "计算机网络",
+                             "数据库原理",    "软件工程",       "大学物理",     "离散数学",
+                             "编译原理",      "计算机组成原理", "电路分析",     "数字逻辑",
+                             "专业英语",      "体育",           "思想道德修养", "毛泽东思想概论"};
+const std::array kPrizes = {"三好学生",   "优秀学生干部", "一等奖学金", "二等奖学金",
+                            "三等奖学金", "优秀团员",     "竞赛获奖",   "通报批评",
+                            "警告处分",   "严重警告处分", "记过处分",   "留校察看"};
+const std::array kProvinces = {"北京市",       "上海市",       "安徽省合肥市", "江苏省南京市",
+                               "浙江省杭州市", "山东省济南市", "湖北省武汉市", "四川省成都市",
+                               "广东省广州市", "河南省郑州市"};
+const std::array kRoads = {"人民路", "长江路", "黄山路", "解放路",
+                           "和平路", "建设路", "中山路", "朝阳路"};
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : engine_(seed) {}
     int Below(int n) { return static_cast<int>(engine_() % static_cast<std::uint64_t>(n)); }
     template <typename Array>
@@ -50,12 +51,12 @@ public:
         return QString::fromUtf8(items[static_cast<size_t>(Below(static_cast<int>(items.size())))]);
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(sqlite3* db) : db_(db) {}
     ~Writer() { sqlite3_finalize(stmt_); }
 
@@ -81,7 +82,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Fail(QString& error) {
         error = QString::fromUtf8(sqlite3_errmsg(db_));
         return false;
@@ -108,7 +109,8 @@ QString ChineseName(Random& random) {
 }
 
 QString Date(int year, Random& random) {
-    return QDate(year, 1 + random.Below(12), 1 + random.Below(28)).toString(QStringLiteral("yyyy-MM-dd"));
+    return QDate(year, 1 + random.Below(12), 1 + random.Below(28))
+        .toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString Telephone(Random& random) {
@@ -172,8 +174,8 @@ bool WriteStudent(Writer& students, int index, const School& school, Random& ran
 bool GenerateSchool(const QString& file, const SchoolSize& size,
                     const std::function<void(const QString&)>& progress, QString& error) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
         return false;
@@ -186,10 +188,12 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
         Writer w(db);
         ok = w.Exec("PRAGMA synchronous=OFF; BEGIN", error) &&
              WriteClassesAndCourses(w, random, classCount, school, error);
-        if (ok) progress(QStringLiteral("%1 classes, %2 courses").arg(classCount).arg(kCourses.size()));
+        if (ok)
+            progress(QStringLiteral("%1 classes, %2 courses").arg(classCount).arg(kCourses.size()));
 
         ok = ok && w.Begin("insert into student_Form values (?, ?, ?, ?, ?, ?, ?, ?, ?)", error);
-        for (int i = 0; ok && i < size.students; ++i) ok = WriteStudent(w, i, school, random, error);
+        for (int i = 0; ok && i < size.students; ++i)
+            ok = WriteStudent(w, i, school, random, error);
         if (ok) progress(QStringLiteral("%1 students").arg(size.students));
 
         QDateTime clock(QDate(2006, 1, 1), QTime(0, 0));
@@ -200,9 +204,11 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
             const int year = 2003 + static_cast<int>(c % 4);
             const auto& courses = school.classCourses[c];
             for (int period = 0; ok && period < 2; ++period) {
-                const QString name = QStringLiteral("%1-%2-%3").arg(year).arg(year + 1).arg(period + 1);
+                const QString name =
+                    QStringLiteral("%1-%2-%3").arg(year).arg(year + 1).arg(period + 1);
                 for (int k = 0; ok && k < kCoursesPerPeriod; ++k) {
-                    const int course = courses[static_cast<size_t>((k + period * 2) % kCoursesPerClass)];
+                    const int course =
+                        courses[static_cast<size_t>((k + period * 2) % kCoursesPerClass)];
                     ok = w.Row({Key(clock, random), name, school.classes[c], StudentNumber(i),
                                 QString::fromUtf8(kCourses[static_cast<size_t>(course)]),
                                 QString::number(40 + random.Below(61))},
@@ -215,7 +221,8 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
         if (ok) progress(QStringLiteral("%1 scores").arg(scores));
 
         if (ok && w.Begin("insert into prize_Form values (?, ?)", error))
-            for (const char* prize : kPrizes) ok = ok && w.Row({QString::fromUtf8(prize), QString()}, error);
+            for (const char* prize : kPrizes)
+                ok = ok && w.Row({QString::fromUtf8(prize), QString()}, error);
         qint64 prizes = 0;
         QDateTime prizeClock(QDate(2007, 1, 1), QTime(0, 0));
         ok = ok && w.Begin("insert into prize_Stud values (?, ?, ?, ?)", error);
@@ -223,8 +230,8 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
             const int count = 2 + random.Below(5);  // 2..6, about 4
             const int year = 2003 + (i / kStudentsPerClass) % 4;
             for (int k = 0; ok && k < count; ++k, ++prizes)
-                ok = w.Row({Key(prizeClock, random), StudentNumber(i), Date(year + 1 + random.Below(3), random),
-                            random.Pick(kPrizes)},
+                ok = w.Row({Key(prizeClock, random), StudentNumber(i),
+                            Date(year + 1 + random.Below(3), random), random.Pick(kPrizes)},
                            error);
         }
         if (ok) progress(QStringLiteral("%1 rewards and penalties").arg(prizes));

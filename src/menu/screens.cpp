@@ -22,13 +22,20 @@ std::function<forms::Form*()> Make() {
 core::ScreenList Screens() {
     // The accounts window opens over the middle of the workspace; the others at its top left.
     return {
-        {QStringLiteral("cusiMenu"), QStringLiteral("用户信息管理"), 4080, 3675, Make<screens::frmcusi>()},
-        {QStringLiteral("claiMenu"), QStringLiteral("班级信息管理"), 45, 435, Make<screens::frmclai>()},
-        {QStringLiteral("stsiMenu"), QStringLiteral("学籍信息管理"), 45, 435, Make<screens::frmstsi>()},
-        {QStringLiteral("couiMenu"), QStringLiteral("课程信息管理"), 45, 435, Make<screens::frmcoui>()},
-        {QStringLiteral("scoiMenu"), QStringLiteral("成绩信息管理"), 45, 435, Make<screens::frmscoi>()},
-        {QStringLiteral("prpiMenu"), QStringLiteral("奖惩信息管理"), 45, 435, Make<screens::frmprpi>()},
-        {QStringLiteral("sumiMenu"), QStringLiteral("个人信息查询"), 45, 435, Make<screens::frmsumi>()},
+        {QStringLiteral("cusiMenu"), QStringLiteral("用户信息管理"), 4080, 3675,
+         Make<screens::frmcusi>()},
+        {QStringLiteral("claiMenu"), QStringLiteral("班级信息管理"), 45, 435,
+         Make<screens::frmclai>()},
+        {QStringLiteral("stsiMenu"), QStringLiteral("学籍信息管理"), 45, 435,
+         Make<screens::frmstsi>()},
+        {QStringLiteral("couiMenu"), QStringLiteral("课程信息管理"), 45, 435,
+         Make<screens::frmcoui>()},
+        {QStringLiteral("scoiMenu"), QStringLiteral("成绩信息管理"), 45, 435,
+         Make<screens::frmscoi>()},
+        {QStringLiteral("prpiMenu"), QStringLiteral("奖惩信息管理"), 45, 435,
+         Make<screens::frmprpi>()},
+        {QStringLiteral("sumiMenu"), QStringLiteral("个人信息查询"), 45, 435,
+         Make<screens::frmsumi>()},
     };
 }
 

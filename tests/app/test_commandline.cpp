@@ -15,19 +15,19 @@ class TestCommandLine : public QObject {
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("dataDir");
         QTest::newRow("nothing") << QStringList{} << int(Action::Run) << QString();
-        QTest::newRow("data folder") << QStringList{"--data-dir", "/srv/school"}
-                                     << int(Action::Run) << "/srv/school";
-        QTest::newRow("data folder joined") << QStringList{"--data-dir=school"}
-                                            << int(Action::Run) << "school";
+        QTest::newRow("data folder")
+            << QStringList{"--data-dir", "/srv/school"} << int(Action::Run) << "/srv/school";
+        QTest::newRow("data folder joined")
+            << QStringList{"--data-dir=school"} << int(Action::Run) << "school";
         QTest::newRow("help") << QStringList{"--help"} << int(Action::Help) << QString();
-        QTest::newRow("help wins") << QStringList{"--bogus", "-h"} << int(Action::Help)
-                                   << QString();
+        QTest::newRow("help wins")
+            << QStringList{"--bogus", "-h"} << int(Action::Help) << QString();
         QTest::newRow("version") << QStringList{"--data-dir", "x", "--version"}
                                  << int(Action::Version) << QString();
-        QTest::newRow("folder missing") << QStringList{"--data-dir"} << int(Action::Fail)
-                                        << QString();
-        QTest::newRow("folder empty") << QStringList{"--data-dir="} << int(Action::Fail)
-                                      << QString();
+        QTest::newRow("folder missing")
+            << QStringList{"--data-dir"} << int(Action::Fail) << QString();
+        QTest::newRow("folder empty")
+            << QStringList{"--data-dir="} << int(Action::Fail) << QString();
         QTest::newRow("unknown") << QStringList{"--data"} << int(Action::Fail) << QString();
     }
     void parses() {

@@ -37,7 +37,7 @@ void Click(QWidget* screen, const QString& button) {
 class TestFlow : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void cleanup() { fixture::CloseAllWindows(); }
 
     void aClassMadeHereCarriesAScoreThatTheLookupShows() {
@@ -53,8 +53,9 @@ private Q_SLOTS:
         Click(classes, "Command1");
         QCOMPARE(messages.entries(), fixture::Messages{fixture::Msg("班级信息添加成功!", "提示")});
 
-        db.Exec("insert into student_Form values ('S9', '李九', '男', '1990-01-01', 'C9', '', "
-                "'2006-09-01', '', '')");
+        db.Exec(
+            "insert into student_Form values ('S9', '李九', '男', '1990-01-01', 'C9', '', "
+            "'2006-09-01', '', '')");
         db.Exec("insert into class_Cour values ('C9', '数学')");
         messages.clear();
 

@@ -40,7 +40,7 @@ class TestLogin : public QObject {
         QTest::keyClicks(login.txtPassword->editor(), text);
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         db_ = std::make_unique<fixture::TempDatabase>();
         messages_ = std::make_unique<MessageRecorder>();
@@ -77,9 +77,9 @@ private Q_SLOTS:
             QCOMPARE(login->isVisible(), true);
             QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         }
-        QCOMPARE(messages_->entries(),
-                 (fixture::Messages{Warning(kNoSuchUser), Warning(kNoSuchUser),
-                                    Warning(kNoSuchUser)}));
+        QCOMPARE(
+            messages_->entries(),
+            (fixture::Messages{Warning(kNoSuchUser), Warning(kNoSuchUser), Warning(kNoSuchUser)}));
         QVERIFY(!login->isVisible());
         QVERIFY(!login->OK);
     }

@@ -1,8 +1,8 @@
 #include <QAction>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTest>
 
@@ -21,7 +21,7 @@ namespace {
 
 // A stand-in screen: the main window only needs something to create.
 class Probe : public forms::Form {
-public:
+  public:
     Probe() {
         setObjectName("frmprobe");
         setClientSize(3000, 2000);
@@ -50,7 +50,7 @@ QAction* MenuItem(core::frmMain& main, const QString& name) {
 class TestMain : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() { Probe::made = 0; }
     void cleanup() { fixture::CloseAllWindows(); }
 
@@ -59,9 +59,9 @@ private Q_SLOTS:
         QCOMPARE(main.windowTitle(), "Quillon");
         QStringList captions;
         for (QAction* action : main.menuBar()->actions()) captions << action->text();
-        QCOMPARE(captions, (QStringList{"用户信息管理", "班级信息管理", "学籍信息管理",
-                                        "课程信息管理", "成绩信息管理", "奖惩信息管理",
-                                        "个人信息查询", "帮助"}));
+        QCOMPARE(captions,
+                 (QStringList{"用户信息管理", "班级信息管理", "学籍信息管理", "课程信息管理",
+                              "成绩信息管理", "奖惩信息管理", "个人信息查询", "帮助"}));
         QCOMPARE(main.menuBar()->actions().at(1)->objectName(), "claiMenu");
         QCOMPARE(main.sbStatusBar->panelText(), "Status");
         QCOMPARE(main.statusBar(), main.sbStatusBar);

@@ -31,7 +31,7 @@ class TestSetup : public QObject {
         }
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
     void init() {
         messages_ = std::make_unique<forms::MessageRecorder>();
@@ -50,9 +50,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("empty name") << "  " << "pw" << "pw" << "用户名称不能为空!" << 0;
-        QTest::newRow("empty password") << "admin" << " " << " " << "登录密码不能为空!" << 1;
-        QTest::newRow("passwords differ") << "admin" << "pw" << "pW" << "两次密码输入不同!" << 1;
+        QTest::newRow("empty name") << "  "
+                                    << "pw"
+                                    << "pw"
+                                    << "用户名称不能为空!" << 0;
+        QTest::newRow("empty password") << "admin"
+                                        << " "
+                                        << " "
+                                        << "登录密码不能为空!" << 1;
+        QTest::newRow("passwords differ") << "admin"
+                                          << "pw"
+                                          << "pW"
+                                          << "两次密码输入不同!" << 1;
     }
     void refusals() {
         QFETCH(QString, name);

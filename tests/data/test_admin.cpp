@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "data/connection.h"
 #include "data/runquery.h"
@@ -42,7 +42,7 @@ Run Admin(const QStringList& args, const QByteArray& input, const QString& home)
 class TestAdmin : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
 
     void initMakesAWorkingDatabase() {
@@ -77,12 +77,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << QStringList{"--user", "  "} << QByteArray("pw\n")
-                                    << "user name is empty";
-        QTest::newRow("name over 10") << QStringList{"--user", "abcdefghijk"}
-                                      << QByteArray("pw\n") << "more than 10";
-        QTest::newRow("empty password") << QStringList{"--user", "admin"} << QByteArray(" \n")
-                                        << "password is empty";
+        QTest::newRow("empty name")
+            << QStringList{"--user", "  "} << QByteArray("pw\n") << "user name is empty";
+        QTest::newRow("name over 10")
+            << QStringList{"--user", "abcdefghijk"} << QByteArray("pw\n") << "more than 10";
+        QTest::newRow("empty password")
+            << QStringList{"--user", "admin"} << QByteArray(" \n") << "password is empty";
     }
     void initRefuses() {
         QFETCH(QStringList, args);
@@ -117,9 +117,9 @@ private Q_SLOTS:
         QFile blocker(home.path() + "/plainfile");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const Run run = Admin({"init", "--data-dir", blocker.fileName(), "--user", "a",
-                               "--password-stdin"},
-                              "pw\n", home.path());
+        const Run run =
+            Admin({"init", "--data-dir", blocker.fileName(), "--user", "a", "--password-stdin"},
+                  "pw\n", home.path());
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.output.contains("cannot create"), qPrintable(run.output));
     }
@@ -153,10 +153,10 @@ private Q_SLOTS:
         QTemporaryDir home;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(Admin({"init", "--data-dir", home.path() + "/whole", "--user", "u",
-                       "--password-stdin"},
-                      "pw\n", home.path())
-                    .exitCode == 0);
+        QVERIFY(
+            Admin({"init", "--data-dir", home.path() + "/whole", "--user", "u", "--password-stdin"},
+                  "pw\n", home.path())
+                .exitCode == 0);
         const qint64 whole = qMax<qint64>(clock.elapsed(), 20);
         QRandomGenerator random(20261222);
         for (int kill = 0; kill < 30; ++kill) {
@@ -176,20 +176,21 @@ private Q_SLOTS:
             process.waitForFinished();
             if (QFile::exists(file)) {
                 sqlite3* db = nullptr;
-                QCOMPARE(sqlite3_open_v2(QFile::encodeName(file), &db, SQLITE_OPEN_READONLY,
-                                         nullptr),
-                         SQLITE_OK);
+                QCOMPARE(
+                    sqlite3_open_v2(QFile::encodeName(file), &db, SQLITE_OPEN_READONLY, nullptr),
+                    SQLITE_OK);
                 sqlite3_stmt* stmt = nullptr;
                 const int prepared = sqlite3_prepare_v2(
-                    db, "select (select count(*) from user_Form) + (select count(*) from gate_Form)",
+                    db,
+                    "select (select count(*) from user_Form) + (select count(*) from gate_Form)",
                     -1, &stmt, nullptr);
                 const int count = prepared == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW
                                       ? sqlite3_column_int(stmt, 0)
                                       : -1;
                 sqlite3_finalize(stmt);
                 sqlite3_close_v2(db);
-                QVERIFY2(count == 2, qPrintable(QStringLiteral("kill %1 left an incomplete file")
-                                                    .arg(kill)));
+                QVERIFY2(count == 2,
+                         qPrintable(QStringLiteral("kill %1 left an incomplete file").arg(kill)));
             } else {
                 QCOMPARE(Admin({"init", "--data-dir", dir, "--user", "u", "--password-stdin"},
                                "pw\n", home.path())

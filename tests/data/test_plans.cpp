@@ -9,7 +9,7 @@
 class TestPlans : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
 
     void searchesAnIndex_data() {
@@ -63,15 +63,16 @@ private Q_SLOTS:
     void searchesAnIndex() {
         QFETCH(QString, statement);
         fixture::TempDatabase db;
-        const auto plan = db.Rows("explain query plan " + statement,
-                                  QStringList(statement.count('?'), "x"));
+        const auto plan =
+            db.Rows("explain query plan " + statement, QStringList(statement.count('?'), "x"));
         QStringList steps;
         for (const auto& row : plan) steps << row.last();
         const QString text = steps.join(" | ");
         QVERIFY2(text.contains("USING INDEX") || text.contains("USING COVERING INDEX"),
                  qPrintable(text));
-        QVERIFY2(!text.contains(QRegularExpression("SCAN (student|score|prize|class|course|user)_")),
-                 qPrintable(text));
+        QVERIFY2(
+            !text.contains(QRegularExpression("SCAN (student|score|prize|class|course|user)_")),
+            qPrintable(text));
     }
 
     // With several keys the lookup narrows by the one that leaves the fewest rows.
@@ -101,9 +102,10 @@ private Q_SLOTS:
         QFETCH(QString, statement);
         QFETCH(QString, index);
         fixture::TempDatabase db;
-        const auto plan = db.Rows("explain query plan " + statement,
-                                  QStringList(statement.count('?'), "x"));
-        QVERIFY2(plan.value(0).last().contains("USING INDEX " + index), qPrintable(plan.value(0).last()));
+        const auto plan =
+            db.Rows("explain query plan " + statement, QStringList(statement.count('?'), "x"));
+        QVERIFY2(plan.value(0).last().contains("USING INDEX " + index),
+                 qPrintable(plan.value(0).last()));
     }
 };
 

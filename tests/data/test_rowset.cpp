@@ -16,7 +16,7 @@ const QString kStudent = "insert into student_Form values (?, ?, ?, ?, ?, ?, ?, 
 class TestRowSet : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
 
     void fieldsByPositionAndByName() {
@@ -72,10 +72,14 @@ private Q_SLOTS:
     void appendConvertsDates_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("y-m-d") << "2006-3-5" << "2006-03-05";
-        QTest::newRow("slashes") << "2006/03/05" << "2006-03-05";
-        QTest::newRow("points") << "2006.3.05" << "2006-03-05";
-        QTest::newRow("chinese") << "2006年3月5日" << "2006-03-05";
+        QTest::newRow("y-m-d") << "2006-3-5"
+                               << "2006-03-05";
+        QTest::newRow("slashes") << "2006/03/05"
+                                 << "2006-03-05";
+        QTest::newRow("points") << "2006.3.05"
+                                << "2006-03-05";
+        QTest::newRow("chinese") << "2006年3月5日"
+                                 << "2006-03-05";
     }
     void appendConvertsDates() {
         QFETCH(QString, typed);
@@ -113,8 +117,9 @@ private Q_SLOTS:
 
     void appendWithoutReadingTheTable() {
         fixture::TempDatabase db;
-        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-                "insert into score_Form select i, 'p', 'c', 's', 'k', i from n");
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into score_Form select i, 'p', 'c', 's', 'k', i from n");
         QString status;
         auto rs = RunQuery("select * from score_Form", {}, status);
         rs->AddNew();
@@ -135,9 +140,10 @@ private Q_SLOTS:
     void impossibleTallyIsRecounted() {
         QFETCH(QString, tally);
         fixture::TempDatabase db;
-        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                "insert into student_Form select 'S' || i, 'n', '男', '2005-01-01', 'c', '', "
-                "'2020-09-01', '', '' from n");
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+            "insert into student_Form select 'S' || i, 'n', '男', '2005-01-01', 'c', '', "
+            "'2020-09-01', '', '' from n");
         db.Exec("update tally_Form set row_Count = ? where table_Name = 'student_Form'", {tally});
         QString status;
         auto rs = RunQuery("select * from student_Form", {}, status);
@@ -152,8 +158,9 @@ private Q_SLOTS:
     // and leaves no rows rather than a shorter list.
     void damagedPageFailsTheWholeRead() {
         fixture::TempDatabase db;
-        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-                "insert into score_Form select printf('%014d', i), 'p', 'c', 's', 'k', i from n");
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+            "insert into score_Form select printf('%014d', i), 'p', 'c', 's', 'k', i from n");
         QString status;
         RunQuery("select * from class_Form", {}, status);  // settles the WAL into the file
         const QString page = db.Value(
@@ -189,10 +196,9 @@ private Q_SLOTS:
     void indexKeepsTheWrittenOrderOfEqualKeys() {
         fixture::TempDatabase db;
         for (const char* number : {"S3", "X1", "S1", "X2", "S2"})
-            db.Exec(kStudent, {number, "n", "男", "1990-01-01", number[0] == 'S' ? "C1" : "C2",
-                               "", "2006-09-01", "", ""});
-        QVERIFY(db.Rows("explain query plan select * from student_Form where student_Cla=?",
-                        {"c1"})
+            db.Exec(kStudent, {number, "n", "男", "1990-01-01", number[0] == 'S' ? "C1" : "C2", "",
+                               "2006-09-01", "", ""});
+        QVERIFY(db.Rows("explain query plan select * from student_Form where student_Cla=?", {"c1"})
                     .value(0)
                     .last()
                     .contains("USING INDEX"));

@@ -18,7 +18,7 @@ using data::RunQuery;
 class TestRunQuery : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
 
     void statementKinds_data() {
@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("unknown table") << "select * from nothing_Form" << QStringList{};
         QTest::newRow("bad action") << "delete from nothing_Form" << QStringList{};
         QTest::newRow("values without markers") << "select * from user_Form" << QStringList{"x"};
-        QTest::newRow("two statements") << "delete from class_Form; delete from user_Form"
-                                        << QStringList{};
+        QTest::newRow("two statements")
+            << "delete from class_Form; delete from user_Form" << QStringList{};
     }
     void failures() {
         QFETCH(QString, statement);
@@ -122,14 +122,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("clerk");
         QTest::addColumn<bool>("unreachable");
-        QTest::newRow("disk full") << "database or disk is full" << "磁盘已满" << false;
-        QTest::newRow("read-only") << "attempt to write a readonly database" << "只读" << false;
-        QTest::newRow("locked") << "database is locked" << "其他程序" << true;
-        QTest::newRow("damaged") << "database disk image is malformed" << "已损坏" << true;
-        QTest::newRow("not a database") << "file is not a database" << "不是本程序的数据库"
-                                        << true;
-        QTest::newRow("missing") << "unable to open database file" << "无法打开" << true;
-        QTest::newRow("other") << "no such table: x" << "no such table: x" << false;
+        QTest::newRow("disk full") << "database or disk is full"
+                                   << "磁盘已满" << false;
+        QTest::newRow("read-only") << "attempt to write a readonly database"
+                                   << "只读" << false;
+        QTest::newRow("locked") << "database is locked"
+                                << "其他程序" << true;
+        QTest::newRow("damaged") << "database disk image is malformed"
+                                 << "已损坏" << true;
+        QTest::newRow("not a database") << "file is not a database"
+                                        << "不是本程序的数据库" << true;
+        QTest::newRow("missing") << "unable to open database file"
+                                 << "无法打开" << true;
+        QTest::newRow("other") << "no such table: x"
+                               << "no such table: x" << false;
     }
     void failuresAreExplained() {
         QFETCH(QString, engine);
@@ -228,9 +234,12 @@ private Q_SLOTS:
     void connectionTextNamesEngineFileAndPassword_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain folder") << "/srv/school" << "/srv/school/Data/Status.db";
-        QTest::newRow("folder ending in a separator") << "/" << "/Data/Status.db";
-        QTest::newRow("deeper folder ending in a separator") << "/srv/" << "/srv/Data/Status.db";
+        QTest::newRow("plain folder") << "/srv/school"
+                                      << "/srv/school/Data/Status.db";
+        QTest::newRow("folder ending in a separator") << "/"
+                                                      << "/Data/Status.db";
+        QTest::newRow("deeper folder ending in a separator") << "/srv/"
+                                                             << "/srv/Data/Status.db";
     }
     void connectionTextNamesEngineFileAndPassword() {
         QFETCH(QString, folder);
@@ -250,8 +259,9 @@ private Q_SLOTS:
 
     void manyRowsAreCountedAndReadOnDemand() {
         fixture::TempDatabase db;
-        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                "insert into score_Form select printf('K%04d', i), 'p', 'c', 's', 'k', i from n");
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+            "insert into score_Form select printf('K%04d', i), 'p', 'c', 's', 'k', i from n");
         QString status;
         auto rowSet = RunQuery("select * from score_Form", {}, status);
         QCOMPARE(status, "查询到1000 条记录 ");
@@ -271,8 +281,9 @@ private Q_SLOTS:
 
     void openRowSetHoldsNoReadLock() {
         fixture::TempDatabase db;
-        db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                "insert into course_Form select 'c' || i, '' from n");
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+            "insert into course_Form select 'c' || i, '' from n");
         QString status;
         auto rowSet = RunQuery("select * from course_Form", {}, status);
         QVERIFY(rowSet);

@@ -20,7 +20,7 @@ const QString kAddClass = "insert into class_Form values (?, ?, ?, ?)";
 // A second desk: its own connection straight through sqlite3, which gives up at once when
 // the file is locked, so a blocked write shows as SQLITE_BUSY instead of a wait.
 class OtherDesk {
-public:
+  public:
     explicit OtherDesk(const QString& file) {
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
                             nullptr) != SQLITE_OK)
@@ -42,7 +42,7 @@ public:
         return rc == SQLITE_DONE ? SQLITE_OK : rc & 0xff;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -55,7 +55,7 @@ Q_DECLARE_METATYPE(Ending)
 class TestTransaction : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { fixture::UseTemporaryEnvironment(); }
 
     void onlyCommitKeepsTheChange_data() {

@@ -13,7 +13,8 @@ QString Generate(const QString& folder, int students, quint64 seed) {
     const QString file = data::DatabaseFileIn(folder);
     QString error;
     if (!shared::CreateNewDatabase(file, "bench", "pw", error)) qFatal("%s", qPrintable(error));
-    if (!generator::GenerateSchool(file, {students, seed}, [](const QString&) {}, error))
+    if (!generator::GenerateSchool(
+            file, {students, seed}, [](const QString&) {}, error))
         qFatal("%s", qPrintable(error));
     return file;
 }
@@ -26,7 +27,7 @@ class TestGenerator : public QObject {
     QTemporaryDir dir_;
     fixture::TempDatabase* db_ = nullptr;  // reads the generated file with plain SQL
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         fixture::UseTemporaryEnvironment();
         db_ = new fixture::TempDatabase;

@@ -1,37 +1,53 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "data/runquery.h"
 #include "fixture/testdb.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
 #include "shared/passwords.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
-#include "data/runquery.h"
 
 class TestHelpers : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void dateTest_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("formatted");  // empty: no date
-        QTest::newRow("yyyy-m-d") << "2006-3-5" << "2006-03-05";
-        QTest::newRow("yyyy-mm-dd") << "2006-03-05" << "2006-03-05";
-        QTest::newRow("slashes") << "2006/3/5" << "2006-03-05";
-        QTest::newRow("points") << "2006.03.5" << "2006-03-05";
-        QTest::newRow("chinese") << "2006年3月5日" << "2006-03-05";
-        QTest::newRow("blanks around") << " 2006-3-5 " << "2006-03-05";
-        QTest::newRow("leap day") << "2008-02-29" << "2008-02-29";
-        QTest::newRow("no leap day") << "2007-02-29" << "";
-        QTest::newRow("february 30") << "2006-02-30" << "";
-        QTest::newRow("month 13") << "2006-13-01" << "";
-        QTest::newRow("day 0") << "2006-01-00" << "";
-        QTest::newRow("two-digit year") << "06-3-5" << "";
-        QTest::newRow("mixed separators") << "2006-3/5" << "";
-        QTest::newRow("words") << "出生日期" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("trailing text") << "2006-3-5x" << "";
+        QTest::newRow("yyyy-m-d") << "2006-3-5"
+                                  << "2006-03-05";
+        QTest::newRow("yyyy-mm-dd") << "2006-03-05"
+                                    << "2006-03-05";
+        QTest::newRow("slashes") << "2006/3/5"
+                                 << "2006-03-05";
+        QTest::newRow("points") << "2006.03.5"
+                                << "2006-03-05";
+        QTest::newRow("chinese") << "2006年3月5日"
+                                 << "2006-03-05";
+        QTest::newRow("blanks around") << " 2006-3-5 "
+                                       << "2006-03-05";
+        QTest::newRow("leap day") << "2008-02-29"
+                                  << "2008-02-29";
+        QTest::newRow("no leap day") << "2007-02-29"
+                                     << "";
+        QTest::newRow("february 30") << "2006-02-30"
+                                     << "";
+        QTest::newRow("month 13") << "2006-13-01"
+                                  << "";
+        QTest::newRow("day 0") << "2006-01-00"
+                               << "";
+        QTest::newRow("two-digit year") << "06-3-5"
+                                        << "";
+        QTest::newRow("mixed separators") << "2006-3/5"
+                                          << "";
+        QTest::newRow("words") << "出生日期"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("trailing text") << "2006-3-5x"
+                                       << "";
     }
     void dateTest() {
         QFETCH(QString, text);
@@ -43,11 +59,16 @@ private Q_SLOTS:
     void trimming_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("blanks") << "  ab c  " << "ab c";
-        QTest::newRow("tab stays") << "\tab\t" << "\tab\t";
-        QTest::newRow("line break stays") << " ab\r\n " << "ab\r\n";
-        QTest::newRow("only blanks") << "   " << "";
-        QTest::newRow("ideographic space stays") << "　ab" << "　ab";
+        QTest::newRow("blanks") << "  ab c  "
+                                << "ab c";
+        QTest::newRow("tab stays") << "\tab\t"
+                                   << "\tab\t";
+        QTest::newRow("line break stays") << " ab\r\n "
+                                          << "ab\r\n";
+        QTest::newRow("only blanks") << "   "
+                                     << "";
+        QTest::newRow("ideographic space stays") << "　ab"
+                                                 << "　ab";
     }
     void trimming() {
         QFETCH(QString, text);
@@ -59,8 +80,8 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("key");
-        QTest::newRow("afternoon") << QDateTime(QDate(2006, 3, 5), QTime(14, 7, 9)) << 10
-                                   << "06030514070910";
+        QTest::newRow("afternoon")
+            << QDateTime(QDate(2006, 3, 5), QTime(14, 7, 9)) << 10 << "06030514070910";
         QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)) << 99
                                   << "26123100000099";
     }
@@ -99,8 +120,8 @@ private Q_SLOTS:
             b = shared::NewRowKey();
         } while (a.left(12) != b.left(12));  // retry when the second turned in between
         QVERIFY(form.match(a).hasMatch());
-        QCOMPARE(a.left(12), QDateTime::currentDateTime().toString("yyMMddHHmmss").left(10) +
-                                 a.mid(10, 2));
+        QCOMPARE(a.left(12),
+                 QDateTime::currentDateTime().toString("yyMMddHHmmss").left(10) + a.mid(10, 2));
     }
 
     void passwords_data() {
@@ -140,8 +161,9 @@ private Q_SLOTS:
 
     void cellText() {
         fixture::TempDatabase db;
-        db.Exec("insert into student_Form values ('1', NULL, '男', '2006-3-5', 'C', '', "
-                "'2006-09-01', '', '')");
+        db.Exec(
+            "insert into student_Form values ('1', NULL, '男', '2006-3-5', 'C', '', "
+            "'2006-09-01', '', '')");
         QString status;
         auto rs = data::RunQuery("select * from student_Form", {}, status);
         QCOMPARE(shared::CellText(rs->Fields(0)), "1");
@@ -155,9 +177,10 @@ private Q_SLOTS:
     // rewriting only the dates that are not stored as yyyy-mm-dd.
     void cellUtf8IsCellText() {
         fixture::TempDatabase db;
-        db.Exec("insert into student_Form values ('1', NULL, '男', '2006-3-5', 'C', '', "
-                "'2006-09-01', '合肥', ''), ('2', '张三', '女', '1988-12-01', 'C', '1', "
-                "'2006-9-1', NULL, '班长')");
+        db.Exec(
+            "insert into student_Form values ('1', NULL, '男', '2006-3-5', 'C', '', "
+            "'2006-09-01', '合肥', ''), ('2', '张三', '女', '1988-12-01', 'C', '1', "
+            "'2006-9-1', NULL, '班长')");
         QString status;
         QList<QStringList> expected;
         auto rs = data::RunQuery("select * from student_Form", {}, status);

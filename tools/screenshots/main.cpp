@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "core/forms/messagebox.h"
 #include "core/forms/application.h"
+#include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
-#include "core/main/frmMain.h"
 #include "core/main/dColor.h"
+#include "core/main/frmMain.h"
 #include "fixture/gui.h"
 #include "menu/screens.h"
 #include "screenshots/scenes.h"
@@ -30,7 +30,8 @@ bool Save(QWidget* window, const QString& folder, const QString& name) {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
     QDir().mkpath(folder);
     forms::InstallProgramLook();
 

@@ -20,7 +20,8 @@ std::vector<Scene> ClassesScenes() {
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              // The modify tab with the first class taken from the grid.
              QWidget* window = OpenFromMenu(main, QStringLiteral("claiMenu"));
-             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label2(1)")), Qt::LeftButton);
+             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label2(1)")),
+                               Qt::LeftButton);
              auto* grid = fixture::Find<forms::FlexGrid>(window, QStringLiteral("MSFlexGrid1"));
              const QRect cell = grid->visualRect(grid->model()->index(0, 1));
              QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());

@@ -10,7 +10,8 @@ std::vector<Scene> LookupScenes() {
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              QWidget* window = OpenFromMenu(main, QStringLiteral("sumiMenu"));
              // A student with a register entry, two rewards and two scores.
-             fixture::Find<forms::TextBox>(window, QStringLiteral("Text1(0)"))->setText(QStringLiteral("2006010101"));
+             fixture::Find<forms::TextBox>(window, QStringLiteral("Text1(0)"))
+                 ->setText(QStringLiteral("2006010101"));
              fixture::Settle();
              return window;
          }},

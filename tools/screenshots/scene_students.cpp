@@ -21,7 +21,8 @@ std::vector<Scene> StudentsScenes() {
         {QStringLiteral("frmstsi_add"),
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              QWidget* window = OpenFromMenu(main, QStringLiteral("stsiMenu"));
-             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label1(0)")), Qt::LeftButton);
+             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label1(0)")),
+                               Qt::LeftButton);
              fixture::Settle();
              return window;
          }},

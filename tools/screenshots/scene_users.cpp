@@ -13,7 +13,8 @@ std::vector<Scene> UsersScenes() {
          [](fixture::TempDatabase&, core::frmMain& main) -> QWidget* {
              // The password tab with the sample account picked from the list.
              QWidget* window = OpenFromMenu(main, QStringLiteral("cusiMenu"));
-             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label2(1)")), Qt::LeftButton);
+             QTest::mouseClick(fixture::Find<forms::Label>(window, QStringLiteral("Label2(1)")),
+                               Qt::LeftButton);
              fixture::Find<forms::ListBox>(window, QStringLiteral("List1"))->setListIndex(1);
              fixture::Settle();
              return window;

@@ -122,8 +122,7 @@ QString FlexGrid::cutOffText(int row, int col) const {
     const QString text = textMatrix(row, col);
     // The item delegate keeps this margin on either side of a cell's text.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return fontMetrics().horizontalAdvance(text) + 2 * margin > columnWidth(col) ? text
-                                                                                : QString();
+    return fontMetrics().horizontalAdvance(text) + 2 * margin > columnWidth(col) ? text : QString();
 }
 
 bool FlexGrid::viewportEvent(QEvent* event) {

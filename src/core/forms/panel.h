@@ -19,7 +19,7 @@ class Panel : public QFrame {
     void setBorder(bool on);
     void setBackColor(const QColor& color);
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
 };
 

@@ -104,9 +104,11 @@ FocusTracker& TrackerOf(QWidget* window) {
 QKeyEvent KeyEventFor(int ch) {
     switch (ch) {
         case 8:
-            return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier,
+                             QStringLiteral("\b"));
         case 13:
-            return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                             QStringLiteral("\r"));
         default:
             break;
     }

@@ -110,7 +110,8 @@ void SetForeColor(QWidget* widget, const QColor& color) {
 }
 
 void InstallFontSubstitutions() {
-    const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")};
+    const QStringList song = {QStringLiteral("AR PL UMing CN"),
+                              QStringLiteral("Noto Serif CJK SC")};
     const QStringList kai = {QStringLiteral("AR PL UKai CN")};
     for (const char* name : {kSong, "新宋体", "SimSun"}) {
         QFont::insertSubstitutions(base::Text(name), song);

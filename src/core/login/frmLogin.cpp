@@ -2,10 +2,10 @@
 
 #include "core/dialogframe.h"
 #include "core/forms/combobox.h"
-#include "core/forms/panel.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"

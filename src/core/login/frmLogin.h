@@ -20,7 +20,7 @@ namespace core {
 class frmLogin : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit frmLogin(QWidget* parent = nullptr);
     ~frmLogin() override;
 
@@ -38,7 +38,7 @@ public:
     forms::PushButton* cmdOK;
     forms::PushButton* cmdCancel;
 
-private:
+  private:
     void BuildControls();
     void ConnectHandlers();
     void Load();

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/text.h"
+#include "core/forms/label.h"
 #include "core/forms/palette.h"
 #include "core/forms/panel.h"
-#include "core/forms/label.h"
 #include "core/forms/units.h"
 #include "core/pictures.h"
 
@@ -23,8 +23,7 @@ constexpr auto kSpacing = "      ";  // six blanks between every two characters
 
 QString BannerCaption() {
     QStringList characters;
-    for (const QChar c : base::Text(kWelcome) + base::Text(kProgramName))
-        characters << QString(c);
+    for (const QChar c : base::Text(kWelcome) + base::Text(kProgramName)) characters << QString(c);
     return characters.join(base::Text(kSpacing));
 }
 
@@ -88,9 +87,7 @@ void dColor::Tick() {
     if (offset_ > BannerWidthTwips() + WidthTwips()) offset_ = RestartOffset();
 }
 
-void dColor::PlaceBanner() {
-    Label1->move(forms::Twips(bannerLeft_), Label1->y());
-}
+void dColor::PlaceBanner() { Label1->move(forms::Twips(bannerLeft_), Label1->y()); }
 
 void dColor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -15,7 +15,7 @@ namespace core {
 class dColor : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit dColor(QWidget* parent = nullptr);
 
     // The banner offset: twips from the panel's right edge back to the banner's left edge.
@@ -34,10 +34,10 @@ public:
     forms::Image* Image2;
     QTimer* Timer1;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     qint32 RestartOffset() const;
     void PlaceBanner();
 

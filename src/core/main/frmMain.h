@@ -23,7 +23,7 @@ class dColor;
 class frmMain : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit frmMain(ScreenList screens, QWidget* parent = nullptr);
 
     forms::StatusBar* sbStatusBar;
@@ -38,10 +38,10 @@ public:
     // each only while the frame is larger than that.
     void FitWelcomePanel(double outerWidthTwips, double outerHeightTwips);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildMenu();
     void ShowScreen(size_t index);
 

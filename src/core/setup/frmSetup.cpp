@@ -1,10 +1,10 @@
 #include "core/setup/frmSetup.h"
 
-#include "core/forms/panel.h"
 #include "core/dialogframe.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
@@ -102,7 +102,8 @@ void frmSetup::OkAction() {
             Text1[kConfirmation]->setText({});
             Text1[kPassword]->setFocus();
             return;
-        case shared::AccountProblem::None: break;
+        case shared::AccountProblem::None:
+            break;
     }
     QString error;
     if (!shared::CreateNewDatabase(databaseFile_, name, password, error)) {

@@ -17,7 +17,7 @@ namespace core {
 class frmSetup : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit frmSetup(QString databaseFile, QWidget* parent = nullptr);
 
     // True once the database file was made.
@@ -30,7 +30,7 @@ public:
     forms::PushButton* cmdOK;
     forms::PushButton* cmdCancel;
 
-private:
+  private:
     void BuildControls();
     void ConnectHandlers();
     void OkAction();

@@ -45,7 +45,6 @@ constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 
-
 constexpr int kColumns = 4;
 constexpr const char* kBoxLabels[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel,
                                               kRemarkLabel};
@@ -57,8 +56,7 @@ constexpr int kDeleteNumber = 8;
 
 }  // namespace
 
-frmclai::frmclai(QWidget* parent)
-    : support::Screen({"frmclai", kTitle, 10695, 4785}, parent) {
+frmclai::frmclai(QWidget* parent) : support::Screen({"frmclai", kTitle, 10695, 4785}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -174,10 +172,9 @@ void frmclai::EmptyBoxes(int first, int last) {
 
 void frmclai::LoadClassGrid() {
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
-    support::PrepareGrid(MSFlexGrid1, {{kNumberLabel, 1200},
-                                       {kNameLabel, 1200},
-                                       {kTeacherLabel, 1200},
-                                       {kRemarkLabel, 6000}});
+    support::PrepareGrid(
+        MSFlexGrid1,
+        {{kNumberLabel, 1200}, {kNameLabel, 1200}, {kTeacherLabel, 1200}, {kRemarkLabel, 6000}});
     support::FillGrid(MSFlexGrid1, classes.get());
 }
 
@@ -236,12 +233,14 @@ void frmclai::AddClass() {
     // Without the check a second class could take the number; the operator is told and
     // nothing is written.
     switch (AddUnlessTaken(Text(kClassByNumber), {number}, Text(kClassTable), EnteredClass(0))) {
-        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Failed:
+            return;
         case support::AddOutcome::Taken:
             support::Warn(kNumberExists);
             Text1[0]->setFocus();
             return;
-        case support::AddOutcome::Added: break;
+        case support::AddOutcome::Added:
+            break;
     }
     EmptyBoxes(0, 3);
     support::Hint(kAdded);

@@ -48,7 +48,7 @@ constexpr auto kClassCourseTable = "class_Cour";
 // A name of blanks alone would be stored as an empty course that the list could never select
 // again, so it counts as no name.
 constexpr support::CatalogueTexts kCatalogue = {
-    kCourseTable, "course_Name", "course_Rem", kAllCourses,   kCourseByName, kDeleteCourse,
+    kCourseTable, "course_Name", "course_Rem", kAllCourses,    kCourseByName, kDeleteCourse,
     kNameMissing, kNameExists,   kCourseAdded, kCourseDeleted, true,
 };
 
@@ -58,8 +58,7 @@ constexpr int kNoSelection = -1;
 
 }  // namespace
 
-frmcoui::frmcoui(QWidget* parent)
-    : support::Screen({"frmcoui", kCaption, 8355, 5580}, parent) {
+frmcoui::frmcoui(QWidget* parent) : support::Screen({"frmcoui", kCaption, 8355, 5580}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -71,20 +70,23 @@ void frmcoui::BuildControls() {
     const int frameLefts[] = {120, 3000, 5520};
     const char* frameCaptions[] = {"", "", kEditorFrame};
     for (int i = 0; i < 3; ++i) {
-        Label7[i] = forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i), Text(frameCaptions[i]), frameLefts[i], 240, 2415, 5175);
+        Label7[i] = forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i),
+                                      Text(frameCaptions[i]), frameLefts[i], 240, 2415, 5175);
         Label7[i]->setBorder(true);
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
     Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
-    Label2 = forms::PlainLabel(this, QStringLiteral("Label2"), Text(kClassLabel), 240, 360, 735, 255);
+    Label2 =
+        forms::PlainLabel(this, QStringLiteral("Label2"), Text(kClassLabel), 240, 360, 735, 255);
 
     Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 960, 360, 1455, 300);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 240, 720, 2175, 4530);
 
     for (int i = 0; i < 4; ++i) {
-        Label3[i] = forms::PlainLabel(this, QStringLiteral("Label3(%1)").arg(i), Text(kArrowCaptions[i]), 2520, 1920 + 480 * i, 495, 255);
+        Label3[i] = forms::PlainLabel(this, QStringLiteral("Label3(%1)").arg(i),
+                                      Text(kArrowCaptions[i]), 2520, 1920 + 480 * i, 495, 255);
         Label3[i]->setTransparent(false);
         Label3[i]->setBackColor(forms::VbColor(forms::kSilver));
         Label3[i]->setForeColor(forms::VbColor(forms::kWindowText));
@@ -95,13 +97,15 @@ void frmcoui::BuildControls() {
                                2175, 375);
     List2 = forms::Place<forms::ListBox>(this, QStringLiteral("List2"), 3120, 720, 2175, 4530);
 
-    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kNameLabel), 5640, 840, 615, 255);
+    Label4 =
+        forms::PlainLabel(this, QStringLiteral("Label4"), Text(kNameLabel), 5640, 840, 615, 255);
 
     Text1[0] =
         forms::Place<forms::TextBox>(this, QStringLiteral("Text1(0)"), 5640, 1200, 1980, 300);
     Text1[0]->setMaxLength(kNameLength);
 
-    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 5640, 1680, 615, 255);
+    Label5 =
+        forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 5640, 1680, 615, 255);
 
     Text1[1] = forms::Place<forms::TextBox>(this, QStringLiteral("Text1(1)"), 5640, 2040, 1995,
                                             1260, forms::TextBox::Kind::MultiLine);
@@ -131,8 +135,8 @@ void frmcoui::ConnectHandlers() {
         connect(box, &forms::TextBox::keyDown, this,
                 [](int& keyCode) { forms::AdvanceOnEnter(keyCode); });
     }
-    catalogue_ =
-        new support::CatalogueEditor(this, List2, Text1[0], Text1[1], Command1, Command2, kCatalogue);
+    catalogue_ = new support::CatalogueEditor(this, List2, Text1[0], Text1[1], Command1, Command2,
+                                              kCatalogue);
 }
 
 void frmcoui::loadScreen() {
@@ -190,7 +194,8 @@ void frmcoui::GiveEveryCourse(const QString& classNo) {
         // The class's old list survives unless the whole new one is written.
         WriteStep step(*this);
         std::unique_ptr<data::RowSet> catalogue;
-        if (RunAction(Text(kDeleteClassCourses), {classNo})) catalogue = ReadRows(Text(kAllCourses));
+        if (RunAction(Text(kDeleteClassCourses), {classNo}))
+            catalogue = ReadRows(Text(kAllCourses));
         if (catalogue) {
             catalogueEmpty = catalogue->AtEnd();
             for (; !catalogue->AtEnd(); catalogue->MoveNext()) {

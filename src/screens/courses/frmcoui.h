@@ -25,7 +25,7 @@ class CatalogueEditor;
 class frmcoui : public support::Screen {
     Q_OBJECT
 
-public:
+  public:
     explicit frmcoui(QWidget* parent = nullptr);
     ~frmcoui() override;
 
@@ -45,10 +45,10 @@ public:
     forms::PushButton* Command1 = nullptr;
     forms::PushButton* Command2 = nullptr;
 
-protected:
+  protected:
     void loadScreen() override;
 
-private:
+  private:
     void BuildControls();
     void ConnectHandlers();
 

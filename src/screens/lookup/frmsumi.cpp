@@ -33,7 +33,6 @@ constexpr auto kScoresOfStudent = "select * from score_Form where score_Stu=?";
 constexpr int kBoxLength = 10;
 constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
 
-
 // Where the register boxes stand in the panel, Text1(1) first: the telephone comes last
 // although it is column 5 of the register.
 constexpr int kPanelLefts[kEntryColumns] = {0, 1510, 3030, 4550, 7580, 6060};
@@ -41,7 +40,8 @@ constexpr int kPanelLefts[kEntryColumns] = {0, 1510, 3030, 4550, 7580, 6060};
 }  // namespace
 
 frmsumi::frmsumi(QWidget* parent)
-    : support::Screen({"frmsumi", kCaption, 11070, 6330}, parent, support::FailureWarnings::Silent) {
+    : support::Screen({"frmsumi", kCaption, 11070, 6330}, parent,
+                      support::FailureWarnings::Silent) {
     BuildControls();
     On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
 }
@@ -99,10 +99,9 @@ void frmsumi::loadScreen() {
 
 void frmsumi::SetUpPrizeGrid() {
     MSFlexGrid1->setFixedCols(0);
-    support::PrepareGrid(MSFlexGrid1, {{nullptr, 0},
-                                       {nullptr, 0},
-                                       {kPrizeDateHeader, 1700},
-                                       {kPrizeKindHeader, 1700}});
+    support::PrepareGrid(
+        MSFlexGrid1,
+        {{nullptr, 0}, {nullptr, 0}, {kPrizeDateHeader, 1700}, {kPrizeKindHeader, 1700}});
 }
 
 void frmsumi::SetUpScoreGrid() {

@@ -19,7 +19,7 @@ namespace screens {
 class frmsumi : public support::Screen {
     Q_OBJECT
 
-public:
+  public:
     explicit frmsumi(QWidget* parent = nullptr);
     ~frmsumi() override;
 
@@ -33,10 +33,10 @@ public:
     forms::FlexGrid* MSFlexGrid1 = nullptr;  // rewards and penalties
     forms::FlexGrid* MSFlexGrid2 = nullptr;  // scores
 
-protected:
+  protected:
     void loadScreen() override;
 
-private:
+  private:
     void BuildControls();
 
     void LookUpStudent();

@@ -61,15 +61,13 @@ constexpr support::CatalogueTexts kCatalogue = {
     kKindNameMissing, kKindNameExists, kKindAdded,  kKindDeleted, false,
 };
 
-
 constexpr int kKeyCol = 1;
 
 QString Trimmed(const forms::TextBox* box) { return shared::TrimBlanks(box->text()); }
 
 }  // namespace
 
-frmprpi::frmprpi(QWidget* parent)
-    : support::Screen({"frmprpi", kCaption, 9765, 5700}, parent) {
+frmprpi::frmprpi(QWidget* parent) : support::Screen({"frmprpi", kCaption, 9765, 5700}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -81,15 +79,17 @@ void frmprpi::BuildControls() {
     const int frameLefts[] = {240, 4680, 7200};
     const int frameWidths[] = {3615, 2415, 2415};
     for (int i = 0; i < 3; ++i) {
-        Label7[i] =
-            forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i), i == 2 ? Text(kEditorFrame) : QString(), frameLefts[i], 360, frameWidths[i], 5175);
+        Label7[i] = forms::PlainLabel(this, QStringLiteral("Label7(%1)").arg(i),
+                                      i == 2 ? Text(kEditorFrame) : QString(), frameLefts[i], 360,
+                                      frameWidths[i], 5175);
         Label7[i]->setBorder(true);
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
     Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
 
-    Label1 = forms::PlainLabel(this, QStringLiteral("Label1"), Text(kStudentNumberLabel), 360, 480, 1935, 255);
+    Label1 = forms::PlainLabel(this, QStringLiteral("Label1"), Text(kStudentNumberLabel), 360, 480,
+                               1935, 255);
     Text2 = forms::EntryBox(this, QStringLiteral("Text2"), 2280, 480, 1455, 300, 10);
 
     MSFlexGrid1 =
@@ -98,7 +98,8 @@ void frmprpi::BuildControls() {
     const char* arrows[] = {kGiveArrow, kRemoveArrow};
     const int arrowTops[] = {2280, 3120};
     for (int i = 0; i < 2; ++i) {
-        Label6[i] = forms::PlainLabel(this, QStringLiteral("Label6(%1)").arg(i), Text(arrows[i]), 3840, arrowTops[i], 855, 255);
+        Label6[i] = forms::PlainLabel(this, QStringLiteral("Label6(%1)").arg(i), Text(arrows[i]),
+                                      3840, arrowTops[i], 855, 255);
         Label6[i]->setTransparent(false);
         Label6[i]->setBackColor(forms::VbColor(forms::kSilver));
         Label6[i]->setFont(forms::VbFont(forms::kSong, 12));
@@ -106,17 +107,21 @@ void frmprpi::BuildControls() {
 
     Text3[0] = forms::EntryBox(this, QStringLiteral("Text3(0)"), 4800, 0, 1500, 300, 14);
     Text3[0]->hide();
-    Label3 = forms::PlainLabel(this, QStringLiteral("Label3"), Text(kDateLabel), 4800, 480, 2175, 255);
+    Label3 =
+        forms::PlainLabel(this, QStringLiteral("Label3"), Text(kDateLabel), 4800, 480, 2175, 255);
     Text3[1] = forms::EntryBox(this, QStringLiteral("Text3(1)"), 4800, 840, 2145, 300, 10);
 
     Label2 = forms::TitleLabel(this, QStringLiteral("Label2"), Text(kKindListTitle), 4800, 1440,
                                2175, 375);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 4800, 1800, 2175, 3630);
 
-    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kKindNameLabel), 7320, 1440, 1935, 255);
+    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kKindNameLabel), 7320, 1440,
+                               1935, 255);
     Text1[0] = forms::EntryBox(this, QStringLiteral("Text1(0)"), 7320, 1680, 2145, 300, 10);
-    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 7320, 2280, 1935, 255);
-    Text1[1] = forms::EntryBox(this, QStringLiteral("Text1(1)"), 7320, 2520, 2145, 1140, 30, forms::TextBox::Kind::MultiLine);
+    Label5 =
+        forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 7320, 2280, 1935, 255);
+    Text1[1] = forms::EntryBox(this, QStringLiteral("Text1(1)"), 7320, 2520, 2145, 1140, 30,
+                               forms::TextBox::Kind::MultiLine);
 
     Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 8280, 4200,
                                    1095, 375);
@@ -136,16 +141,14 @@ void frmprpi::ConnectHandlers() {
     On(Label6[0], &forms::Label::clicked, [this] { GivePrize(); });
     On(Label6[1], &forms::Label::clicked, [this] { RemovePrize(); });
     On(Text2, &forms::TextBox::changed, [this] { ReadStudentPrizes(); });
-    catalogue_ =
-        new support::CatalogueEditor(this, List1, Text1[0], Text1[1], Command1, Command2, kCatalogue);
+    catalogue_ = new support::CatalogueEditor(this, List1, Text1[0], Text1[1], Command1, Command2,
+                                              kCatalogue);
 }
 
 void frmprpi::loadScreen() {
-    support::PrepareGrid(MSFlexGrid1, {{nullptr, 300},
-                                       {nullptr, 0},
-                                       {nullptr, 0},
-                                       {kDateHeader, 1200},
-                                       {kKindHeader, 1200}});
+    support::PrepareGrid(
+        MSFlexGrid1,
+        {{nullptr, 300}, {nullptr, 0}, {nullptr, 0}, {kDateHeader, 1200}, {kKindHeader, 1200}});
     MSFlexGrid1->setFixedCols(1);
     Text3[0]->setText(shared::NewRowKey());
     catalogue_->Reload();

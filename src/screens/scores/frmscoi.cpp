@@ -75,7 +75,6 @@ constexpr std::array kCriteria = {"score_Per=?", "score_Cla=?", "score_Stu=?", "
 constexpr int kGridCols = 6;
 constexpr int kDataColWidth = 1550;
 
-
 constexpr int kAddMode = 0;
 constexpr int kQueryMode = 1;
 constexpr int kBackspace = 8;
@@ -89,8 +88,7 @@ using support::Hint;
 
 }  // namespace
 
-frmscoi::frmscoi(QWidget* parent)
-    : support::Screen({"frmscoi", kCaption, 8655, 7260}, parent) {
+frmscoi::frmscoi(QWidget* parent) : support::Screen({"frmscoi", kCaption, 8655, 7260}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -145,9 +143,9 @@ void frmscoi::BuildControls() {
     Text4[2]->setEnabled(false);
     for (forms::ComboBox* list : Combo4) list->setEnabled(false);
 
-    modes_ = new support::ModeStrip(this, Text(kCaption), {Option1.begin(), Option1.end()},
-                                    {Picture1.begin(), Picture1.end()}, forms::VbColor(forms::kSilver),
-                                    forms::VbColor(forms::kWindowBackground));
+    modes_ = new support::ModeStrip(
+        this, Text(kCaption), {Option1.begin(), Option1.end()}, {Picture1.begin(), Picture1.end()},
+        forms::VbColor(forms::kSilver), forms::VbColor(forms::kWindowBackground));
 
     QList<QWidget*> order(Option1.begin(), Option1.end());
     order << MSFlexGrid1;
@@ -322,7 +320,8 @@ void frmscoi::AddScore() {
     {
         // The duplicate test, the key and the append are one step for every other writer.
         WriteStep step(*this);
-        const std::optional<bool> taken = Exists(Text(kSameScore), {period, classNo, student, course});
+        const std::optional<bool> taken =
+            Exists(Text(kSameScore), {period, classNo, student, course});
         // A duplicate test that could not be made lets nothing in.
         if (!taken) return;
         if (*taken) {
@@ -383,8 +382,9 @@ void frmscoi::QueryScores() {
     const qint64 found = counted ? counted->RecordCount() : 0;
     counted.reset();
     std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
-    support::FillGrid(MSFlexGrid1, rows.get(),
-                      {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
+    support::FillGrid(
+        MSFlexGrid1, rows.get(),
+        {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
     ResetQueryPanel();
 }
 
@@ -460,7 +460,8 @@ void frmscoi::ModifyScore() {
             return;
         }
         // Delete and append stand or fall together: a failed append must not lose the old row.
-        if (!ReplaceRows(Text(kDeleteByKey), {row[0]}, Text(kScoreTable), {row.begin(), row.end()}) ||
+        if (!ReplaceRows(Text(kDeleteByKey), {row[0]}, Text(kScoreTable),
+                         {row.begin(), row.end()}) ||
             !step.Commit())
             return;
     }

@@ -71,7 +71,6 @@ constexpr auto kByName = "student_Name=?";
 constexpr auto kByClass = "student_Cla=?";
 constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
 
-
 constexpr int kColumns = 9;
 constexpr int kClassBox = 4;
 constexpr int kRemarkBox = 8;
@@ -92,8 +91,7 @@ constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 852
 
 }  // namespace
 
-frmstsi::frmstsi(QWidget* parent)
-    : support::Screen({"frmstsi", kCaption, 11175, 7155}, parent) {
+frmstsi::frmstsi(QWidget* parent) : support::Screen({"frmstsi", kCaption, 11175, 7155}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -331,7 +329,8 @@ void frmstsi::SexToggle(int index) {
 void frmstsi::ClassPickerClick() {
     Text1[kClassBox]->setText(Combo1->text());
     if (OnTab(kDeleteTab)) return;
-    Combo1->setBackColor(forms::VbColor(Combo1->text() == Hint(kClassBox) ? forms::kLightGrey : forms::kWhite));
+    Combo1->setBackColor(
+        forms::VbColor(Combo1->text() == Hint(kClassBox) ? forms::kLightGrey : forms::kWhite));
 }
 
 void frmstsi::Cancel() {
@@ -401,12 +400,14 @@ void frmstsi::AddStudent() {
     // Without the check the number might be registered twice: write nothing.
     switch (AddUnlessTaken(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())},
                            Text(kStudentTable), EnteredStudent())) {
-        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Failed:
+            return;
         case support::AddOutcome::Taken:
             support::Warn(kDuplicateNumber);
             FocusBox(0);
             return;
-        case support::AddOutcome::Added: break;
+        case support::AddOutcome::Added:
+            break;
     }
     support::Hint(kAdded);
     MSFlexGrid1->addRow(EnteredRow());
@@ -453,8 +454,9 @@ void frmstsi::QueryStudents() {
     const qint64 found = counted ? counted->RecordCount() : 0;
     counted.reset();
     std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
-    support::FillGrid(MSFlexGrid1, rows.get(),
-                      {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
+    support::FillGrid(
+        MSFlexGrid1, rows.get(),
+        {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
 
     ResetEntryFields();
     Text1[kClassBox]->show();
@@ -473,7 +475,8 @@ void frmstsi::StudentLookup() {
         Combo1->addItem(Hint(kClassBox));
         Combo1->setListIndex(0);
         if (OnTab(kModifyTab)) {
-            for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
+            for (int i = 1; i < kColumns; ++i)
+                Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
             Combo1->setBackColor(forms::VbColor(forms::kLightGrey));
         }
         ShowBoxHeight(7, false);
@@ -491,7 +494,8 @@ void frmstsi::StudentLookup() {
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
     support::AddItems(Combo1, classes.get(), QStringLiteral("class_NO"));
     if (OnTab(kModifyTab)) {
-        for (int i = 1; i < kColumns; ++i) Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
+        for (int i = 1; i < kColumns; ++i)
+            Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
         Combo1->setBackColor(forms::VbColor(forms::kHighlightText));
     }
     ShowBoxHeight(7, true);

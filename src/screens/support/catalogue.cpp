@@ -40,12 +40,14 @@ void CatalogueEditor::Add() {
         return;
     switch (screen_->AddUnlessTaken(Text(texts_.byName), {name}, Text(texts_.table),
                                     {name, shared::TrimBlanks(note_->text())})) {
-        case AddOutcome::Failed: return;
+        case AddOutcome::Failed:
+            return;
         case AddOutcome::Taken:
             Warn(texts_.nameExists);
             name_->setFocus();
             return;
-        case AddOutcome::Added: break;
+        case AddOutcome::Added:
+            break;
     }
     name_->setText({});
     note_->setText({});

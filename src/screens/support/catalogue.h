@@ -16,11 +16,11 @@ namespace screens::support {
 class Screen;
 
 struct CatalogueTexts {
-    const char* table;       // the catalogue's table, its columns the name and the note
+    const char* table;  // the catalogue's table, its columns the name and the note
     const char* nameColumn;
     const char* noteColumn;
-    const char* all;         // every row, in table order
-    const char* byName;      // the rows of one name
+    const char* all;     // every row, in table order
+    const char* byName;  // the rows of one name
     const char* deleteByName;
     const char* nameMissing;
     const char* nameExists;

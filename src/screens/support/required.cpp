@@ -17,12 +17,8 @@ bool AllEntered(std::initializer_list<Required> entries) {
     return true;
 }
 
-void Hint(const char* message) {
-    forms::MsgBox(Text(message), Text(kHintTitle));
-}
+void Hint(const char* message) { forms::MsgBox(Text(message), Text(kHintTitle)); }
 
-void Warn(const char* message) {
-    forms::MsgBox(Text(message), Text(kWarningTitle));
-}
+void Warn(const char* message) { forms::MsgBox(Text(message), Text(kWarningTitle)); }
 
 }  // namespace screens::support

@@ -24,9 +24,9 @@ inline constexpr auto kWarningTitle = "警告";
 
 // What became of an add that first checks that its key is free.
 enum class AddOutcome {
-    Added,    // the row was written
-    Taken,    // a row with the key stands already; nothing was written
-    Failed,   // a statement failed, and the operator has been told
+    Added,   // the row was written
+    Taken,   // a row with the key stands already; nothing was written
+    Failed,  // a statement failed, and the operator has been told
 };
 
 // Whether a screen tells the operator of a failed statement. A screen that looks up on every

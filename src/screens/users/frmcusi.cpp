@@ -65,13 +65,13 @@ constexpr auto kUserById = "select * from user_Form where user_ID=?";
 // A change or a delete touches exactly the account that was picked: "admin" and "ADMIN" may
 // both stand in older data, and the signed-in one must survive an action on the other. The
 // first, case-blind comparison lets the name's index find the candidates.
-constexpr auto kExactUser = "select * from user_Form where user_ID=?1 and user_ID=?1 collate binary";
+constexpr auto kExactUser =
+    "select * from user_Form where user_ID=?1 and user_ID=?1 collate binary";
 constexpr auto kDeleteExactUser =
     "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary";
 constexpr auto kDeleteOtherUser =
     "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary "
     "and user_ID<>?2 collate binary";
-
 
 constexpr int kMaxLength = 10;
 constexpr int kPanels = 3;
@@ -85,8 +85,7 @@ constexpr const char* kDeleteLabels[] = {kNameLabel, kPasswordLabel};
 
 }  // namespace
 
-frmcusi::frmcusi(QWidget* parent)
-    : support::Screen({"frmcusi", kTitle, 7095, 4425}, parent) {
+frmcusi::frmcusi(QWidget* parent) : support::Screen({"frmcusi", kTitle, 7095, 4425}, parent) {
     BuildControls();
     ConnectHandlers();
 }
@@ -230,12 +229,14 @@ void frmcusi::AddUser() {
     // Without the check a second account could take the name; nothing is written.
     switch (AddUnlessTaken(Text(kUserById), {name}, Text(kUserTable),
                            {name, *hash, QDateTime::currentDateTime()})) {
-        case support::AddOutcome::Failed: return;
+        case support::AddOutcome::Failed:
+            return;
         case support::AddOutcome::Taken:
             support::Warn(kNameExists);
             Text1[0]->setFocus();
             return;
-        case support::AddOutcome::Added: break;
+        case support::AddOutcome::Added:
+            break;
     }
     EmptyBoxes(0, 2);
     support::Hint(kAdded);

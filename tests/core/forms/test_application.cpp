@@ -47,11 +47,11 @@ class TestApplication : public QObject {
         FlexGrid grid;
         Prepare(grid);
         for (int col : {0, 1})
-            QVERIFY2(grid.cutOffText(1, col).isEmpty(),
-                     qPrintable(QStringLiteral("%1 px of text in a %2 px column")
-                                    .arg(grid.fontMetrics().horizontalAdvance(
-                                        grid.textMatrix(1, col)))
-                                    .arg(grid.columnWidth(col))));
+            QVERIFY2(
+                grid.cutOffText(1, col).isEmpty(),
+                qPrintable(QStringLiteral("%1 px of text in a %2 px column")
+                               .arg(grid.fontMetrics().horizontalAdvance(grid.textMatrix(1, col)))
+                               .arg(grid.columnWidth(col))));
         QCOMPARE(grid.cutOffText(1, 2), QStringLiteral("家庭住址很长"));
     }
 

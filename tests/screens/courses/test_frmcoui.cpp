@@ -48,8 +48,10 @@ class TestFrmcoui : public fixture::ScreenTest {
     // Two classes (the first stored with blanks around its number), a catalogue of three and
     // some course lists; the second class's list must never be touched by the first's arrows.
     void FillSchool() {
-        db_->Exec("insert into class_Form values (' C1 ', '一班', '王', ''), ('C2', '二班', '李', '')");
-        db_->Exec("insert into course_Form values ('高数', '必修课'), ('英语', null), ('体育', '')");
+        db_->Exec(
+            "insert into class_Form values (' C1 ', '一班', '王', ''), ('C2', '二班', '李', '')");
+        db_->Exec(
+            "insert into course_Form values ('高数', '必修课'), ('英语', null), ('体育', '')");
         db_->Exec("insert into class_Cour values ('C1', '英语'), ('C1', '旧课'), ('C2', '英语')");
     }
     std::unique_ptr<screens::frmcoui> Open() { return OpenWindow<screens::frmcoui>(); }
@@ -64,7 +66,7 @@ class TestFrmcoui : public fixture::ScreenTest {
         QTest::mouseClick(w.Label3[index], Qt::LeftButton);
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void withoutClassesTellsOnceAndStillListsTheCatalogue() {
         db_->Exec("insert into course_Form values ('高数', ''), (' 英语 ', '')");
         auto w = Open();
@@ -148,8 +150,10 @@ private Q_SLOTS:
     void addStoresTheTrimmedCourse_data() {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("with a note") << "  理科 " << "理科";
-        QTest::newRow("without a note") << "" << "";
+        QTest::newRow("with a note") << "  理科 "
+                                     << "理科";
+        QTest::newRow("without a note") << ""
+                                        << "";
     }
     void addStoresTheTrimmedCourse() {
         QFETCH(QString, note);

@@ -49,16 +49,19 @@ class TestFrmsumi : public fixture::ScreenTest {
     // Student 2006010101 with a reward and two scores; 2006010102 with neither; 2006019999
     // deleted from the register, its reward and score left behind.
     void FillSchool() {
-        db_->Exec("insert into student_Form values "
-                  "('2006010101', '张三', '男', '1988-03-05', '20060101', '0551-62901234', "
-                  "'2006-09-01', '合肥', ''), "
-                  "('2006010102', ' 李四 ', '女', null, '20060101', '', '2006-09-01', '', '')");
-        db_->Exec("insert into prize_Stud values ('06120110000314', '2006010101', '2006-3-5', "
-                  "'三好学生'), ('06120110000415', '2006019999', '2006-12-20', '警告处分')");
-        db_->Exec("insert into score_Form values "
-                  "('06120110000011', '2006-1', '20060101', '2006010101', '高等数学', '92'), "
-                  "('06120110000112', '2006-1', '20060101', '2006010101', '大学英语', null), "
-                  "('06120110000213', '2006-2', '20060101', '2006019999', '体育', '70')");
+        db_->Exec(
+            "insert into student_Form values "
+            "('2006010101', '张三', '男', '1988-03-05', '20060101', '0551-62901234', "
+            "'2006-09-01', '合肥', ''), "
+            "('2006010102', ' 李四 ', '女', null, '20060101', '', '2006-09-01', '', '')");
+        db_->Exec(
+            "insert into prize_Stud values ('06120110000314', '2006010101', '2006-3-5', "
+            "'三好学生'), ('06120110000415', '2006019999', '2006-12-20', '警告处分')");
+        db_->Exec(
+            "insert into score_Form values "
+            "('06120110000011', '2006-1', '20060101', '2006010101', '高等数学', '92'), "
+            "('06120110000112', '2006-1', '20060101', '2006010101', '大学英语', null), "
+            "('06120110000213', '2006-2', '20060101', '2006019999', '体育', '70')");
     }
     std::unique_ptr<screens::frmsumi> Open() { return OpenWindow<screens::frmsumi>(); }
     static void Type(screens::frmsumi& w, const QString& ascii) {
@@ -79,7 +82,7 @@ class TestFrmsumi : public fixture::ScreenTest {
         QVERIFY(recorder_->entries().isEmpty());  // this screen never shows a message
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void opensShowingOnlyTheNumberBox() {
         FillSchool();
         auto w = Open();
@@ -128,10 +131,9 @@ private Q_SLOTS:
         QVERIFY(w->MSFlexGrid2->isVisible());
         QCOMPARE(GridRow(*w->MSFlexGrid2, 0), kScoreHeaders);
         QCOMPARE(DataRows(w->MSFlexGrid2),
-                 QList<QStringList>({{"06120110000011", "2006-1", "20060101", "2006010101",
-                                      "高等数学", "92"},
-                                     {"06120110000112", "2006-1", "20060101", "2006010101",
-                                      "大学英语", ""}}));
+                 QList<QStringList>(
+                     {{"06120110000011", "2006-1", "20060101", "2006010101", "高等数学", "92"},
+                      {"06120110000112", "2006-1", "20060101", "2006010101", "大学英语", ""}}));
     }
 
     // The rewards grid goes away and comes back set up afresh, not with the last rows.

@@ -30,7 +30,9 @@ class Desk : public screens::support::Screen {
 };
 
 QString Student(int round) { return QStringLiteral("R%1").arg(round, 4, 10, QLatin1Char('0')); }
-QString Key(int round) { return QStringLiteral("2612220000%1").arg(round, 4, 10, QLatin1Char('0')); }
+QString Key(int round) {
+    return QStringLiteral("2612220000%1").arg(round, 4, 10, QLatin1Char('0'));
+}
 
 // One desk's run: for every round, the add of the same student, a score with the same
 // prepared key, and (desk 0) a modify or (desk 1) a delete of that round's seeded score.
@@ -51,9 +53,8 @@ int RunDesk(const QString& folder, int desk) {
         outcomes += added == AddOutcome::Added ? u'A' : added == AddOutcome::Taken ? u'T' : u'F';
         {
             Desk::WriteStep step(screen);
-            const std::optional<QString> key =
-                screen.FreeKey(QStringLiteral("select * from score_Form where score_NO=?"),
-                               Key(round));
+            const std::optional<QString> key = screen.FreeKey(
+                QStringLiteral("select * from score_Form where score_NO=?"), Key(round));
             if (key)
                 screen.AppendRow(QStringLiteral("score_Form"),
                                  {*key, QStringLiteral("p"), QStringLiteral("c"), number,
@@ -86,8 +87,9 @@ class TestRace : public QObject {
                     {QStringLiteral("S%1").arg(round)});
         QProcess desks[2];
         for (int desk = 0; desk < 2; ++desk) {
-            desks[desk].start(QCoreApplication::applicationFilePath(),
-                              {QString::fromLatin1(kChildFlag), db.folder(), QString::number(desk)});
+            desks[desk].start(
+                QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kChildFlag), db.folder(), QString::number(desk)});
         }
         QString outcomes[2];
         for (int desk = 0; desk < 2; ++desk) {
@@ -104,9 +106,8 @@ class TestRace : public QObject {
                  "0");
         for (int round = 0; round < kRounds; ++round) {
             const QString pair = QString(outcomes[0][round]) + outcomes[1][round];
-            QVERIFY2(pair == "AT" || pair == "TA", qPrintable(QStringLiteral("round %1: %2")
-                                                                   .arg(round)
-                                                                   .arg(pair)));
+            QVERIFY2(pair == "AT" || pair == "TA",
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(pair)));
         }
         // Both desks' scores stand, each under a key of its own.
         QCOMPARE(db.Value("select count(*) from score_Form where score_Stu like 'R%'"),

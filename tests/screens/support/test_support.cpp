@@ -5,8 +5,8 @@
 #include "core/forms/listbox.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
 #include "core/forms/panel.h"
+#include "core/forms/pushbutton.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
@@ -80,13 +80,14 @@ class TestSupport : public QObject {
     // A failure in the append of a modify keeps the old row, and the action tells it once.
     void failedReplaceKeepsTheOldRowAndWarnsOnce() {
         db_->Exec("insert into class_Form values ('c1', '一班', '王', '')");
-        db_->Exec("create trigger refuse before insert on class_Form "
-                  "begin select raise(abort, 'refused'); end");
+        db_->Exec(
+            "create trigger refuse before insert on class_Form "
+            "begin select raise(abort, 'refused'); end");
         Bare screen;
         bool replaced = true;
         screen.Act([&] {
-            replaced = screen.ReplaceRows(kDeleteClass, {"c1"}, kClassTable,
-                                          {"c1", "新名", "王", ""});
+            replaced =
+                screen.ReplaceRows(kDeleteClass, {"c1"}, kClassTable, {"c1", "新名", "王", ""});
         });
         QVERIFY(!replaced);
         QCOMPARE(db_->Value("select class_Name from class_Form"), "一班");
@@ -127,11 +128,13 @@ class TestSupport : public QObject {
     // A long list whose reading breaks off part-way shows nothing and says why, once: a
     // shorter list would pass for the whole one.
     void listThatBreaksOffIsToldAndShowsNothing() {
-        db_->Exec("create table numbers as with recursive n(i) as (select 1 union all "
-                  "select i + 1 from n where i < 400) select i from n");
+        db_->Exec(
+            "create table numbers as with recursive n(i) as (select 1 union all "
+            "select i + 1 from n where i < 400) select i from n");
         // Row 300 cannot be read: abs() of the least 64-bit number overflows.
-        db_->Exec("create view broken as select case when i = 300 then "
-                  "abs(-9223372036854775807 - 1) else i end as i from numbers");
+        db_->Exec(
+            "create view broken as select case when i = 300 then "
+            "abs(-9223372036854775807 - 1) else i end as i from numbers");
         Bare screen;
         forms::FlexGrid grid;
         screens::support::PrepareGrid(&grid, {{"i", 600}});
@@ -186,8 +189,7 @@ class TestSupport : public QObject {
         panel->hide();
         screens::support::PrepareGrid(&grid, {{"no", 1000}, {"n", 1000}, {"t", 1000}, {"r", 1000}});
         auto rows = screen.ReadRows(QStringLiteral("select * from class_Form"));
-        screens::support::FillGrid(&grid, rows.get(),
-                                   {.progressPanel = panel, .progressBar = bar});
+        screens::support::FillGrid(&grid, rows.get(), {.progressPanel = panel, .progressBar = bar});
         QCOMPARE(bar->maximum(), 4);
         QCOMPARE(bar->value(), 1);
         QCOMPARE(grid.rows(), 4);
