@@ -142,4 +142,6 @@ void frmLogin::StoreHashedPassword(const QString& userId, const QString& stored)
     data::RunQuery(Text(kRehashPassword), {hash, userId, stored}, status);
 }
 
+QStringList frmLogin::BoundStatements() { return {Text(kUserById), Text(kRehashPassword)}; }
+
 }  // namespace core

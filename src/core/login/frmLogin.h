@@ -38,6 +38,9 @@ class frmLogin : public QDialog {
     forms::PushButton* cmdOK;
     forms::PushButton* cmdCancel;
 
+    // Every statement the dialog runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   private:
     void BuildControls();
     void ConnectHandlers();

@@ -267,4 +267,10 @@ void frmclai::DeleteClass() {
     LoadClassGrid();
 }
 
+QStringList frmclai::BoundStatements() {
+    QStringList statements;
+    for (const char* statement : {kClassByNumber, kDeleteClass}) statements << Text(statement);
+    return statements;
+}
+
 }  // namespace screens

@@ -41,6 +41,9 @@ class frmclai : public support::Screen {
     forms::PushButton* Command5;
     forms::PushButton* Command6;
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

@@ -218,4 +218,12 @@ void frmcoui::PaintArrows(int white) {
     }
 }
 
+QStringList frmcoui::BoundStatements() {
+    QStringList statements;
+    for (const char* statement :
+         {kCourseByName, kDeleteCourse, kClassCourses, kDeleteClassCourse, kDeleteClassCourses})
+        statements << Text(statement);
+    return statements;
+}
+
 }  // namespace screens

@@ -45,6 +45,9 @@ class frmcoui : public support::Screen {
     forms::PushButton* Command1 = nullptr;
     forms::PushButton* Command2 = nullptr;
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

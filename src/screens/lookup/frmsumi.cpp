@@ -158,4 +158,11 @@ void frmsumi::ShowRows(forms::FlexGrid* grid, data::RowSet* rows, void (frmsumi:
     (this->*setUp)();
 }
 
+QStringList frmsumi::BoundStatements() {
+    QStringList statements;
+    for (const char* statement : {kStudentByNumber, kPrizesOfStudent, kScoresOfStudent})
+        statements << Text(statement);
+    return statements;
+}
+
 }  // namespace screens

@@ -33,6 +33,9 @@ class frmsumi : public support::Screen {
     forms::FlexGrid* MSFlexGrid1 = nullptr;  // rewards and penalties
     forms::FlexGrid* MSFlexGrid2 = nullptr;  // scores
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

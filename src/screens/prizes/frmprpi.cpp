@@ -215,4 +215,12 @@ void frmprpi::PaintArrows(int hovered) {
     for (forms::Label* arrow : Label6) arrow->setBackColor(forms::VbColor(forms::kSilver));
 }
 
+QStringList frmprpi::BoundStatements() {
+    QStringList statements;
+    for (const char* statement :
+         {kKindByName, kDeleteKind, kAwardsOfStudent, kAwardByKey, kDeleteAward, kStudentByNumber})
+        statements << Text(statement);
+    return statements;
+}
+
 }  // namespace screens

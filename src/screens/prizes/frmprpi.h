@@ -42,6 +42,9 @@ class frmprpi : public support::Screen {
     forms::PushButton* Command1;
     forms::PushButton* Command2;
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

@@ -16,6 +16,7 @@
 #include "core/forms/units.h"
 #include "screens/support/fills.h"
 #include "screens/support/modes.h"
+#include "screens/support/queries.h"
 #include "screens/support/required.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
@@ -68,9 +69,8 @@ constexpr auto kScoreTable = "score_Form";
 constexpr auto kAllScores = "select * from score_Form";
 constexpr auto kDeleteByKey = "delete from score_Form where score_NO=?";
 // The query's conditions, in the order the criteria are applied; only their values vary.
-constexpr auto kWhere = " where ";
-constexpr auto kAnd = " and ";
 constexpr std::array kCriteria = {"score_Per=?", "score_Cla=?", "score_Stu=?", "score_Cou=?"};
+using Criteria = std::array<bool, kCriteria.size()>;
 
 constexpr int kGridCols = 6;
 constexpr int kDataColWidth = 1550;
@@ -366,15 +366,13 @@ void frmscoi::CancelAdd() {
 void frmscoi::QueryScores() {
     const QString given[] = {Text2[1]->text(), Combo2[0]->text(), Combo2[1]->text(),
                              Combo2[2]->text()};
-    QStringList conditions;
+    Criteria used{};
     QStringList values;
     for (std::size_t c = 0; c < kCriteria.size(); ++c) {
-        if (given[c].isEmpty()) continue;
-        conditions << Text(kCriteria[c]);
-        values << Trim(given[c]);
+        used[c] = !given[c].isEmpty();
+        if (used[c]) values << Trim(given[c]);
     }
-    QString statement = Text(kAllScores);
-    if (!conditions.isEmpty()) statement += Text(kWhere) + conditions.join(Text(kAnd));
+    const QString statement = support::Narrowed(kAllScores, kCriteria, used);
 
     // The statement runs twice: the first pass counts for the bar, the engine counting
     // without the rows being read; the second fills the grid.
@@ -513,6 +511,16 @@ int frmscoi::GridRowOfKey(const QString& key) const {
         if (MSFlexGrid1->textMatrix(r, 0) == key) found = r;
     }
     return found;
+}
+
+QStringList frmscoi::BoundStatements() {
+    QStringList statements;
+    for (const char* statement :
+         {kStudentsOfClass, kCoursesOfClass, kScoredStudents, kScoredCourses, kSameScore,
+          kSameScoreElsewhere, kScoreByKey, kDeleteByKey})
+        statements << Text(statement);
+    statements << support::EveryNarrowing(kAllScores, kCriteria);
+    return statements;
 }
 
 }  // namespace screens

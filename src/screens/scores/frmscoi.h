@@ -62,6 +62,9 @@ class frmscoi : public support::Screen {
     forms::PushButton* Command7;  // delete
     forms::PushButton* Command8;  // cancel delete
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

@@ -16,6 +16,7 @@
 #include "core/forms/units.h"
 #include "screens/support/fills.h"
 #include "screens/support/modes.h"
+#include "screens/support/queries.h"
 #include "screens/support/required.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
@@ -66,10 +67,9 @@ constexpr auto kAllStudents = "select * from student_Form";
 constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
 constexpr auto kDeleteStudent = "delete from student_Form where student_NO=?";
 // The query's conditions, in the order they are joined; only the values come from the boxes.
-constexpr auto kByNumber = "student_NO=?";
-constexpr auto kByName = "student_Name=?";
-constexpr auto kByClass = "student_Cla=?";
-constexpr auto kByEnrolment = "student_Esd>=? and student_Esd<=?";
+constexpr std::array kCriteria = {"student_NO=?", "student_Name=?", "student_Cla=?",
+                                  "student_Esd>=? and student_Esd<=?"};
+using Criteria = std::array<bool, kCriteria.size()>;
 
 constexpr int kColumns = 9;
 constexpr int kClassBox = 4;
@@ -432,21 +432,16 @@ bool frmstsi::CheckQueryDate(int index) {
 void frmstsi::QueryStudents() {
     if (!CheckQueryDate(5) || !CheckQueryDate(6)) return;
 
-    QString statement = Text(kAllStudents);
-    QStringList values;
-    bool first = true;
-    auto addCondition = [&](const char* condition, const QStringList& bound) {
-        statement += first ? QStringLiteral(" where ") : QStringLiteral(" and ");
-        statement += Text(condition);
-        values += bound;
-        first = false;
-    };
-    auto value = [this](int i) { return shared::TrimBlanks(Text1[i]->text()); };
-    if (!IsHint(0)) addCondition(kByNumber, {value(0)});
-    if (!IsHint(1)) addCondition(kByName, {value(1)});
-    if (!IsHint(kClassBox)) addCondition(kByClass, {value(kClassBox)});
     // One date alone is no range.
-    if (!IsHint(5) && !IsHint(6)) addCondition(kByEnrolment, {value(5), value(6)});
+    const Criteria used = {!IsHint(0), !IsHint(1), !IsHint(kClassBox), !IsHint(5) && !IsHint(6)};
+    const int boxes[][2] = {{0, -1}, {1, -1}, {kClassBox, -1}, {5, 6}};
+    QStringList values;
+    for (std::size_t c = 0; c < used.size(); ++c) {
+        if (!used[c]) continue;
+        for (int box : boxes[c])
+            if (box >= 0) values << shared::TrimBlanks(Text1[box]->text());
+    }
+    const QString statement = support::Narrowed(kAllStudents, kCriteria, used);
 
     // The statement runs twice: the first pass counts for the bar, the engine counting
     // without the rows being read; the second fills the grid.
@@ -550,6 +545,13 @@ void frmstsi::DeleteStudent() {
     ResetEntryFields();
     for (int i = 1; i < kColumns; ++i) Text1[i]->setEnabled(false);
     Combo1->setEnabled(false);
+}
+
+QStringList frmstsi::BoundStatements() {
+    QStringList statements;
+    for (const char* statement : {kStudentByNumber, kDeleteStudent}) statements << Text(statement);
+    statements << support::EveryNarrowing(kAllStudents, kCriteria);
+    return statements;
 }
 
 }  // namespace screens

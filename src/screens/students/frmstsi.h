@@ -55,6 +55,9 @@ class frmstsi : public support::Screen {
     forms::PushButton* Command5;
     support::ModeStrip* Tabs;
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 

@@ -304,4 +304,11 @@ void frmcusi::DeleteUser() {
     LoadUserList();
 }
 
+QStringList frmcusi::BoundStatements() {
+    QStringList statements;
+    for (const char* statement : {kUserById, kExactUser, kDeleteExactUser, kDeleteOtherUser})
+        statements << Text(statement);
+    return statements;
+}
+
 }  // namespace screens

@@ -43,6 +43,9 @@ class frmcusi : public support::Screen {
     forms::PushButton* Command5;
     forms::PushButton* Command6;
 
+    // Every statement the window runs with values bound, as it runs them.
+    static QStringList BoundStatements();
+
   protected:
     void loadScreen() override;
 
