@@ -10,6 +10,8 @@ class Form;
 
 namespace core {
 
+class frmMain;
+
 // What the main window knows of a management screen: the menu item that shows it, where its
 // window first appears and how to make it. The list is handed over from above (menu/), so
 // core never includes a screen; its order is the order of the menu.
@@ -21,5 +23,15 @@ struct ScreenEntry {
     std::function<forms::Form*()> create;  // empty: the item shows nothing
 };
 using ScreenList = std::vector<ScreenEntry>;
+
+// A command of the program's own "数据" menu (backup, restore, import, history): its item and
+// what it does, given the main window it runs in. Like the screens, the list comes from
+// above (menu/); its order is the order of the menu.
+struct CommandEntry {
+    QString menuName;  // the menu item's object name, "backupMenu"
+    QString caption;   // the menu item's text, "备份数据库..."
+    std::function<void(frmMain&)> run;
+};
+using CommandList = std::vector<CommandEntry>;
 
 }  // namespace core

@@ -13,7 +13,18 @@
 
 namespace core {
 
-int RunApplication(const ScreenList& screens) {
+namespace {
+
+// The login dialog; true when an operator signed in.
+bool SignIn() {
+    auto login = std::make_unique<frmLogin>();
+    login->exec();  // returns when the dialog hides itself
+    return login->OK;
+}
+
+}  // namespace
+
+int RunApplication(const ScreenList& screens, const CommandList& commands) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
 
@@ -24,14 +35,13 @@ int RunApplication(const ScreenList& screens) {
         if (!setup.OK) return 0;
     }
 
-    auto login = std::make_unique<frmLogin>();
-    login->exec();  // returns when the dialog hides itself
-    if (!login->OK) return 0;
-    login.reset();
-
-    frmMain main(screens);
-    main.showMaximized();
-    const int code = QApplication::exec();
+    int code = 0;
+    while (SignIn()) {
+        frmMain main(screens, commands);
+        main.showMaximized();
+        code = QApplication::exec();
+        if (!main.SignedOut()) break;
+    }
     data::SettleDatabase();
     return code;
 }

@@ -5,7 +5,8 @@
 namespace core {
 
 // The program's start: the first-run dialog when there is no database yet, then the login
-// dialog; only a successful sign-in creates the main window. Returns the exit code.
-int RunApplication(const ScreenList& screens);
+// dialog; only a successful sign-in creates the main window. A command that signs the
+// operator out brings the login dialog back. Returns the exit code.
+int RunApplication(const ScreenList& screens, const CommandList& commands = {});
 
 }  // namespace core

@@ -2,7 +2,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -90,6 +92,45 @@ class TestMain : public QObject {
         MenuItem(main, "help")->trigger();
         MenuItem(main, "cusiMenu")->trigger();
         QCOMPARE(main.Workspace()->subWindowList().size(), 1);
+    }
+
+    void dataMenuStandsBeforeHelpAndRunsItsCommands() {
+        int ran = 0;
+        core::CommandList commands = {
+            {"probeCommand", "试验...", [&ran](core::frmMain&) { ++ran; }},
+            {"closeCommand", "关闭", [](core::frmMain& main) { main.CloseScreens(); }},
+        };
+        core::frmMain main(ProbeScreens(), commands);
+        QVERIFY(fixture::ShowActive(&main));
+        const QList<QAction*> top = main.menuBar()->actions();
+        QCOMPARE(top.size(), 9);
+        QCOMPARE(top.at(7)->text(), "数据");
+        QCOMPARE(top.at(7)->objectName(), "dataMenu");
+        QCOMPARE(top.at(8)->text(), "帮助");
+        QStringList items;
+        for (QAction* action : top.at(7)->menu()->actions()) items << action->text();
+        QCOMPARE(items, (QStringList{"试验...", "关闭"}));
+
+        MenuItem(main, "probeCommand")->trigger();
+        QCOMPARE(ran, 1);
+        // A command may close every open screen; the menu then makes them afresh.
+        MenuItem(main, "claiMenu")->trigger();
+        QVERIFY(main.OpenScreen("claiMenu"));
+        MenuItem(main, "closeCommand")->trigger();
+        QTRY_COMPARE(main.Workspace()->subWindowList().size(), 1);
+        QVERIFY(!main.OpenScreen("claiMenu"));
+        MenuItem(main, "claiMenu")->trigger();
+        QCOMPARE(Probe::made, 2);
+    }
+
+    void signingOutClosesTheMainWindow() {
+        core::frmMain main(ProbeScreens());
+        QVERIFY(fixture::ShowActive(&main));
+        QSignalSpy spy(&main, &core::frmMain::signedOut);
+        main.SignOut();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(main.SignedOut());
+        QVERIFY(!main.isVisible());
     }
 
     void welcomePanelSize_data() {

@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -26,11 +27,17 @@ constexpr double kPanelWidthMargin = 180;
 // The main window's own last item; the screens' items come before it from the list.
 constexpr auto kHelpName = "help";
 constexpr auto kHelpCaption = "帮助";
+// The menu of the program's own commands, just before the help item.
+constexpr auto kDataMenuName = "dataMenu";
+constexpr auto kDataMenuCaption = "数据";
 
 }  // namespace
 
-frmMain::frmMain(ScreenList screens, QWidget* parent)
-    : QMainWindow(parent), screens_(std::move(screens)), open_(screens_.size()) {
+frmMain::frmMain(ScreenList screens, CommandList commands, QWidget* parent)
+    : QMainWindow(parent),
+      screens_(std::move(screens)),
+      commands_(std::move(commands)),
+      open_(screens_.size()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(base::Text(kCaption));
     setWindowIcon(ApplicationIcon());
@@ -64,8 +71,37 @@ void frmMain::BuildMenu() {
         action->setObjectName(screens_[index].menuName);
         connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
     }
+    BuildDataMenu();
     // The help item has no window of its own: it does nothing.
     menuBar()->addAction(base::Text(kHelpCaption))->setObjectName(base::Text(kHelpName));
+}
+
+void frmMain::BuildDataMenu() {
+    if (commands_.empty()) return;
+    QMenu* menu = menuBar()->addMenu(base::Text(kDataMenuCaption));
+    menu->setObjectName(base::Text(kDataMenuName));
+    menu->menuAction()->setObjectName(base::Text(kDataMenuName));
+    for (size_t index = 0; index < commands_.size(); ++index) {
+        QAction* action = menu->addAction(commands_[index].caption);
+        action->setObjectName(commands_[index].menuName);
+        connect(action, &QAction::triggered, this, [this, index] {
+            if (commands_[index].run) commands_[index].run(*this);
+        });
+    }
+}
+
+void frmMain::CloseScreens() {
+    for (QPointer<QMdiSubWindow>& open : open_) {
+        if (open) open->close();  // a screen's window deletes itself on close
+        open = nullptr;
+    }
+}
+
+void frmMain::SignOut() {
+    CloseScreens();
+    signedOut_ = true;
+    Q_EMIT signedOut();
+    close();
 }
 
 QMdiSubWindow* frmMain::OpenScreen(const QString& menuName) const {

@@ -18,13 +18,14 @@ namespace core {
 class dColor;
 
 // The main window: a multiple-document frame whose menu shows one management screen per
-// item (one item per entry of the list, in its order, then the help item), with the welcome
-// panel as the backdrop of its workspace.
+// item (one item per entry of the list, in its order), then the "数据" menu of the program's
+// own commands when there are any, then the help item, with the welcome panel as the
+// backdrop of its workspace.
 class frmMain : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit frmMain(ScreenList screens, QWidget* parent = nullptr);
+    explicit frmMain(ScreenList screens, CommandList commands = {}, QWidget* parent = nullptr);
 
     forms::StatusBar* sbStatusBar;
 
@@ -38,14 +39,27 @@ class frmMain : public QMainWindow {
     // each only while the frame is larger than that.
     void FitWelcomePanel(double outerWidthTwips, double outerHeightTwips);
 
+    // Closes every open screen, so that none goes on showing rows the file no longer holds
+    // (after a restore, say).
+    void CloseScreens();
+    // Ends the session: the main window closes and the login dialog comes back.
+    void SignOut();
+    bool SignedOut() const { return signedOut_; }
+
+  Q_SIGNALS:
+    void signedOut();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void BuildMenu();
+    void BuildDataMenu();
     void ShowScreen(size_t index);
 
     ScreenList screens_;
+    CommandList commands_;
+    bool signedOut_ = false;
     std::vector<QPointer<QMdiSubWindow>> open_;  // by the list's index; null while closed
     QMdiArea* workspace_;
     dColor* panel_;
