@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "core/startup.h"
 #include "data/connection.h"
+#include "menu/commands.h"
 #include "menu/screens.h"
 
 namespace {
@@ -31,10 +32,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillon"));
     QApplication::setApplicationName(QStringLiteral("Quillon"));
+    // The desktop matches the windows to the installed menu entry by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLON_APP_ID));
     // Qt has taken its own options (-platform and the like) off the line by now.
     const app::CommandLine line = app::ParseCommandLine(QApplication::arguments().mid(1));
     if (line.action == app::CommandLine::Action::Fail)
         return Print(stderr, QStringLiteral("quillon: %1\n").arg(line.error), 2);
     if (!line.dataDir.isEmpty()) data::SetDataFolder(line.dataDir);
-    return core::RunApplication(menu::Screens());
+    return core::RunApplication(menu::Screens(), menu::DataCommands());
 }

@@ -112,16 +112,22 @@ QPixmap WelcomeEmblem() {
     return pixmap;
 }
 
+void DrawApplicationIcon(QPainter& p, const QRectF& box) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSky);
+    p.drawRoundedRect(box, box.width() / 6.0, box.height() / 6.0);
+    DrawMark(p, box);
+    p.restore();
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (int size : {16, 32, 64}) {
+    for (int size : kIconSizes) {
         QPixmap pixmap = Blank(size, size);
         QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kSky);
-        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        DrawMark(p, QRectF(0, 0, size, size));
+        DrawApplicationIcon(p, QRectF(0, 0, size, size));
         icon.addPixmap(pixmap);
     }
     return icon;
