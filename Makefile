@@ -12,7 +12,7 @@ BUILD_DIR := $(SANITIZE_BUILD)
 override CMAKE_FLAGS += -DQUILLON_SANITIZE=$(strip $(SANITIZE))
 endif
 
-.PHONY: deps configure build run test bench screenshots format format-check clean
+.PHONY: deps configure build run test bench screenshots install package format format-check clean
 
 # The benchmarks run on an optimised build against one generated school, made once.
 BENCH_BUILD ?= $(BUILD_DIR)/release
@@ -53,6 +53,19 @@ bench: deps
 
 screenshots: build
 	@$(BUILD_DIR)/tools/screenshots/quillon-screenshots docs/screenshots
+
+# `make install PREFIX=/opt/quillon` (by default /usr/local); DESTDIR works as usual.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The .deb, in the build folder: an optimised build of its own, stripped.
+PACKAGE_BUILD ?= $(BUILD_DIR)/package
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target quillon quillon-admin quillon_icons quillon_manpage
+	@cd $(PACKAGE_BUILD) && cpack -G DEB -B $(abspath $(BUILD_DIR))
+	@ls $(BUILD_DIR)/quillon_*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -36,7 +36,9 @@ constexpr auto kHelp =
     "      students (one class per 250, 20 scores and about 4 rewards or penalties each).\n"
     "      The same seed gives the same school.\n"
     "  --help\n"
-    "      Show this text.\n";
+    "      Show this text.\n"
+    "  --version\n"
+    "      Show the version.\n";
 
 constexpr int kMostStudents = 10'000'000;
 
@@ -211,6 +213,10 @@ int main(int argc, char* argv[]) {
         args.first() == QLatin1String("-h")) {
         std::cout << kHelp;
         return args.isEmpty() ? 1 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        std::cout << "quillon-admin " << QUILLON_VERSION << "\n";
+        return 0;
     }
     Options options;
     QString error;

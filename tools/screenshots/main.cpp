@@ -6,12 +6,14 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "base/text.h"
 #include "core/forms/application.h"
 #include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
+#include "menu/commands.h"
 #include "menu/screens.h"
 #include "screenshots/scenes.h"
 
@@ -25,13 +27,24 @@ bool Save(QWidget* window, const QString& folder, const QString& name) {
     return ok;
 }
 
+constexpr auto kLoginPicture = "frmLogin";
+
+// The names of every picture a run makes, one per line: what the guide and the README may show.
+int ListPictures() {
+    std::printf("%s\n", kLoginPicture);
+    for (const screenshots::Scene& scene : screenshots::AllScenes())
+        std::printf("%s\n", qPrintable(scene.name));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+    const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argument == QLatin1String("--list")) return ListPictures();
+    const QString folder = argument.isEmpty() ? QStringLiteral("docs/screenshots") : argument;
     QDir().mkpath(folder);
     forms::InstallProgramLook();
 
@@ -43,10 +56,10 @@ int main(int argc, char* argv[]) {
     {
         core::frmLogin login;
         login.show();
-        ok &= Save(&login, folder, QStringLiteral("frmLogin"));
+        ok &= Save(&login, folder, base::Text(kLoginPicture));
     }
 
-    core::frmMain main(menu::Screens());
+    core::frmMain main(menu::Screens(), menu::DataCommands());
     main.resize(1024, 768);
     main.show();
     for (int i = 0; i < 30; ++i) main.WelcomePanel()->Tick();  // the banner well inside
