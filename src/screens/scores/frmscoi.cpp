@@ -203,6 +203,9 @@ void frmscoi::ConnectHandlers() {
     for (forms::TextBox* box : {Text1[2], Text3[2]}) {
         connect(box, &forms::TextBox::keyPress, this,
                 [this, box](int& keyAscii) { FilterScoreKey(box, keyAscii); });
+        // Keys meet the filter above; pasted, dropped and input-method text meets the same
+        // characters in the box itself.
+        box->setCharacterRule(forms::DecimalCharacter);
     }
     const std::pair<forms::PushButton*, void (frmscoi::*)()> actions[] = {
         {Command1, &frmscoi::AddScore},    {Command2, &frmscoi::CancelAdd},
@@ -374,15 +377,8 @@ void frmscoi::QueryScores() {
     }
     const QString statement = support::Narrowed(kAllScores, kCriteria, used);
 
-    // The statement runs twice: the first pass counts for the bar, the engine counting
-    // without the rows being read; the second fills the grid.
-    std::unique_ptr<data::RowSet> counted = ReadRows(statement, values);
-    const qint64 found = counted ? counted->RecordCount() : 0;
-    counted.reset();
-    std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
-    support::FillGrid(
-        MSFlexGrid1, rows.get(),
-        {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
+    QueryIntoGrid(MSFlexGrid1, statement, values,
+                  {.progressPanel = Frame1, .progressBar = ProgressBar1});
     ResetQueryPanel();
 }
 

@@ -443,15 +443,8 @@ void frmstsi::QueryStudents() {
     }
     const QString statement = support::Narrowed(kAllStudents, kCriteria, used);
 
-    // The statement runs twice: the first pass counts for the bar, the engine counting
-    // without the rows being read; the second fills the grid.
-    std::unique_ptr<data::RowSet> counted = ReadRows(statement, values);
-    const qint64 found = counted ? counted->RecordCount() : 0;
-    counted.reset();
-    std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
-    support::FillGrid(
-        MSFlexGrid1, rows.get(),
-        {.progressPanel = Frame1, .progressBar = ProgressBar1, .expectedRows = found});
+    QueryIntoGrid(MSFlexGrid1, statement, values,
+                  {.progressPanel = Frame1, .progressBar = ProgressBar1});
 
     ResetEntryFields();
     Text1[kClassBox]->show();

@@ -58,6 +58,15 @@ std::unique_ptr<data::RowSet> Screen::ReadRows(const QString& sql, const QString
     return rows;
 }
 
+void Screen::QueryIntoGrid(forms::FlexGrid* grid, const QString& sql, const QStringList& values,
+                           GridFill fill) {
+    std::unique_ptr<data::RowSet> counted = ReadRows(sql, values);
+    fill.expectedRows = counted ? counted->RecordCount() : 0;
+    counted.reset();
+    std::unique_ptr<data::RowSet> rows = ReadRows(sql, values);
+    FillGrid(grid, rows.get(), fill);
+}
+
 std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values) {
     std::unique_ptr<data::RowSet> rows = ReadRows(sql, values);
     if (!rows) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "core/forms/form.h"
 #include "data/rowset.h"
 #include "data/transaction.h"
+#include "screens/support/fills.h"
 #include "screens/support/text.h"
 
 namespace screens::support {
@@ -77,6 +78,11 @@ class Screen : public forms::Form {
 
     // The rows of a reading statement, or null when it failed.
     std::unique_ptr<data::RowSet> ReadRows(const QString& sql, const QStringList& values = {});
+    // A query into the grid with the busy panel of `fill`: the statement runs twice, the
+    // first pass counting for the bar (the engine counts without reading the rows), the
+    // second filling the grid.
+    void QueryIntoGrid(forms::FlexGrid* grid, const QString& sql, const QStringList& values,
+                       GridFill fill);
     // Whether the statement finds a row; nothing when it could not be asked.
     std::optional<bool> Exists(const QString& sql, const QStringList& values = {});
     // An action statement (delete, update); false when it failed.
