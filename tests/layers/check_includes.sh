@@ -8,12 +8,13 @@
 #     data      -> nothing of ours; Qt Core, sqlite3, libsodium
 #     shared    -> data; Qt Core
 #     generator -> shared, data; Qt Core
-#     forms     -> Qt only (core/forms)
+#     exchange  -> nothing of ours; Qt Core and the file libraries
+#     forms     -> exchange; Qt (core/forms)
 #     core      -> forms, shared, data
 #     support   -> forms, shared, data (screens/support)
 #     a screen  -> support, forms, shared, data; never another screen (screens/<name>)
 #     menu      -> the screens, core, forms, shared, data
-#     app       -> menu, core, generator, shared, data
+#     app       -> menu, core, generator, exchange, shared, data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -34,6 +35,7 @@ layer_of_file() {
         data/*) echo data ;;
         shared/*) echo shared ;;
         generator/*) echo generator ;;
+        exchange/*) echo exchange ;;
         core/forms/*) echo forms ;;
         core/*) echo core ;;
         screens/support/*) echo support ;;
@@ -56,15 +58,15 @@ allowed() {  # <from layer> <to layer>
     local from=$1 to=$2
     [[ $to == base || $to == "$from" ]] && return 0
     case $from in
-        data | base) return 1 ;;
+        data | base | exchange) return 1 ;;
         shared) [[ $to == data ]] ;;
         generator) [[ $to == shared || $to == data ]] ;;
-        forms) return 1 ;;
+        forms) [[ $to == exchange ]] ;;
         core) [[ $to == forms || $to == shared || $to == data ]] ;;
         support) [[ $to == forms || $to == shared || $to == data ]] ;;
         screen:*) [[ $to == support || $to == forms || $to == shared || $to == data ]] ;;
         menu) [[ $to == screen:* || $to == core || $to == forms || $to == shared || $to == data ]] ;;
-        app) [[ $to == menu || $to == core || $to == generator || $to == shared || $to == data ]] ;;
+        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac
 }
@@ -98,7 +100,7 @@ check_angle() {  # <file> <line> <layer> <name>
             return ;;
     esac
     case $layer in
-        base | data | shared | generator) ;;
+        base | data | shared | generator | exchange) ;;
         *) return ;;
     esac
     local module

@@ -78,6 +78,13 @@ QString CellStore::text(int row, int col) const {
     return QString::fromUtf8(pool_.data() + offset, static_cast<qsizetype>(length));
 }
 
+std::string_view CellStore::utf8(int row, int col) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return {};
+    std::size_t offset = cells_[static_cast<std::size_t>(row) * cols_ + col];
+    const std::size_t length = ReadLength(pool_, offset);
+    return std::string_view(pool_.data() + offset, length);
+}
+
 void CellStore::setText(int row, int col, QStringView text) {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
     std::uint32_t& cell = cells_[static_cast<std::size_t>(row) * cols_ + col];

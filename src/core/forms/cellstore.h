@@ -27,6 +27,8 @@ class CellStore {
     void resize(int rows, int cols);
 
     QString text(int row, int col) const;
+    // The same as stored, without a copy; valid until the store next changes.
+    std::string_view utf8(int row, int col) const;
     void setText(int row, int col, QStringView text);
     // Appends a row: one text per column, missing ones empty, extra ones dropped.
     void appendRow(const QStringList& texts);

@@ -1,16 +1,28 @@
 #include "core/forms/grid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
 #include <cmath>
 
+#include "base/text.h"
+#include "core/forms/gridexport.h"
 #include "core/forms/gridmodel.h"
 #include "core/forms/units.h"
 
 namespace forms {
+
+namespace {
+
+constexpr auto kExportExcel = "导出为 Excel 文件...";
+constexpr auto kExportCsv = "导出为 CSV 文件...";
+constexpr auto kPrint = "打印...";
+
+}  // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
     setModel(model_);
@@ -136,6 +148,32 @@ bool FlexGrid::viewportEvent(QEvent* event) {
         QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
     }
     return true;
+}
+
+void FlexGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // Open, not run: the menu's actions show dialogs of their own, and a test finds the menu
+    // and chooses from it as the operator does.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("gridMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [this, menu](const char* caption, const char* name, auto action) {
+        QAction* item = menu->addAction(base::Text(caption));
+        item->setObjectName(base::Text(name));
+        // Queued: the menu closes before a dialog opens.
+        connect(item, &QAction::triggered, this, action, Qt::QueuedConnection);
+    };
+    add(kExportExcel, "exportExcel", [this] { ExportGrid(this, GridFile::Excel); });
+    add(kExportCsv, "exportCsv", [this] { ExportGrid(this, GridFile::Csv); });
+    add(kPrint, "printGrid", [this] { PrintGrid(this); });
+    // From the keyboard, the menu opens at the current row rather than where the mouse is.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        const QRect cell = current.isValid() ? visualRect(current) : QRect();
+        at = viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0));
+    }
+    menu->popup(at);
+    event->accept();
 }
 
 void FlexGrid::keepRowInRange() { row_ = qMin(row_, rows() - 1); }

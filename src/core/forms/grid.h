@@ -16,6 +16,8 @@ class FlexGridModel;
 //    columns.
 //  - row() is the current row: 0 while the grid holds only its header; a click on a data row
 //    makes that row current and raises clicked().
+//  - Its context menu (right click, the Menu key) exports what it shows to an Excel or CSV
+//    file, or prints it (see gridexport.h): every grid of every window has it.
 // For a long fill, put addRow() calls between beginFill() and endFill(): the view is told of
 // the rows once instead of row by row.
 class FlexGrid : public QTableView {
@@ -58,6 +60,7 @@ class FlexGrid : public QTableView {
 
   protected:
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void applyColWidth(int col);

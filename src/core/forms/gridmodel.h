@@ -23,6 +23,8 @@ class FlexGridModel : public QAbstractTableModel {
     int fixedCols() const { return fixedCols_; }
 
     QString textMatrix(int row, int col) const { return cells_.text(row, col); }
+    // The cell's UTF-8 text as stored, for exports: valid until the grid next changes.
+    std::string_view utf8(int row, int col) const { return cells_.utf8(row, col); }
     void setTextMatrix(int row, int col, const QString& text);
     void addRow(const QStringList& texts);
     // The same from UTF-8 texts, for long fills: no QString per cell on the way in.

@@ -1,0 +1,88 @@
+// Paper and PDF: documents of details and tables, laid out on pages.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QPagedPaintDevice;
+class QWidget;
+
+namespace forms {
+
+// A table to print: an optional title line, the captions (repeated at the top of every page
+// the table runs on) and the rows. Widths in twips give the columns' proportions; the table
+// spans the page's width.
+struct PrintTable {
+    QString title;
+    QStringList captions;
+    std::vector<int> widthsTwips;
+    QList<QStringList> rows;
+};
+
+// A document: blocks of "label: value" lines and tables, one after the other. Every page
+// carries the document's title and date at the top and "第 n 页 / 共 m 页" at the foot. A
+// page breaks between rows, never inside one; a text wider than its column wraps within the
+// row. Everything is set in the Song face (宋体), which the PDF engine embeds.
+class PrintDocument {
+  public:
+    explicit PrintDocument(QString title, QDate date = QDate::currentDate());
+
+    void addDetails(const QList<QPair<QString, QString>>& fields);
+    void addTable(PrintTable table);
+
+    const QString& title() const { return title_; }
+    const QDate& date() const { return date_; }
+    const std::vector<PrintTable>& tables() const { return tables_; }
+
+    // The number of pages the document takes on `device`.
+    int pageCount(QPagedPaintDevice* device) const;
+    // Lays the document out on `device` and paints every page; false when painting could not
+    // start (no printer, a PDF file that cannot be written).
+    bool print(QPagedPaintDevice* device) const;
+
+  private:
+    struct Block {
+        bool isTable;
+        int index;  // into details_ or tables_
+    };
+    struct Layout;
+    Layout layOut(QPagedPaintDevice* device) const;
+
+    QString title_;
+    QDate date_;
+    std::vector<Block> blocks_;
+    std::vector<QList<QPair<QString, QString>>> details_;
+    std::vector<PrintTable> tables_;
+};
+
+// "第 n 页 / 共 m 页".
+QString PageNumberText(int page, int pages);
+
+// Shows the print preview of `document`, from which the operator prints it or saves it as a
+// PDF file.
+void PreviewAndPrint(QWidget* parent, const PrintDocument& document);
+
+// For tests: while one is alive, PreviewAndPrint shows nothing and keeps the documents asked
+// for, in order.
+class PreviewRecorder {
+  public:
+    PreviewRecorder();
+    ~PreviewRecorder();
+    PreviewRecorder(const PreviewRecorder&) = delete;
+    PreviewRecorder& operator=(const PreviewRecorder&) = delete;
+
+    const std::vector<PrintDocument>& documents() const { return documents_; }
+
+  private:
+    friend void PreviewAndPrint(QWidget*, const PrintDocument&);
+
+    std::vector<PrintDocument> documents_;
+    PreviewRecorder* previous_;
+};
+
+}  // namespace forms

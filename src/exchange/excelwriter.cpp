@@ -1,0 +1,138 @@
+#include "exchange/excelwriter.h"
+
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+#include <vector>
+
+#include "exchange/pendingfile.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr auto kDefaultSheet = "Sheet1";
+constexpr auto kTooManyRows = "行数超过 Excel 的上限 (%1 行)";
+constexpr auto kCellTooLong = "第 %1 行有超过 32767 个字的格子";
+constexpr int kMostSheetNameLength = 31;
+// Excel measures widths in characters of its default face: one is about 7 pixels at 96 DPI,
+// 105 twips.
+constexpr double kTwipsPerCharacter = 105.0;
+
+// Closes the workbook however the write ends: libxlsxwriter frees its memory only there.
+class Workbook {
+  public:
+    Workbook(const QString& path, const QString& tmpdir)
+        : path_(QFile::encodeName(path)), tmpdir_(QFile::encodeName(tmpdir)) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        // Beside the target rather than in /tmp, which may be memory.
+        options.tmpdir = tmpdir_.data();
+        book_ = workbook_new_opt(path_.constData(), &options);
+    }
+    ~Workbook() { Close(); }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    lxw_workbook* get() const { return book_; }
+    lxw_error Close() {
+        if (!book_) return LXW_NO_ERROR;
+        const lxw_error result = workbook_close(book_);
+        book_ = nullptr;
+        return result;
+    }
+
+  private:
+    QByteArray path_;
+    QByteArray tmpdir_;
+    lxw_workbook* book_ = nullptr;
+};
+
+QString LibraryFailure(const QString& file, lxw_error code) {
+    return WriteFailure(file, QString::fromUtf8(lxw_strerror(code)));
+}
+
+}  // namespace
+
+QString SheetName(const QString& caption) {
+    QString name;
+    for (const QChar c : caption) {
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20) {
+            name += QLatin1Char('_');
+        } else {
+            name += c;
+        }
+    }
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+    // Counted in UTF-16 units, as Excel counts them.
+    if (name.size() > kMostSheetNameLength) name.truncate(kMostSheetNameLength);
+    if (name.size() > 0 && name.back().isHighSurrogate()) name.chop(1);
+    while (name.endsWith(QLatin1Char('\''))) name.chop(1);
+    return name.isEmpty() ? QString::fromUtf8(kDefaultSheet) : name;
+}
+
+Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& source,
+                  const Progress& progress, QString& error) {
+    PendingFile pending(file);
+    if (!pending.Create(error)) return Outcome::Failed;
+    Workbook book(pending.TempPath(), QFileInfo(file).absolutePath());
+    if (!book.get()) {
+        error = LibraryFailure(file, LXW_ERROR_CREATING_XLSX_FILE);
+        return Outcome::Failed;
+    }
+    lxw_worksheet* sheet =
+        workbook_add_worksheet(book.get(), SheetName(sheetName).toUtf8().constData());
+    lxw_format* bold = workbook_add_format(book.get());
+    format_set_bold(bold);
+
+    const QStringList captions = source.Captions();
+    const std::vector<int> widths = source.WidthsTwips();
+    for (std::size_t c = 0; c < widths.size() && c < std::size_t(captions.size()); ++c) {
+        if (widths[c] > 0)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] / kTwipsPerCharacter,
+                                 nullptr);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    const auto failed = [&](lxw_error code) {
+        error = LibraryFailure(file, code);
+        return Outcome::Failed;
+    };
+    for (qsizetype c = 0; c < captions.size(); ++c) {
+        const lxw_error code = worksheet_write_string(sheet, 0, lxw_col_t(c),
+                                                      captions.at(c).toUtf8().constData(), bold);
+        if (code != LXW_NO_ERROR) return failed(code);
+    }
+
+    std::vector<std::string_view> cells;
+    std::string text;  // libxlsxwriter wants each text ended by a zero byte
+    lxw_row_t row = 0;
+    while (source.NextRow(cells)) {
+        if (row + 1 >= LXW_ROW_MAX) {
+            error = WriteFailure(file, QString::fromUtf8(kTooManyRows).arg(LXW_ROW_MAX));
+            return Outcome::Failed;
+        }
+        ++row;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (cells[c].empty()) continue;
+            text.assign(cells[c]);
+            const lxw_error code =
+                worksheet_write_string(sheet, row, lxw_col_t(c), text.c_str(), nullptr);
+            if (code == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                error = WriteFailure(file, QString::fromUtf8(kCellTooLong).arg(row + 1));
+                return Outcome::Failed;
+            }
+            if (code != LXW_NO_ERROR) return failed(code);
+        }
+        if (row % kProgressStep == 0 && progress && !progress(row)) return Outcome::Cancelled;
+    }
+    if (progress && !progress(row)) return Outcome::Cancelled;
+    if (const lxw_error code = book.Close(); code != LXW_NO_ERROR) return failed(code);
+    return pending.Commit(error) ? Outcome::Written : Outcome::Failed;
+}
+
+}  // namespace exchange
