@@ -1,6 +1,7 @@
 #include "core/forms/textbox.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QValidator>
 
+#include "base/characters.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/units.h"
 
@@ -46,6 +48,23 @@ class TextEditor : public Base {
         if (event->button() == Qt::LeftButton) Q_EMIT box_->clicked();
     }
 
+    // An input method's commit (how Chinese is typed) is input like any other. Both of Qt's
+    // editors take a commit even while read-only, and the line editor's validation lets one
+    // through there.
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        const QString& commit = event->commitString();
+        const bool refused =
+            (box_->locked() && (!commit.isEmpty() || event->replacementLength() > 0)) ||
+            box_->refusesInsertion(commit, event->replacementLength());
+        if (!refused) {
+            Base::inputMethodEvent(event);
+            return;
+        }
+        // The composition ends and nothing of it is kept.
+        QInputMethodEvent nothing;
+        Base::inputMethodEvent(&nothing);
+    }
+
     TextBox* box_;
 };
 
@@ -54,24 +73,47 @@ class PlainEditor : public TextEditor<QPlainTextEdit> {
     using TextEditor::TextEditor;
 
   protected:
-    // Pasting and dropping: the length limit applies as to typing.
+    // Pasting and dropping (by key, by the context menu, with the mouse): the length limit and
+    // the characters apply as to typing.
     void insertFromMimeData(const QMimeData* source) override {
-        if (source->hasText() &&
-            box_->refusesLength(box_->text().size() - box_->selLength() + source->text().size())) {
-            return;
-        }
+        if (source->hasText() && box_->refusesInsertion(source->text())) return;
         QPlainTextEdit::insertFromMimeData(source);
     }
 };
 
-// The length limit of a single-line box. Unlike QLineEdit::setMaxLength, which also cuts text
-// set from code, this refuses only input that makes a text too long.
-class LengthLimit : public QValidator {
+namespace {
+
+// The part of `after` that an edit of `before` put in: what lies between the longest common
+// beginning and end, never splitting a pair of halves.
+QStringView InsertedPart(QStringView before, QStringView after) {
+    const qsizetype most = qMin(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < most && before.at(head) == after.at(head)) ++head;
+    if (head > 0 && head < after.size() && after.at(head).isLowSurrogate()) --head;
+    qsizetype tail = 0;
+    while (tail < most - head &&
+           before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    if (tail > 0 && after.at(after.size() - tail).isLowSurrogate()) --tail;
+    return after.mid(head, after.size() - head - tail);
+}
+
+}  // namespace
+
+// The entry rule of a single-line box, which every way of input passes through QLineEdit's
+// validation. Unlike QLineEdit::setMaxLength, which also cuts text set from code, this refuses
+// only input that makes a text too long or brings in a character the box does not take; a text
+// set from code that holds one stays editable around it.
+class EntryRule : public QValidator {
   public:
-    explicit LengthLimit(TextBox* box) : QValidator(box), box_(box) {}
+    explicit EntryRule(TextBox* box) : QValidator(box), box_(box) {}
 
     State validate(QString& input, int&) const override {
-        return box_->refusesLength(input.size()) ? Invalid : Acceptable;
+        if (box_->settingText_) return Acceptable;
+        // Qt's line editor takes an input method's commit even while read-only.
+        if (box_->locked()) return Invalid;
+        if (box_->refusesLength(input.size())) return Invalid;
+        return box_->admits(InsertedPart(box_->shown_, input)) ? Acceptable : Invalid;
     }
 
   private:
@@ -119,6 +161,28 @@ QKeyEvent KeyEventFor(int ch) {
 
 bool TypesCharacter(int keyAscii) { return keyAscii == 13 || keyAscii >= 32; }
 
+// The text a key types into a multi-line box: the character a key-press handler chose, Enter's
+// line break, or the key's own text where Qt's editor would insert it (also for keys that raise
+// no key-press, such as a joiner typed with a modifier); a control character inserts nothing.
+QString TypedText(const QKeyEvent& event, int keyAscii, int typed) {
+    if (keyAscii == 13) return QStringLiteral("\n");
+    if (keyAscii != 0) {
+        if (!TypesCharacter(keyAscii)) return {};  // Backspace, Esc, Ctrl with a letter
+        if (keyAscii != typed) return QString(QChar(keyAscii));
+    }
+    const QString text = event.text();
+    if (text.isEmpty()) return {};
+    const QChar first = text.at(0);
+    const char16_t code = first.unicode();
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return {};
+    // As Qt's editor: Ctrl and Ctrl+Shift type nothing but a formatting character.
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if ((mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) &&
+        first.category() != QChar::Other_Format)
+        return {};
+    return text;
+}
+
 }  // namespace
 
 TextBox::TextBox(QWidget* parent, Kind kind) : QWidget(parent) {
@@ -131,7 +195,7 @@ TextBox::TextBox(QWidget* parent, Kind kind) : QWidget(parent) {
         editor_ = plain_;
     } else {
         line_ = new TextEditor<QLineEdit>(this);
-        line_->setValidator(new LengthLimit(this));
+        line_->setValidator(new EntryRule(this));
         connect(line_, &QLineEdit::textChanged, this, &TextBox::noticeTextChange);
         editor_ = line_;
     }
@@ -240,7 +304,10 @@ void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>&
     int keyAscii = VbKeyAscii(*event);
     if (keyAscii == 0) {
         // Delete, arrows and the like type no character; a key-down handler may cancel them.
-        if (!cancelled) type(event);
+        // A character Qt types without a key-press (a joiner, a mark) still meets the rules.
+        if (cancelled) return;
+        if (plain_ && refusesInsertion(TypedText(*event, 0, 0))) return;
+        type(event);
         return;
     }
     const int typed = keyAscii;
@@ -248,10 +315,9 @@ void TextBox::handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>&
     // The character reaches the editor only now: a handler that locked the box has made the
     // editor read-only, and it refuses the character.
     if (!self || keyAscii == 0) return;
-    // The validator holds a single-line box to its limit; a multi-line box is checked here.
-    if (plain_ && TypesCharacter(keyAscii) && refusesLength(text().size() - selLength() + 1)) {
-        return;
-    }
+    // The validator holds a single-line box to its limit and rule; a multi-line box is checked
+    // here.
+    if (plain_ && refusesInsertion(TypedText(*event, keyAscii, typed))) return;
     if (keyAscii == typed) {
         type(event);
         return;
@@ -265,6 +331,22 @@ bool TextBox::refusesLength(qsizetype newLength) const {
     // never make it longer.
     return !settingText_ && maxLength_ > 0 && newLength > maxLength_ && newLength >= shown_.size();
 }
+
+bool TextBox::admits(QStringView inserted) const {
+    const bool lineBreaks = isMultiLine();
+    return base::EveryCharacter(inserted, [this, lineBreaks](char32_t c) {
+        if (lineBreaks && base::IsLineBreak(c)) return true;
+        return !base::IsHiddenCharacter(c) && (!rule_ || rule_(c));
+    });
+}
+
+bool TextBox::refusesInsertion(const QString& inserted, qsizetype replaced) const {
+    if (inserted.isEmpty()) return false;
+    return refusesLength(text().size() - selLength() - replaced + inserted.size()) ||
+           !admits(inserted);
+}
+
+bool DecimalCharacter(char32_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 void TextBox::noticeTextChange() {
     // QPlainTextEdit signals a change also when the same text is set again.

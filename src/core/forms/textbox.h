@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QWidget>
 #include <functional>
 
@@ -21,6 +22,11 @@ class PlainEditor;
 //  - setText() raises changed() at once, inside the caller, whenever the text really changes;
 //    typing raises it too.
 //  - The length limit restricts typing and pasting only; text set from code is never cut.
+//  - No box takes a hidden character (base/characters.h); a multi-line box takes line breaks.
+//    A box may take fewer characters still (setCharacterRule). The limit, the hidden
+//    characters and the rule hold alike for every way text comes in: keys, an input method's
+//    commit, pasting by key or by the context menu, dropping. Input that breaks one of them
+//    is refused whole, as a key the box does not take; text set from code is never filtered.
 //  - keyDown(keyCode) comes before keyPress(keyAscii). A key-press handler may set keyAscii to 0
 //    to swallow the character or to another character to type that one instead; locking the
 //    box inside the handler refuses the character. A key-down handler may set keyCode to 0 to
@@ -45,6 +51,14 @@ class TextBox : public QWidget {
 
     int maxLength() const { return maxLength_; }
     void setMaxLength(int length);  // 0: no limit
+
+    // The characters the box takes besides line breaks; null: every character that is not
+    // hidden. The score boxes take DecimalCharacter only.
+    using CharacterRule = bool (*)(char32_t);
+    void setCharacterRule(CharacterRule rule) { rule_ = rule; }
+
+    // Whether the box takes `inserted` (typed, committed, pasted or dropped) for its characters.
+    bool admits(QStringView inserted) const;
 
     // Shows "*" for every character (single-line boxes).
     void setPassword(bool on);
@@ -80,12 +94,15 @@ class TextBox : public QWidget {
     template <class Base>
     friend class TextEditor;
     friend class PlainEditor;
-    friend class LengthLimit;
+    friend class EntryRule;
 
     // Runs the key handlers, then types the key (or the character a handler chose) with type,
     // unless a handler refused it.
     void handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& type);
     bool refusesLength(qsizetype newLength) const;
+    // Whether text typed, committed, pasted or dropped in place of `replaced` characters besides
+    // the selection would break the length limit or take a character the box refuses.
+    bool refusesInsertion(const QString& inserted, qsizetype replaced = 0) const;
     void noticeTextChange();
     void focusArrived();
     void focusLeft(Qt::FocusReason reason);
@@ -95,7 +112,11 @@ class TextBox : public QWidget {
     QWidget* editor_ = nullptr;
     QString shown_;  // the text the last changed() was raised for
     int maxLength_ = 0;
+    CharacterRule rule_ = nullptr;
     bool settingText_ = false;
 };
+
+// The digits 0 to 9 and the point, as a score is written; no other digits.
+bool DecimalCharacter(char32_t c);
 
 }  // namespace forms

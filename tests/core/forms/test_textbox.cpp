@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <memory>
@@ -32,6 +34,77 @@ class TestTextBox : public QObject {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("single line") << Kind::SingleLine;
         QTest::newRow("multi-line") << Kind::MultiLine;
+    }
+
+    // The ways text comes into a box, each as the operator's action reaches the editor.
+    enum class Path { Keys, InputMethod, PasteKey, PasteMenu, Drop };
+
+    static void Enter(TextBox* box, Path path, const QString& text) {
+        QWidget* editor = box->editor();
+        auto* plain = qobject_cast<QPlainTextEdit*>(editor);
+        switch (path) {
+            case Path::Keys:
+                // One key per character, a pair of halves as one, Enter for a line break.
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+                    const QString ch = text.mid(i, n);
+                    i += n - 1;
+                    if (ch == u"\n") {
+                        QTest::keyClick(editor, Qt::Key_Return);
+                        continue;
+                    }
+                    const int key = ch.size() == 1 && ch.at(0).toUpper().unicode() < 0x80
+                                        ? ch.at(0).toUpper().unicode()
+                                        : int(Qt::Key_unknown);
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, ch);
+                    QCoreApplication::sendEvent(editor, &press);
+                }
+                return;
+            case Path::InputMethod: {
+                QInputMethodEvent composing(text, {});
+                QCoreApplication::sendEvent(editor, &composing);
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QCoreApplication::sendEvent(editor, &commit);
+                return;
+            }
+            case Path::PasteKey:
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+                return;
+            case Path::PasteMenu: {
+                QApplication::clipboard()->setText(text);
+                std::unique_ptr<QMenu> menu(
+                    plain ? plain->createStandardContextMenu()
+                          : qobject_cast<QLineEdit*>(editor)->createStandardContextMenu());
+                // Qt names the plain editor's actions, not the line editor's.
+                QAction* paste = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (action->objectName() == "edit-paste" || action->text().startsWith("&Paste"))
+                        paste = action;
+                }
+                QVERIFY(paste);
+                QVERIFY(paste->isEnabled());
+                paste->trigger();
+                return;
+            }
+            case Path::Drop: {
+                // Dropped at the end of the text, as the operator drags it from another program.
+                QWidget* target = plain ? plain->viewport() : editor;
+                const QPointF at(target->width() - 2, target->height() - 2);
+                QMimeData mime;
+                mime.setText(text);
+                QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
+                                    Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &move);
+                QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &drop);
+                return;
+            }
+        }
     }
 
   private Q_SLOTS:
@@ -91,6 +164,115 @@ class TestTextBox : public QObject {
         QApplication::clipboard()->setText(clip);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box->text(), expected);
+    }
+
+    // The length limit, the hidden characters and a box's own rule on every way in. Keys come
+    // one by one, so typing keeps what fits; anything else comes whole and is taken or refused
+    // whole.
+    void everyWayInMeetsTheSameRules_data() {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("decimal");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("typed");
+        struct Case {
+            const char* name;
+            Kind kind;
+            bool decimal;
+            int limit;
+            QString before, input, whole, typed;
+        };
+        const Kind one = Kind::SingleLine;
+        const Kind lines = Kind::MultiLine;
+        const Case cases[] = {
+            {"fits", one, false, 4, "ab", "cd", "abcd", "abcd"},
+            {"too long", one, false, 4, "ab", "cde", "ab", "abcd"},
+            {"too long, lines", lines, false, 4, "ab", "cde", "ab", "abcd"},
+            {"Chinese", lines, false, 30, "", "张三路", "张三路", "张三路"},
+            {"Chinese too long", lines, false, 2, "", "张三路", "", "张三"},
+            {"emoji", one, false, 0, "a", "😀", "a😀", "a😀"},
+            {"right-to-left mark", one, false, 0, "", "\u200fS001", "", "S001"},
+            {"left-to-right mark", lines, false, 0, "", "S001\u200e", "", "S001"},
+            {"override", one, false, 0, "", "\u202e三张", "", "三张"},
+            {"isolate", lines, false, 0, "", "\u2067a\u2069", "", "a"},
+            {"zero width", one, false, 0, "S", "\u200b1", "S", "S1"},
+            {"joiner", lines, false, 0, "S", "\u200d1", "S", "S1"},
+            {"byte order mark", one, false, 0, "", "a\ufeffb", "", "ab"},
+            {"NUL", one, false, 0, "", QString::fromUtf16(u"a\u0001b\u0000c", 5), "", "abc"},
+            {"control, lines", lines, false, 0, "", QString::fromUtf16(u"a\u0001b", 3), "", "ab"},
+            {"tab", one, false, 0, "", "a\tb", "", "ab"},
+            {"line break, one line", one, false, 0, "", "a\nb", "", "ab"},
+            {"line break, lines", lines, false, 0, "", "a\nb", "a\nb", "a\nb"},
+            {"decimal", one, true, 10, "8", "5.5", "85.5", "85.5"},
+            {"decimal, letter", one, true, 10, "", "9x", "", "9"},
+            {"decimal, letters", one, true, 10, "", "abc", "", ""},
+            {"decimal, wide digits", one, true, 10, "", "９０", "", ""},
+            {"decimal, emoji", one, true, 10, "", "9😀", "", "9"},
+        };
+        const std::pair<Path, const char*> paths[] = {
+            {Path::Keys, "keys"},
+            {Path::InputMethod, "input method"},
+            {Path::PasteKey, "paste by key"},
+            {Path::PasteMenu, "paste by menu"},
+            {Path::Drop, "drop"},
+        };
+        for (const auto& [path, pathName] : paths) {
+            for (const Case& c : cases) {
+                QTest::addRow("%s: %s", pathName, c.name)
+                    << int(path) << c.kind << c.decimal << c.limit << c.before << c.input << c.whole
+                    << c.typed;
+            }
+        }
+    }
+    void everyWayInMeetsTheSameRules() {
+        QFETCH(int, path);
+        QFETCH(Kind, kind);
+        QFETCH(bool, decimal);
+        QFETCH(int, limit);
+        QFETCH(QString, before);
+        QFETCH(QString, input);
+        QFETCH(QString, whole);
+        QFETCH(QString, typed);
+        TextBox* box = addBox(kind);
+        box->setMaxLength(limit);
+        if (decimal) box->setCharacterRule(DecimalCharacter);
+        QVERIFY(showWindow());
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClicks(box, before);
+        box->setSelection(static_cast<int>(before.size()), 0);
+        Enter(box, Path(path), input);
+        QCOMPARE(box->text(), Path(path) == Path::Keys ? typed : whole);
+    }
+
+    // Text set from code is never filtered, and a box stays editable around what it holds.
+    void codeSetTextKeepsHiddenCharacters_data() { addKinds(); }
+    void codeSetTextKeepsHiddenCharacters() {
+        QFETCH(Kind, kind);
+        TextBox* box = addBox(kind);
+        box->setText("\u200fS001");
+        QCOMPARE(box->text(), QStringLiteral("\u200fS001"));
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "2");
+        QCOMPARE(box->text(), QStringLiteral("\u200fS0012"));
+        QApplication::clipboard()->setText("\u200e");
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->text(), QStringLiteral("\u200fS0012"));
+    }
+
+    void lockedBoxTakesNoInputMethodCommit_data() { addKinds(); }
+    void lockedBoxTakesNoInputMethodCommit() {
+        QFETCH(Kind, kind);
+        TextBox* box = addBox(kind);
+        box->setText("85");
+        box->setLocked(true);
+        QInputMethodEvent commit;
+        commit.setCommitString("1");
+        QCoreApplication::sendEvent(box->editor(), &commit);
+        QCOMPARE(box->text(), QStringLiteral("85"));
     }
 
     void changeRaisedAtOnceOnRealChanges_data() { addKinds(); }
