@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "admin_backup.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "generator/generator.h"
@@ -211,13 +212,14 @@ int main(int argc, char* argv[]) {
     args.removeFirst();
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
-        std::cout << kHelp;
+        std::cout << kHelp << kBackupHelp;
         return args.isEmpty() ? 1 : 0;
     }
     if (args.first() == QLatin1String("--version")) {
         std::cout << "quillon-admin " << QUILLON_VERSION << "\n";
         return 0;
     }
+    if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     Options options;
     QString error;
     if (!ParseOptions(args, options, error)) return Fail(error);

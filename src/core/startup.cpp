@@ -4,16 +4,22 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "base/text.h"
 #include "core/forms/application.h"
+#include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
 #include "core/main/frmMain.h"
 #include "core/pictures.h"
 #include "core/setup/frmSetup.h"
+#include "data/backup.h"
 #include "data/connection.h"
 
 namespace core {
 
 namespace {
+
+constexpr auto kWarningTitle = "警告";
+constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用“数据”菜单备份数据库。\n%1";
 
 // The login dialog; true when an operator signed in.
 bool SignIn() {
@@ -23,6 +29,12 @@ bool SignIn() {
 }
 
 }  // namespace
+
+void TakeDailyBackup() {
+    const data::BackupResult result = data::TakeDailySnapshot();
+    if (!result.ok())
+        forms::MsgBox(base::Text(kDailyBackupFailed).arg(result.detail), base::Text(kWarningTitle));
+}
 
 int RunApplication(const ScreenList& screens, const CommandList& commands) {
     forms::InstallProgramLook();
@@ -37,6 +49,7 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
 
     int code = 0;
     while (SignIn()) {
+        TakeDailyBackup();
         frmMain main(screens, commands);
         main.showMaximized();
         code = QApplication::exec();

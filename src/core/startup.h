@@ -7,6 +7,10 @@ namespace core {
 // The program's start: the first-run dialog when there is no database yet, then the login
 // dialog; only a successful sign-in creates the main window. A command that signs the
 // operator out brings the login dialog back. Returns the exit code.
+// The snapshot of the day's first sign-in (data::TakeDailySnapshot); a failure is told in
+// one warning and the sign-in goes on.
+void TakeDailyBackup();
+
 int RunApplication(const ScreenList& screens, const CommandList& commands = {});
 
 }  // namespace core

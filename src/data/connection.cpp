@@ -72,11 +72,12 @@ class IdleConnection {
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
-  private:
     void Drop() {
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+
+  private:
     sqlite3* db_ = nullptr;
     QString file_;
     dev_t dev_ = 0;
@@ -88,6 +89,13 @@ IdleConnection& Idle() {
     return idle;
 }
 
+// Every Connection alive in the process (a statement's, a transaction's, a row set's kept for
+// appends); the idle one is not among them.
+int& LiveConnections() {
+    static int count = 0;
+    return count;
+}
+
 void MakeOwnerOnly(const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -95,6 +103,10 @@ void MakeOwnerOnly(const QString& path) {
 }  // namespace
 
 void SettleDatabase() { Idle().Settle(); }
+
+void CloseIdleConnection() { Idle().Drop(); }
+
+int OpenConnections() { return LiveConnections(); }
 
 QString DataFolder() {
     if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
@@ -185,7 +197,12 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     return connection;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::Connection(sqlite3* db) : db_(db) { ++LiveConnections(); }
+
+Connection::~Connection() {
+    sqlite3_close_v2(db_);
+    --LiveConnections();
+}
 
 bool Connection::Exec(const char* sql, QString& error) {
     char* message = nullptr;

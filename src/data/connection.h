@@ -41,7 +41,7 @@ class Connection {
     // returns nothing and leaves the engine's description in `error`.
     static std::shared_ptr<Connection> Open(const QString& connectionText, QString& error);
 
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -1,9 +1,32 @@
 #include "menu/commands.h"
 
+#include "base/text.h"
 #include "core/main/frmMain.h"
+#include "screens/backup/databasebackup.h"
 
 namespace menu {
 
-core::CommandList DataCommands() { return {}; }
+namespace {
+
+constexpr auto kBackupCaption = "备份数据库...";
+constexpr auto kRestoreCaption = "恢复数据库...";
+
+// After a restore no open screen may go on showing rows of the old file, and an operator
+// whose account the restored file does not hold is signed out.
+void Restore(core::frmMain& main) {
+    if (!screens::RestoreDatabase(&main)) return;
+    main.CloseScreens();
+    if (!screens::SignedInAccountRemains()) main.SignOut();
+}
+
+}  // namespace
+
+core::CommandList DataCommands() {
+    return {
+        {QStringLiteral("backupMenu"), base::Text(kBackupCaption),
+         [](core::frmMain& main) { screens::BackUpDatabase(&main); }},
+        {QStringLiteral("restoreMenu"), base::Text(kRestoreCaption), Restore},
+    };
+}
 
 }  // namespace menu

@@ -1,0 +1,534 @@
+#include "data/backup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+
+#include "data/connection.h"
+#include "data/detail.h"
+#include "data/gate.h"
+#include "data/schema.h"
+
+namespace data {
+
+namespace {
+
+constexpr auto kBackupsFolder = "Backups";
+constexpr auto kSnapshotPattern = "Status-%1.db";
+constexpr auto kStampFormat = "yyyyMMdd-HHmmss";
+constexpr auto kDailyName = R"(^Status-\d{8}-\d{6}\.db$)";
+constexpr auto kPartialSuffix = ".partial";
+constexpr auto kStagedSuffix = ".restoring";
+constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
+constexpr qint64 kHeaderSize = 100;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+// Tables counted for the operator, in the order of RecordCounts.
+constexpr const char* kCounted[] = {"class_Form", "student_Form", "score_Form", "prize_Stud"};
+
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QString EngineError(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+BackupResult Problem(BackupProblem problem, const QString& detail = {}) {
+    BackupResult result;
+    result.problem = problem;
+    result.detail = detail;
+    return result;
+}
+
+void RemoveWithCompanions(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// A rename or a new file survives a power cut only once its folder is synced too.
+void SyncFolder(const QString& file) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool SyncFile(const QString& file, QString& error) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (!ok) error = QStringLiteral("cannot sync %1: %2").arg(file, SystemError());
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
+// A new empty file readable by its owner only, from its first byte.
+int CreateOwnerOnly(const QString& file, QString& error) {
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) error = QStringLiteral("cannot create %1: %2").arg(file, SystemError());
+    return fd;
+}
+
+bool MakeOwnerOnlyFolder(const QString& folder, QString& error) {
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+bool Exec(sqlite3* db, const char* sql, QString& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? QString::fromUtf8(message) : EngineError(db);
+    sqlite3_free(message);
+    return false;
+}
+
+quint32 BigEndian(const unsigned char* bytes, int count) {
+    quint32 value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The engine reads the pages missing from a cut-off file as if they were empty, and may find
+// nothing wrong with them: the header's own size of the file is compared with the file's.
+BackupResult CheckHeader(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return Problem(BackupProblem::Unreadable, in.errorString());
+    const QByteArray header = in.read(kHeaderSize);
+    if (header.size() < kHeaderSize || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0)
+        return Problem(BackupProblem::NotADatabase);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.constData());
+    quint32 pageSize = BigEndian(bytes + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return Problem(BackupProblem::NotADatabase);
+    const qint64 size = in.size();
+    // The page count in the header is current only when the change counter beside it matches.
+    const bool countValid = std::memcmp(bytes + 24, bytes + 92, 4) == 0;
+    const qint64 pages = countValid ? BigEndian(bytes + 28, 4) : 0;
+    if (size % pageSize != 0 || size < pages * pageSize)
+        return Problem(BackupProblem::Damaged, QStringLiteral("the file is cut short"));
+    return {};
+}
+
+// Opens a file for reading only, so that nothing is written to it or beside it: no lock, no
+// write-ahead log, no shared-memory file (the engine's "immutable" form).
+sqlite3* OpenUntouched(const QString& file, QString& error) {
+    const QString uri =
+        QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?immutable=1");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        error = EngineError(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+BackupResult ProblemOfEngine(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_NOTADB) return Problem(BackupProblem::NotADatabase, EngineError(db));
+    if (code == SQLITE_CORRUPT) return Problem(BackupProblem::Damaged, EngineError(db));
+    return Problem(BackupProblem::Unreadable, EngineError(db));
+}
+
+BackupResult CheckIntegrity(sqlite3* db) {
+    PreparedStatement stmt;
+    QString error;
+    if (!stmt.Prepare(db, "PRAGMA integrity_check", error)) return ProblemOfEngine(db);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) return ProblemOfEngine(db);
+    const QString verdict =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    if (verdict != QLatin1String("ok")) return Problem(BackupProblem::Damaged, verdict);
+    return {};
+}
+
+BackupResult CheckTables(sqlite3* db) {
+    for (const TableShape& shape : Tables()) {
+        PreparedStatement stmt;
+        QString error;
+        if (!stmt.Prepare(db, "select name from pragma_table_info(?)", error) ||
+            !stmt.BindTexts({QString::fromLatin1(shape.name)}, error))
+            return ProblemOfEngine(db);
+        QStringList columns;
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+            columns << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+        BackupResult result;
+        if (columns.isEmpty()) {
+            result.problem = BackupProblem::MissingTable;
+        } else if (columns.size() != shape.columns.size() ||
+                   !std::equal(columns.begin(), columns.end(), shape.columns.begin(),
+                               [](const QString& a, const QString& b) {
+                                   return a.compare(b, Qt::CaseInsensitive) == 0;
+                               })) {
+            result.problem = BackupProblem::ColumnOrder;
+            result.detail = columns.join(QStringLiteral(", "));
+        }
+        if (!result.ok()) {
+            result.table = QString::fromLatin1(shape.name);
+            return result;
+        }
+    }
+    return {};
+}
+
+bool CountRecords(sqlite3* db, RecordCounts& counts, QString& error) {
+    qint64* targets[] = {&counts.classes, &counts.students, &counts.scores, &counts.prizes};
+    for (int i = 0; i < 4; ++i) {
+        PreparedStatement stmt;
+        if (!stmt.Prepare(db, QByteArray("select count(*) from ") + kCounted[i], error))
+            return false;
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+            error = EngineError(db);
+            return false;
+        }
+        *targets[i] = sqlite3_column_int64(stmt.get(), 0);
+    }
+    return true;
+}
+
+BackupResult CheckOpenFile(sqlite3* db, const QString& password) {
+    BackupResult result = CheckIntegrity(db);
+    if (result.ok()) result = CheckTables(db);
+    QString error;
+    if (result.ok() && !PasswordOpensGate(db, password, error))
+        result = Problem(BackupProblem::WrongPassword, error);
+    if (result.ok() && !CountRecords(db, result.counts, error))
+        result = Problem(BackupProblem::Damaged, error);
+    return result;
+}
+
+// Copies the database behind `source` into a new file `target` through the engine's online
+// backup: one step under one read transaction, so a writer elsewhere neither disturbs it nor
+// waits for it. The copy is then put in rollback-journal mode, so it is one file on its own.
+bool CopyWithEngine(sqlite3* source, const QString& target, QString& error) {
+    const int fd = CreateOwnerOnly(target, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        error = EngineError(dest);
+        sqlite3_close_v2(dest);
+        return false;
+    }
+    bool ok = false;
+    if (sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main")) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        ok = rc == SQLITE_DONE;
+        if (!ok) error = QString::fromUtf8(sqlite3_errstr(rc));
+    } else {
+        error = EngineError(dest);
+    }
+    ok = ok && Exec(dest, "PRAGMA journal_mode=DELETE", error);
+    sqlite3_close_v2(dest);
+    return ok && SyncFile(target, error);
+}
+
+// Snapshots the database behind `source` to `target`: written under a name of its own,
+// checked, and only then renamed to `target`.
+BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString& password) {
+    QString error;
+    if (!MakeOwnerOnlyFolder(QFileInfo(target).absolutePath(), error))
+        return Problem(BackupProblem::Failed, error);
+    const QString partial = target + QLatin1String(kPartialSuffix);
+    RemoveWithCompanions(partial);
+    if (!CopyWithEngine(source, partial, error)) {
+        RemoveWithCompanions(partial);
+        return Problem(BackupProblem::Failed, error);
+    }
+    BackupResult result = CheckDatabaseFile(partial, password);
+    if (result.ok() && ::rename(QFile::encodeName(partial).constData(),
+                                QFile::encodeName(target).constData()) != 0)
+        result = Problem(BackupProblem::Failed,
+                         QStringLiteral("cannot write %1: %2").arg(target, SystemError()));
+    if (!result.ok()) {
+        RemoveWithCompanions(partial);
+        return result;
+    }
+    SyncFolder(target);
+    result.file = target;
+    result.modified = QFileInfo(target).lastModified();
+    return result;
+}
+
+// The database file opened for a snapshot, once its password gate opens.
+sqlite3* OpenDatabase(BackupResult& result) {
+    const QString file = DatabaseFile();
+    if (!QFileInfo::exists(file)) {
+        result = Problem(BackupProblem::Unreadable, QStringLiteral("there is no %1").arg(file));
+        return nullptr;
+    }
+    QString error;
+    sqlite3* db = OpenFile(file, false, error);
+    if (!db) {
+        result = Problem(BackupProblem::Unreadable, error);
+        return nullptr;
+    }
+    if (!PasswordOpensGate(db, DatabasePassword(), error)) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        result = code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_BUSY
+                     ? ProblemOfEngine(db)
+                     : Problem(BackupProblem::WrongPassword, error);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+QString SnapshotName(const QDateTime& when, const QString& reason) {
+    QString stamp = when.toString(QLatin1String(kStampFormat));
+    if (!reason.isEmpty()) stamp += u'-' + reason;
+    return QString::fromLatin1(kSnapshotPattern).arg(stamp);
+}
+
+// Removes the oldest snapshots whose names match `pattern` beyond the newest `keep`; the
+// names sort by their time.
+void KeepNewest(const QString& folder, const QRegularExpression& pattern, int keep) {
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (pattern.match(name).hasMatch()) names << name;
+    while (names.size() > keep) QFile::remove(folder + u'/' + names.takeFirst());
+}
+
+QRegularExpression ReasonPattern(const QString& reason) {
+    return QRegularExpression(
+        QStringLiteral(R"(^Status-\d{8}-\d{6}-%1\.db$)").arg(QRegularExpression::escape(reason)));
+}
+
+BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QString& password) {
+    const QString folder = BackupsFolder();
+    QDateTime when = QDateTime::currentDateTime();
+    // Two changes in one second each keep their own snapshot.
+    while (QFileInfo::exists(folder + u'/' + SnapshotName(when, reason))) when = when.addSecs(1);
+    BackupResult result =
+        SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password);
+    if (result.ok()) KeepNewest(folder, ReasonPattern(reason), kSnapshotsKept);
+    return result;
+}
+
+// A byte copy of the file chosen to restore, beside the database: the bytes that are checked
+// are the bytes that take the database's name.
+bool CopyBytes(const QString& from, const QString& to, QString& error) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    const int fd = CreateOwnerOnly(to, error);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        ok = !chunk.isEmpty();
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t n =
+                ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+            ok = n > 0;
+            done += n;
+        }
+    }
+    if (!ok) error = QStringLiteral("cannot copy %1: %2").arg(from, SystemError());
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The program keeps every database in WAL mode; the staged copy gets it before it takes the
+// name, and leaves no log of its own behind.
+bool MakeWalMode(const QString& file, QString& error) {
+    sqlite3* db = OpenFile(file, false, error);
+    if (!db) return false;
+    const bool ok = Exec(db, "PRAGMA journal_mode=WAL", error);
+    sqlite3_close_v2(db);
+    return ok && SyncFile(file, error);
+}
+
+// A connection that holds the database alone: in exclusive locking mode its first read takes
+// the file's exclusive lock, which fails while any other connection, of any process, has the
+// file open. Its write-ahead log lives in its own memory, and it never removes the log by
+// name when it closes (the name may by then belong to the new file).
+sqlite3* HoldAlone(const QString& file, BackupResult& result) {
+    QString error;
+    sqlite3* db = OpenFile(file, false, error);
+    if (!db) {
+        result = Problem(BackupProblem::Unreadable, error);
+        return nullptr;
+    }
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    if (!Exec(db, "PRAGMA locking_mode=EXCLUSIVE", error) ||
+        !Exec(db, "select count(*) from sqlite_master", error)) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        result = code == SQLITE_BUSY || code == SQLITE_LOCKED ? Problem(BackupProblem::InUse, error)
+                                                              : ProblemOfEngine(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+}  // namespace
+
+QString BackupsFolder() {
+    return QFileInfo(DatabaseFile()).absolutePath() + u'/' + QLatin1String(kBackupsFolder);
+}
+
+BackupResult CheckDatabaseFile(const QString& file, const QString& password) {
+    if (!QFileInfo(file).isFile())
+        return Problem(BackupProblem::Unreadable, QStringLiteral("there is no file %1").arg(file));
+    BackupResult result = CheckHeader(file);
+    if (!result.ok()) return result;
+    QString error;
+    sqlite3* db = OpenUntouched(file, error);
+    if (!db) return Problem(BackupProblem::Unreadable, error);
+    result = CheckOpenFile(db, password);
+    sqlite3_close_v2(db);
+    result.modified = QFileInfo(file).lastModified();
+    return result;
+}
+
+BackupResult CheckDatabase() {
+    BackupResult result;
+    sqlite3* db = OpenDatabase(result);
+    if (!db) return result;
+    result = CheckOpenFile(db, DatabasePassword());
+    sqlite3_close_v2(db);
+    // The latest changes may still stand in the write-ahead log.
+    const QFileInfo file(DatabaseFile());
+    const QFileInfo log(DatabaseFile() + QStringLiteral("-wal"));
+    result.modified =
+        std::max(file.lastModified(),
+                 log.exists() && log.size() > 0 ? log.lastModified() : file.lastModified());
+    return result;
+}
+
+BackupResult SnapshotDatabase(const QString& target) {
+    BackupResult result;
+    sqlite3* db = OpenDatabase(result);
+    if (!db) return result;
+    result = SnapshotFrom(db, target, DatabasePassword());
+    sqlite3_close_v2(db);
+    return result;
+}
+
+BackupResult TakeDailySnapshot(const QDateTime& now) {
+    const QString folder = BackupsFolder();
+    const QRegularExpression daily{QLatin1String(kDailyName)};
+    const QString today =
+        QStringLiteral("Status-%1-").arg(now.toString(QStringLiteral("yyyyMMdd")));
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (name.startsWith(today) && daily.match(name).hasMatch()) return {};
+    return SnapshotIntoBackups(now);
+}
+
+BackupResult SnapshotIntoBackups(const QDateTime& now) {
+    const QString folder = BackupsFolder();
+    QDateTime when = now;
+    while (QFileInfo::exists(folder + u'/' + SnapshotName(when, {}))) when = when.addSecs(1);
+    BackupResult result = SnapshotDatabase(folder + u'/' + SnapshotName(when, {}));
+    if (result.ok())
+        KeepNewest(folder, QRegularExpression{QLatin1String(kDailyName)}, kSnapshotsKept);
+    return result;
+}
+
+BackupResult SnapshotBeforeChange(const QString& reason) {
+    BackupResult result;
+    sqlite3* db = OpenDatabase(result);
+    if (!db) return result;
+    result = SnapshotBefore(db, reason, DatabasePassword());
+    sqlite3_close_v2(db);
+    return result;
+}
+
+BackupResult RestoreDatabase(const QString& file) {
+    const QString current = DatabaseFile();
+    const QString password = DatabasePassword();
+    if (QFileInfo::exists(current) &&
+        QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
+        return Problem(BackupProblem::SameFile);
+    // A refused file costs no copy: it is checked where it stands first.
+    BackupResult restored = CheckDatabaseFile(file, password);
+    if (!restored.ok()) return restored;
+
+    QString error;
+    if (!MakeOwnerOnlyFolder(QFileInfo(current).absolutePath(), error))
+        return Problem(BackupProblem::Failed, error);
+    const QString staged = current + QLatin1String(kStagedSuffix);
+    RemoveWithCompanions(staged);
+    if (!CopyBytes(file, staged, error)) {
+        RemoveWithCompanions(staged);
+        return Problem(BackupProblem::Failed, error);
+    }
+    restored = CheckDatabaseFile(staged, password);
+    if (restored.ok() && !MakeWalMode(staged, error))
+        restored = Problem(BackupProblem::Failed, error);
+    if (!restored.ok()) {
+        RemoveWithCompanions(staged);
+        return restored;
+    }
+
+    CloseIdleConnection();
+    if (OpenConnections() > 0) {
+        RemoveWithCompanions(staged);
+        return Problem(BackupProblem::InUse, QStringLiteral("a statement of this program is open"));
+    }
+    sqlite3* hold = nullptr;
+    QString replaced;
+    // With no database at all (lost, or moved away because it was damaged) the copy simply
+    // takes the name.
+    if (QFileInfo::exists(current)) {
+        BackupResult step;
+        hold = HoldAlone(current, step);
+        if (hold) {
+            step = SnapshotBefore(hold, QStringLiteral("restore"), password);
+            replaced = step.file;
+        }
+        // Everything into the old file itself and its log emptied, then the log's names
+        // removed: killed from here on, the old file stands whole on its own, and no frame of
+        // its log can be read into the new one.
+        int logFrames = -1;
+        if (step.ok() && (sqlite3_wal_checkpoint_v2(hold, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                                    &logFrames, nullptr) != SQLITE_OK ||
+                          logFrames > 0))
+            step = Problem(BackupProblem::Failed, EngineError(hold));
+        if (!step.ok()) {
+            sqlite3_close_v2(hold);
+            RemoveWithCompanions(staged);
+            return step;
+        }
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(current + QLatin1String(suffix));
+    }
+    const bool renamed = ::rename(QFile::encodeName(staged).constData(),
+                                  QFile::encodeName(current).constData()) == 0;
+    if (!renamed) error = QStringLiteral("cannot replace %1: %2").arg(current, SystemError());
+    SyncFolder(current);
+    if (hold) sqlite3_close_v2(hold);
+    if (!renamed) {
+        RemoveWithCompanions(staged);
+        return Problem(BackupProblem::Failed, error);
+    }
+    restored.file = replaced;
+    restored.modified = QFileInfo(current).lastModified();
+    return restored;
+}
+
+}  // namespace data

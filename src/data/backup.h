@@ -1,0 +1,89 @@
+#pragma once
+
+// Snapshots of the database file and putting one back. The desktop program's menu and the
+// admin tool both go through these functions, so a file refused by one is refused by the
+// other for the same reason.
+
+#include <QDateTime>
+#include <QString>
+
+namespace data {
+
+// What a file holds, in the operator's terms.
+struct RecordCounts {
+    qint64 classes = 0;   // class_Form
+    qint64 students = 0;  // student_Form
+    qint64 scores = 0;    // score_Form
+    qint64 prizes = 0;    // prize_Stud: rewards and penalties given to students
+    bool operator==(const RecordCounts&) const = default;
+};
+
+// Why a file cannot stand as the database, or why the work stopped.
+enum class BackupProblem {
+    None,
+    Unreadable,     // no such file, or it cannot be read
+    NotADatabase,   // not an SQLite file at all
+    Damaged,        // truncated, or fails integrity_check
+    MissingTable,   // one of the eight tables is not there (`table` names it)
+    ColumnOrder,    // a table's columns are not the program's, in name or order (`table`)
+    WrongPassword,  // its password gate does not open with DatabasePassword
+    SameFile,       // the file chosen to restore is the database itself
+    InUse,          // another connection (of this program or another one) holds the database
+    Failed,         // the work itself failed (disk full, no permission): `detail` says why
+};
+
+struct BackupResult {
+    BackupProblem problem = BackupProblem::None;
+    QString table;   // the table concerned
+    QString detail;  // the engine's or the system's own words
+    QString file;    // the snapshot written (for a restore: the one of the file it replaced)
+    RecordCounts counts;
+    QDateTime modified;  // when the checked file was last written
+    bool ok() const { return problem == BackupProblem::None; }
+};
+
+// How many daily snapshots, and how many of each kind taken before a change, are kept.
+inline constexpr int kSnapshotsKept = 14;
+
+// <data folder>/Data/Backups, where the automatic snapshots go.
+QString BackupsFolder();
+
+// Checks a file without changing it or leaving anything beside it, in this order: that it is
+// a database and whole, integrity_check, the eight tables with their columns in order, its
+// password gate against `password`; then counts its records.
+BackupResult CheckDatabaseFile(const QString& file, const QString& password);
+
+// The same checks of the database itself (DatabaseFile()), read through an ordinary
+// connection so that what its write-ahead log holds is counted too.
+BackupResult CheckDatabase();
+
+// Writes a snapshot of the database (DatabaseFile()) to `target` through the engine's online
+// backup, so that a statement writing meanwhile leaves it consistent. The snapshot keeps the
+// password gate of the database, is made owner-only, is complete in itself (no write-ahead
+// log), and takes its name only once it has been checked as CheckDatabaseFile does. An
+// existing file at `target` is replaced.
+BackupResult SnapshotDatabase(const QString& target);
+
+// The snapshot of the first sign-in of a day: Backups/Status-YYYYMMDD-HHMMSS.db, unless one of
+// that day is already there (then nothing is done and `file` stays empty). Keeps the newest
+// kSnapshotsKept of them and removes older ones.
+BackupResult TakeDailySnapshot(const QDateTime& now = QDateTime::currentDateTime());
+
+// A snapshot under the daily name, whether or not the day has one (the admin tool's backup);
+// the same newest kSnapshotsKept are kept.
+BackupResult SnapshotIntoBackups(const QDateTime& now = QDateTime::currentDateTime());
+
+// The snapshot taken before a change replaces records (`reason` "restore", "import"):
+// Backups/Status-YYYYMMDD-HHMMSS-<reason>.db. Keeps the newest kSnapshotsKept of that reason.
+BackupResult SnapshotBeforeChange(const QString& reason);
+
+// Replaces the database with a copy of `file`, once the copy passes CheckDatabaseFile with
+// DatabasePassword(). Refused while a connection of this process is open (the idle one is
+// closed first) or another process has the database open. The database is snapshotted first
+// (`file` of the result); the copy is written beside it, synced and renamed over it, so that
+// at any moment the name holds the old file or the new one, whole; the old file's
+// write-ahead log is emptied and removed first, so none of it reaches the new one. `counts`
+// are the restored file's.
+BackupResult RestoreDatabase(const QString& file);
+
+}  // namespace data

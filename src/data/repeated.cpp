@@ -1,0 +1,85 @@
+#include "data/repeated.h"
+
+#include <sqlite3.h>
+
+#include "data/connection.h"
+#include "data/detail.h"
+#include "data/runquery.h"
+
+namespace data {
+
+namespace {
+
+sqlite3_stmt* Stmt(void* stmt) { return static_cast<sqlite3_stmt*>(stmt); }
+
+}  // namespace
+
+RepeatedStatement::RepeatedStatement(QString sql) : sql_(std::move(sql)) {}
+
+RepeatedStatement::~RepeatedStatement() {
+    // Finalized before the connection can go: a statement may not outlive its connection.
+    sqlite3_finalize(Stmt(stmt_));
+}
+
+bool RepeatedStatement::Prepare(QString& error) {
+    connection_ = ConnectionForStatement(error);
+    if (!connection_) return false;
+    const QByteArray sql = sql_.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(connection_->handle(), sql.constData(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK ||
+        !stmt) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        sqlite3_finalize(stmt);
+        NoteFailure(connection_.get());
+        connection_.reset();
+        return false;
+    }
+    stmt_ = stmt;
+    return true;
+}
+
+bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringList* firstRow) {
+    QString error;
+    if (firstRow) firstRow->clear();
+    if (!stmt_ && !Prepare(error)) {
+        status = FailureStatus(error);
+        return false;
+    }
+    sqlite3_stmt* stmt = Stmt(stmt_);
+    sqlite3* db = connection_->handle();
+    const auto fail = [&] {
+        status = FailureStatus(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(stmt);
+        NoteFailure(connection_.get());
+        return false;
+    };
+    if (sqlite3_bind_parameter_count(stmt) != values.size()) {
+        status = FailureStatus(
+            QStringLiteral("the statement has %1 parameter markers but %2 values were given")
+                .arg(sqlite3_bind_parameter_count(stmt))
+                .arg(values.size()));
+        NoteFailure(connection_.get());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray text = values.at(i).toUtf8();
+        if (sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK)
+            return fail();
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && firstRow) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            *firstRow << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c))
+                               : QString(QLatin1String("")));
+        }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail();
+    // Reset at once, so that no run leaves a read open when the transaction commits.
+    sqlite3_reset(stmt);
+    return true;
+}
+
+}  // namespace data

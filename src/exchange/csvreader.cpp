@@ -1,0 +1,162 @@
+#include "exchange/csvreader.h"
+
+#include <csv.h>
+
+#include "base/blanks.h"
+#include "base/text.h"
+#include "exchange/encoding.h"
+
+namespace exchange {
+
+namespace {
+
+constexpr auto kCannotOpen = "无法打开文件 %1: %2";
+constexpr auto kCannotRead = "读取文件出错: %1";
+constexpr auto kUnknownEncoding = "不支持的字符集: %1";
+constexpr auto kOutOfMemory = "文件中有过长的内容, 无法读取";
+
+// How much of a file is read at a time, and how much decides its character set.
+constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kHead = 64 * 1024;
+
+// Blanks around a field are the import's to trim (blanks only, as everywhere in the program),
+// so libcsv keeps every character it is given.
+int NoSpaces(unsigned char) { return 0; }
+
+bool AllBlank(const QStringList& cells) {
+    for (const QString& cell : cells)
+        if (!base::TrimBlanks(cell).isEmpty()) return false;
+    return true;
+}
+
+}  // namespace
+
+CsvReader::CsvReader() = default;
+
+CsvReader::~CsvReader() {
+    if (parser_) csv_free(parser_.get());
+}
+
+QChar CsvReader::GuessSeparator(const QByteArray& firstLineUtf8) {
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    bool quoted = false;
+    for (const char c : firstLineUtf8) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == ',') ++commas;
+        if (c == ';') ++semicolons;
+        if (c == '\t') ++tabs;
+    }
+    if (tabs > commas && tabs >= semicolons) return u'\t';
+    if (semicolons > commas) return u';';
+    return u',';
+}
+
+bool CsvReader::Open(const QString& file, const QString& encoding, QString& error) {
+    file_.setFileName(file);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error = base::Text(kCannotOpen).arg(file, file_.errorString());
+        return false;
+    }
+    size_ = file_.size();
+    const QByteArray head = file_.read(kHead);
+    encoding_ = encoding.isEmpty() ? DetectEncoding(head) : encoding;
+    decoder_ = std::make_unique<QStringDecoder>(encoding_.toLatin1().constData());
+    if (!decoder_->isValid()) {
+        error = base::Text(kUnknownEncoding).arg(encoding_);
+        return false;
+    }
+    file_.seek(ByteOrderMarkLength(head, encoding_));
+
+    parser_ = std::make_unique<csv_parser>();
+    if (csv_init(parser_.get(), 0) != 0) {
+        parser_.reset();
+        error = base::Text(kOutOfMemory);
+        return false;
+    }
+    csv_set_space_func(parser_.get(), NoSpaces);
+    if (!FillLines()) {
+        error = error_;
+        return false;
+    }
+    const qsizetype end = pending_.indexOf('\n');
+    separator_ = GuessSeparator(end < 0 ? pending_ : pending_.left(end));
+    csv_set_delim(parser_.get(), static_cast<unsigned char>(separator_.toLatin1()));
+    return true;
+}
+
+bool CsvReader::FillLines() {
+    if (pendingStart_ > 0) {
+        pending_.remove(0, pendingStart_);
+        pendingStart_ = 0;
+    }
+    const QByteArray raw = file_.read(kChunk);
+    if (raw.isEmpty()) {
+        if (file_.error() != QFileDevice::NoError) {
+            error_ = base::Text(kCannotRead).arg(file_.errorString());
+            return false;
+        }
+        atEnd_ = true;
+    }
+    // The decoder keeps a character cut at the chunk's end for the next chunk.
+    pending_ += QString(decoder_->decode(raw)).toUtf8();
+    if (atEnd_) pending_ += QString(decoder_->decode(QByteArray())).toUtf8();
+    return true;
+}
+
+void CsvReader::Feed(const char* data, size_t length) {
+    if (!rowOpen_) {
+        // Lines with nothing on them are no rows; the first one that holds anything begins
+        // the next row.
+        bool empty = true;
+        for (size_t i = 0; i < length && empty; ++i) empty = data[i] == '\n' || data[i] == '\r';
+        if (empty) return;
+        rowOpen_ = true;
+        rowStartLine_ = linesFed_ + 1;
+    }
+    if (csv_parse(parser_.get(), data, length, OnField, OnRowEnd, this) != length)
+        error_ = base::Text(kOutOfMemory);
+}
+
+void CsvReader::OnField(void* field, size_t length, void* self) {
+    auto* reader = static_cast<CsvReader*>(self);
+    reader->cells_ << QString::fromUtf8(static_cast<const char*>(field),
+                                        static_cast<qsizetype>(length));
+}
+
+void CsvReader::OnRowEnd(int, void* self) {
+    auto* reader = static_cast<CsvReader*>(self);
+    reader->rowOpen_ = false;
+    ReadRow row{reader->rowStartLine_, std::move(reader->cells_)};
+    reader->cells_ = QStringList();
+    if (!AllBlank(row.cells)) reader->ready_.push_back(std::move(row));
+}
+
+bool CsvReader::Next(ReadRow& row) {
+    while (ready_.empty()) {
+        if (finished_ || !error_.isEmpty()) return false;
+        const qsizetype end = pending_.indexOf('\n', pendingStart_);
+        if (end >= 0) {
+            Feed(pending_.constData() + pendingStart_,
+                 static_cast<size_t>(end + 1 - pendingStart_));
+            pendingStart_ = end + 1;
+            ++linesFed_;
+        } else if (!atEnd_) {
+            if (!FillLines()) return false;
+        } else {
+            // The last line may end without a line break.
+            Feed(pending_.constData() + pendingStart_,
+                 static_cast<size_t>(pending_.size() - pendingStart_));
+            pendingStart_ = pending_.size();
+            csv_fini(parser_.get(), OnField, OnRowEnd, this);
+            finished_ = true;
+        }
+    }
+    row = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+}
+
+}  // namespace exchange

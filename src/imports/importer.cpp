@@ -1,0 +1,559 @@
+#include "imports/importer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "base/blanks.h"
+#include "base/text.h"
+#include "data/backup.h"
+#include "data/repeated.h"
+#include "data/transaction.h"
+#include "exchange/tablereader.h"
+#include "shared/dates.h"
+#include "shared/rowkey.h"
+
+namespace imports {
+
+namespace {
+
+using base::Text;
+using base::TrimBlanks;
+
+// ---- The reasons a row is refused. Where a screen refuses the same entry, its words.
+constexpr auto kTooLong = "%1不能超过%2个字!";
+constexpr auto kBadSex = "性别只能是男或女!";
+constexpr auto kBadBirthDate = "出生日期应为日期格式(yyyy-mm-dd)!";
+constexpr auto kBadEnrolmentDate = "入学日期应为日期格式(yyyy-mm-dd)!";
+constexpr auto kBadScore = "考试分数只能是数字!";
+constexpr auto kNoSuchClass = "此班级编号不存在!";
+constexpr auto kNoSuchStudent = "此学生编号不存在!";
+constexpr auto kNotInClass = "该学生不在此班级!";
+constexpr auto kCourseNotTaken = "该班级没有此课程!";
+constexpr auto kDuplicateStudent = "学号不能重复!";
+constexpr auto kDuplicateScore = "同次同人同科只能添加一次";
+constexpr auto kDuplicateClass = "此班级编号已存在!";
+constexpr auto kDuplicateCourse = "此课程名称已经存在!";
+
+// ---- The report.
+constexpr auto kCounts = "共 %1 行: 添加 %2 行, 更新 %3 行, 跳过 %4 行, 拒绝 %5 行";
+constexpr auto kWritten = "导入完成。";
+constexpr auto kDryRun = "试导入完成, 未写入任何数据。";
+constexpr auto kRefused = "有行未通过检查, 未写入任何数据。";
+constexpr auto kCancelled = "导入已取消, 未写入任何数据。";
+constexpr auto kFailed = "导入失败, 未写入任何数据: %1";
+constexpr auto kRefusalLine = "第 %1 行: %2";
+constexpr auto kMoreRefused = "另有 %1 行被拒绝, 未列出";
+constexpr auto kLineCaption = "行号";
+constexpr auto kReasonCaption = "原因";
+constexpr auto kNoSnapshot = "导入前无法备份数据库 (%1)";
+constexpr auto kSnapshotReason = "import";
+
+// ---- Statements. Values are always bound; the tables' columns in their order.
+constexpr auto kClassByNumber = "select class_NO from class_Form where class_NO=? limit 1";
+constexpr auto kStudentClass = "select student_Cla from student_Form where student_NO=? limit 1";
+constexpr auto kClassCourse =
+    "select class_NO from class_Cour where class_NO=? and course_Name=? limit 1";
+constexpr auto kCourseByName = "select course_Name from course_Form where course_Name=? limit 1";
+constexpr auto kStudentByNumber = "select student_NO from student_Form where student_NO=? limit 1";
+constexpr auto kScoreByKey =
+    "select score_NO from score_Form where score_Per=? and score_Cla=? and score_Stu=? and "
+    "score_Cou=? limit 1";
+constexpr auto kScoreNumbersBetween =
+    "select count(*) from score_Form where score_NO>=? and score_NO<=?";
+constexpr auto kScoreNumber = "select score_NO from score_Form where score_NO=? limit 1";
+constexpr auto kAddStudent = "insert into student_Form values (?,?,?,?,?,?,?,?,?)";
+constexpr auto kAddScore = "insert into score_Form values (?,?,?,?,?,?)";
+constexpr auto kAddClass = "insert into class_Form values (?,?,?,?)";
+constexpr auto kAddCourse = "insert into course_Form values (?,?)";
+constexpr auto kAddClassCourse = "insert into class_Cour values (?,?)";
+constexpr auto kUpdateStudent =
+    "update student_Form set student_Name=?, student_Sex=?, student_Bir=?, student_Cla=?, "
+    "student_Tel=?, student_Esd=?, student_Adr=?, student_Rem=? where student_NO=?";
+constexpr auto kUpdateScore =
+    "update score_Form set score_Val=? where score_Per=? and score_Cla=? and score_Stu=? and "
+    "score_Cou=?";
+constexpr auto kUpdateClass =
+    "update class_Form set class_Name=?, class_Tea=?, class_Rem=? where class_NO=?";
+constexpr auto kUpdateCourse = "update course_Form set course_Rem=? where course_Name=?";
+
+constexpr qint64 kProgressRows = 500;
+// The reference lookups are remembered; a file of nothing but unknown numbers may not make
+// the memory grow without end.
+constexpr qsizetype kMostRemembered = 200000;
+
+const char* kMale = "男";
+const char* kFemale = "女";
+
+// The engine compares the eight tables' texts ignoring the letter case of A to Z only
+// (COLLATE NOCASE); what the import remembers is compared the same way.
+QString Folded(const QString& text) {
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
+}
+
+// The keys met so far in the file, as 64-bit hashes in an open table: eight bytes a row, so
+// that a million rows need no more than a few megabytes. Two different keys sharing a hash
+// is about one chance in ten million for a million rows.
+class KeySet {
+  public:
+    // False when the key was there already.
+    bool Insert(quint64 hash) {
+        if (hash == 0) hash = 1;  // 0 marks a free slot
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = hash & (slots_.size() - 1);
+        while (slots_[i] != 0) {
+            if (slots_[i] == hash) return false;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = hash;
+        ++count_;
+        return true;
+    }
+
+  private:
+    void Grow() {
+        std::vector<quint64> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        count_ = 0;
+        for (quint64 hash : old)
+            if (hash != 0) Insert(hash);
+    }
+    std::vector<quint64> slots_;
+    size_t count_ = 0;
+};
+
+quint64 KeyHash(const QStringList& parts) {
+    QString joined;
+    for (const QString& part : parts) {
+        joined += Folded(part);
+        joined += QChar(0x1F);
+    }
+    // Two different seeds make one 64-bit hash out of Qt's hashes.
+    return (static_cast<quint64>(qHash(joined, 0x9E3779B9U)) << 32) ^
+           static_cast<quint64>(qHash(joined, 0x85EBCA6BU));
+}
+
+// The keys of new scores: the program's own form (yymmddhhmmss and a number from 10 to 99),
+// 90 to a second, walking back from the second before the import began, so that a million
+// of them are as unique as the screens' keys are. A second whose keys the table does not
+// hold is used whole; in any other, each key is looked up.
+class ScoreKeys {
+  public:
+    ScoreKeys() : second_(QDateTime::currentDateTime().addSecs(-1)) {}
+
+    std::optional<QString> Next(QString& status) {
+        for (;;) {
+            if (number_ > 99) {
+                second_ = second_.addSecs(-1);
+                number_ = 10;
+                checked_ = false;
+            }
+            if (!checked_) {
+                QStringList count;
+                if (!between_.Run({shared::RowKeyOf(second_, 10), shared::RowKeyOf(second_, 99)},
+                                  status, &count))
+                    return std::nullopt;
+                free_ = !count.isEmpty() && count.first() == QLatin1String("0");
+                checked_ = true;
+            }
+            const QString key = shared::RowKeyOf(second_, number_++);
+            if (free_) return key;
+            QStringList found;
+            if (!byKey_.Run({key}, status, &found)) return std::nullopt;
+            if (found.isEmpty()) return key;
+        }
+    }
+
+  private:
+    QDateTime second_;
+    int number_ = 10;
+    bool checked_ = false;
+    bool free_ = false;
+    data::RepeatedStatement between_{Text(kScoreNumbersBetween)};
+    data::RepeatedStatement byKey_{Text(kScoreNumber)};
+};
+
+// A lookup whose answers are remembered by the folded values asked.
+class Lookup {
+  public:
+    explicit Lookup(const char* sql) : statement_(Text(sql)) {}
+
+    // The first column of the first row found ("" when none: `found` says which).
+    bool Ask(const QStringList& values, QString& status, bool& found, QString& first) {
+        const QString key = Folded(values.join(QChar(0x1F)));
+        const auto known = answers_.constFind(key);
+        if (known != answers_.constEnd()) {
+            found = known->has_value();
+            first = known->value_or(QString());
+            return true;
+        }
+        QStringList row;
+        if (!statement_.Run(values, status, &row)) return false;
+        found = !row.isEmpty();
+        first = found ? row.first() : QString();
+        if (answers_.size() >= kMostRemembered) answers_.clear();
+        answers_.insert(key, found ? std::optional<QString>(first) : std::nullopt);
+        return true;
+    }
+
+  private:
+    data::RepeatedStatement statement_;
+    QHash<QString, std::optional<QString>> answers_;
+};
+
+bool Found(data::RepeatedStatement& statement, const QStringList& values, QString& status,
+           bool& found) {
+    QStringList row;
+    if (!statement.Run(values, status, &row)) return false;
+    found = !row.isEmpty();
+    return true;
+}
+
+// One import's statements and rules; made inside the import's transaction.
+class Rules {
+  public:
+    explicit Rules(Kind kind) : kind_(kind), fields_(Fields(kind)) {}
+
+    // The reason the row is refused, or an empty text; false when a lookup failed.
+    bool Check(const QStringList& v, QString& status, QString& reason) {
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (fields_[f].missing && v[f].isEmpty()) {
+                reason = Text(fields_[f].missing);
+                return true;
+            }
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (v[f].size() > fields_[f].width) {
+                reason = Text(kTooLong).arg(Text(fields_[f].caption)).arg(fields_[f].width);
+                return true;
+            }
+        switch (kind_) {
+            case Kind::Students:
+                return CheckStudent(v, status, reason);
+            case Kind::Scores:
+                return CheckScore(v, status, reason);
+            case Kind::Classes:
+                return true;
+            case Kind::Courses:
+                return v[2].isEmpty() || ClassMustExist(v[2], status, reason);
+        }
+        return true;
+    }
+
+    // The row's key, as the duplicate checks of the screens compare it.
+    QStringList Key(const QStringList& v) const {
+        switch (kind_) {
+            case Kind::Scores:
+                return v.mid(0, 4);
+            case Kind::Courses:
+                return {v[0], v[2]};
+            case Kind::Students:
+            case Kind::Classes:
+                break;
+        }
+        return {v[0]};
+    }
+
+    QString DuplicateReason() const {
+        switch (kind_) {
+            case Kind::Students:
+                return Text(kDuplicateStudent);
+            case Kind::Scores:
+                return Text(kDuplicateScore);
+            case Kind::Classes:
+                return Text(kDuplicateClass);
+            case Kind::Courses:
+                break;
+        }
+        return Text(kDuplicateCourse);
+    }
+
+    enum class Done { Added, Updated, Skipped };
+
+    // Writes an accepted row; false when a statement failed.
+    bool Write(const QStringList& v, Existing existing, QString& status, Done& done) {
+        switch (kind_) {
+            case Kind::Students:
+                return Put(kStudentByNumber, {v[0]}, kAddStudent, StoredStudent(v), kUpdateStudent,
+                           StoredStudent(v).mid(1) << v[0], existing, status, done);
+            case Kind::Classes:
+                return Put(kClassByNumber, {v[0]}, kAddClass, v, kUpdateClass, v.mid(1) << v[0],
+                           existing, status, done);
+            case Kind::Scores:
+                return WriteScore(v, existing, status, done);
+            case Kind::Courses:
+                break;
+        }
+        return WriteCourse(v, existing, status, done);
+    }
+
+  private:
+    bool ClassMustExist(const QString& number, QString& status, QString& reason) {
+        bool found = false;
+        QString ignored;
+        if (!classes_.Ask({number}, status, found, ignored)) return false;
+        if (!found) reason = Text(kNoSuchClass);
+        return true;
+    }
+
+    bool CheckStudent(const QStringList& v, QString& status, QString& reason) {
+        if (v[2] != Text(kMale) && v[2] != Text(kFemale)) {
+            reason = Text(kBadSex);
+        } else if (!shared::IsDate(v[3])) {
+            reason = Text(kBadBirthDate);
+        } else if (!shared::IsDate(v[6])) {
+            reason = Text(kBadEnrolmentDate);
+        } else {
+            return ClassMustExist(v[4], status, reason);
+        }
+        return true;
+    }
+
+    bool CheckScore(const QStringList& v, QString& status, QString& reason) {
+        // The score box takes digits and points only.
+        for (const QChar c : v[4])
+            if ((c < u'0' || c > u'9') && c != u'.') {
+                reason = Text(kBadScore);
+                return true;
+            }
+        if (!ClassMustExist(v[1], status, reason)) return false;
+        if (!reason.isEmpty()) return true;
+        bool found = false;
+        QString studentClass;
+        if (!students_.Ask({v[2]}, status, found, studentClass)) return false;
+        if (!found) {
+            reason = Text(kNoSuchStudent);
+            return true;
+        }
+        // The scores screen offers the students of the class picked, from the register.
+        if (Folded(TrimBlanks(studentClass)) != Folded(v[1])) {
+            reason = Text(kNotInClass);
+            return true;
+        }
+        QString ignored;
+        if (!classCourses_.Ask({v[1], v[3]}, status, found, ignored)) return false;
+        if (!found) reason = Text(kCourseNotTaken);
+        return true;
+    }
+
+    // The register stores its dates as yyyy-mm-dd, as the row set writes them for the screen.
+    static QStringList StoredStudent(const QStringList& v) {
+        QStringList row = v;
+        row[3] = shared::FormatDate(v[3]);
+        row[6] = shared::FormatDate(v[6]);
+        return row;
+    }
+
+    bool Put(const char* byKey, const QStringList& key, const char* add, const QStringList& added,
+             const char* update, const QStringList& updated, Existing existing, QString& status,
+             Done& done) {
+        bool found = false;
+        if (!Found(Statement(byKey), key, status, found)) return false;
+        if (!found) {
+            done = Done::Added;
+            return Statement(add).Run(added, status);
+        }
+        if (existing == Existing::Skip) {
+            done = Done::Skipped;
+            return true;
+        }
+        done = Done::Updated;
+        return Statement(update).Run(updated, status);
+    }
+
+    bool WriteScore(const QStringList& v, Existing existing, QString& status, Done& done) {
+        bool found = false;
+        if (!Found(Statement(kScoreByKey), v.mid(0, 4), status, found)) return false;
+        if (found) {
+            done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
+            return existing == Existing::Skip ||
+                   Statement(kUpdateScore).Run(QStringList{v[4]} << v.mid(0, 4), status);
+        }
+        const std::optional<QString> key = scoreKeys_.Next(status);
+        if (!key) return false;
+        done = Done::Added;
+        return Statement(kAddScore).Run(QStringList{*key} << v, status);
+    }
+
+    bool WriteCourse(const QStringList& v, Existing existing, QString& status, Done& done) {
+        bool course = false;
+        bool pair = v[2].isEmpty();
+        if (!Found(Statement(kCourseByName), {v[0]}, status, course)) return false;
+        if (!pair && !Found(Statement(kClassCourse), {v[2], v[0]}, status, pair)) return false;
+        if (course && pair) {
+            done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
+            return existing == Existing::Skip || Statement(kUpdateCourse).Run({v[1], v[0]}, status);
+        }
+        done = Done::Added;
+        if (!course && !Statement(kAddCourse).Run({v[0], v[1]}, status)) return false;
+        return pair || Statement(kAddClassCourse).Run({v[2], v[0]}, status);
+    }
+
+    data::RepeatedStatement& Statement(const char* sql) {
+        auto& slot = statements_[sql];
+        if (!slot) slot = std::make_unique<data::RepeatedStatement>(Text(sql));
+        return *slot;
+    }
+
+    Kind kind_;
+    const std::vector<Field>& fields_;
+    Lookup classes_{kClassByNumber};
+    Lookup students_{kStudentClass};
+    Lookup classCourses_{kClassCourse};
+    ScoreKeys scoreKeys_;
+    std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
+};
+
+QStringList Picked(const QStringList& cells, const Mapping& mapping, size_t fields) {
+    QStringList values;
+    for (size_t f = 0; f < fields; ++f) {
+        const int column = f < mapping.columns.size() ? mapping.columns[f] : -1;
+        values << (column >= 0 && column < cells.size() ? TrimBlanks(cells.at(column)) : QString());
+    }
+    return values;
+}
+
+Report Failed(Report report, const QString& why) {
+    report.outcome = Outcome::Failed;
+    report.failure = why;
+    return report;
+}
+
+}  // namespace
+
+Report RunImport(exchange::TableReader& reader, const Options& options) {
+    Report report;
+    const QString problem = MappingProblem(options.kind, options.mapping);
+    if (!problem.isEmpty()) return Failed(report, problem);
+    if (!options.dryRun) {
+        const data::BackupResult snapshot =
+            data::SnapshotBeforeChange(QString::fromLatin1(kSnapshotReason));
+        if (!snapshot.ok())
+            return Failed(report,
+                          Text(kNoSnapshot)
+                              .arg(snapshot.detail.isEmpty() ? snapshot.table : snapshot.detail));
+        report.snapshot = snapshot.file;
+    }
+
+    // The write lock from the first statement: every check and every write sees the same
+    // tables, and no other desk writes in between.
+    data::Transaction transaction(data::Transaction::Write);
+    Rules rules(options.kind);
+    KeySet seen;
+    QString status;
+    exchange::ReadRow row;
+    bool header = options.mapping.headerRow;
+    while (reader.Next(row)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        ++report.rows;
+        const QStringList values = Picked(row.cells, options.mapping, Fields(options.kind).size());
+        QString reason;
+        if (!rules.Check(values, status, reason)) return Failed(report, status);
+        if (reason.isEmpty() && !seen.Insert(KeyHash(rules.Key(values))))
+            reason = rules.DuplicateReason();
+        if (!reason.isEmpty()) {
+            ++report.refusedCount;
+            if (static_cast<qint64>(report.refused.size()) < kMostRefusalsListed)
+                report.refused.push_back({row.line, reason});
+        } else {
+            Rules::Done done = Rules::Done::Skipped;
+            if (!rules.Write(values, options.existing, status, done)) return Failed(report, status);
+            if (done == Rules::Done::Added) ++report.added;
+            if (done == Rules::Done::Updated) ++report.updated;
+            if (done == Rules::Done::Skipped) ++report.skipped;
+        }
+        if (options.progress && report.rows % kProgressRows == 0 &&
+            !options.progress(report.rows, reader.Position(), reader.Size())) {
+            report.outcome = Outcome::Cancelled;
+            return report;
+        }
+    }
+    if (!reader.Error().isEmpty()) return Failed(report, reader.Error());
+    if (options.progress) options.progress(report.rows, reader.Size(), reader.Size());
+    if (options.dryRun) {
+        report.outcome = Outcome::DryRun;
+        return report;
+    }
+    if (report.refusedCount > 0 && !options.skipRefused) {
+        report.outcome = Outcome::Refused;
+        return report;
+    }
+    if (!transaction.Commit(status)) return Failed(report, status);
+    report.outcome = Outcome::Written;
+    return report;
+}
+
+Report ImportFile(const QString& file, const QString& encoding, const Options& options) {
+    QString error;
+    std::unique_ptr<exchange::TableReader> reader = exchange::OpenTable(file, encoding, error);
+    if (!reader) return Failed(Report{}, error);
+    return RunImport(*reader, options);
+}
+
+bool FirstRows(const QString& file, const QString& encoding, int count, QList<QStringList>& rows,
+               QString& usedEncoding, QString& error) {
+    rows.clear();
+    std::unique_ptr<exchange::TableReader> reader = exchange::OpenTable(file, encoding, error);
+    if (!reader) return false;
+    usedEncoding = reader->Encoding();
+    exchange::ReadRow row;
+    while (rows.size() < count && reader->Next(row)) rows << row.cells;
+    error = reader->Error();
+    return error.isEmpty();
+}
+
+QString Summary(const Report& report) {
+    QString outcome;
+    switch (report.outcome) {
+        case Outcome::Written:
+            outcome = Text(kWritten);
+            break;
+        case Outcome::DryRun:
+            outcome = Text(kDryRun);
+            break;
+        case Outcome::Refused:
+            outcome = Text(kRefused);
+            break;
+        case Outcome::Cancelled:
+            outcome = Text(kCancelled);
+            break;
+        case Outcome::Failed:
+            outcome = Text(kFailed).arg(report.failure);
+            break;
+    }
+    return Text(kCounts)
+               .arg(report.rows)
+               .arg(report.added)
+               .arg(report.updated)
+               .arg(report.skipped)
+               .arg(report.refusedCount) +
+           QLatin1Char('\n') + outcome;
+}
+
+QStringList RefusalLines(const Report& report) {
+    QStringList lines;
+    for (const Refusal& refusal : report.refused)
+        lines << Text(kRefusalLine).arg(refusal.line).arg(refusal.reason);
+    const qint64 unlisted = report.refusedCount - static_cast<qint64>(report.refused.size());
+    if (unlisted > 0) lines << Text(kMoreRefused).arg(unlisted);
+    return lines;
+}
+
+QStringList RefusalCaptions() { return {Text(kLineCaption), Text(kReasonCaption)}; }
+
+QList<QStringList> RefusalRows(const Report& report) {
+    QList<QStringList> rows;
+    for (const Refusal& refusal : report.refused)
+        rows << QStringList{QString::number(refusal.line), refusal.reason};
+    return rows;
+}
+
+}  // namespace imports

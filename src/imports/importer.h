@@ -1,0 +1,88 @@
+// An import: every row of a file checked with the rules the screens apply when a person adds
+// that record, then written in one transaction, or nothing at all.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "imports/kinds.h"
+
+namespace exchange {
+class TableReader;
+}
+
+namespace imports {
+
+// What a row whose key the table already holds does.
+enum class Existing { Skip, Update };
+
+// Told how many rows have been checked and how far into the file (bytes of `size`) reading
+// has come, every few hundred rows; answering false cancels the import, which then rolls
+// back.
+using Progress = std::function<bool(qint64 rows, qint64 position, qint64 size)>;
+
+struct Options {
+    Kind kind = Kind::Students;
+    Mapping mapping;
+    Existing existing = Existing::Skip;
+    // A dry run checks and counts exactly as the import does, and keeps nothing.
+    bool dryRun = false;
+    // Without it a single refused row keeps the whole file out; with it the other rows are
+    // written and the refused ones listed.
+    bool skipRefused = false;
+    Progress progress;
+};
+
+// A refused row: the line it begins on and why, in the screens' words where they have one.
+struct Refusal {
+    qint64 line = 0;
+    QString reason;
+};
+
+enum class Outcome {
+    Written,    // every accepted row is in the file
+    DryRun,     // the rows were checked and counted; nothing was kept
+    Refused,    // some rows were refused, so nothing was kept
+    Cancelled,  // the operator stopped it; nothing was kept
+    Failed,     // the file or the database failed; nothing was kept (`failure` says why)
+};
+
+struct Report {
+    Outcome outcome = Outcome::Failed;
+    qint64 rows = 0;  // rows of records read (the header row not among them)
+    qint64 added = 0;
+    qint64 updated = 0;
+    qint64 skipped = 0;
+    qint64 refusedCount = 0;
+    // The refused rows, in file order; only the first kMostRefusalsListed of them are kept.
+    std::vector<Refusal> refused;
+    QString failure;
+    QString snapshot;  // the snapshot taken before writing
+};
+
+inline constexpr qint64 kMostRefusalsListed = 10000;
+
+// Reads the rest of `reader` (after the rows already taken from it; with a header row, the
+// first row given is the header) and imports it as `options` say. When anything is to be
+// kept, a snapshot of the database is taken first; every write then happens in one
+// transaction that holds the write lock from its first statement.
+Report RunImport(exchange::TableReader& reader, const Options& options);
+
+// The same for a file, opened in `encoding` (empty: the one DetectEncoding finds).
+Report ImportFile(const QString& file, const QString& encoding, const Options& options);
+
+// The first rows of a file, for the preview and the mapping's guess, and the character set it
+// was read in. False with the operator's message in `error` when it cannot be read.
+bool FirstRows(const QString& file, const QString& encoding, int count, QList<QStringList>& rows,
+               QString& usedEncoding, QString& error);
+
+// The report in the operator's words: the counts, then one line per refused row.
+QString Summary(const Report& report);
+QStringList RefusalLines(const Report& report);
+// The captions of the report's table ("行号", "原因") and its rows, for the export writers.
+QStringList RefusalCaptions();
+QList<QStringList> RefusalRows(const Report& report);
+
+}  // namespace imports

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace screens {
+
+// "备份数据库...": asks where to write, writes a snapshot of the database there and tells the
+// operator, saying it is done only once the snapshot was checked.
+void BackUpDatabase(QWidget* parent);
+
+// "恢复数据库...": asks for a file (starting in the folder of the automatic snapshots), shows
+// its date and counts beside the database's own, and on the operator's word puts it in place
+// of the database. True when the database was replaced.
+bool RestoreDatabase(QWidget* parent);
+
+// Whether the signed-in operator's account is in the database (after a restore it may not be).
+bool SignedInAccountRemains();
+
+}  // namespace screens
