@@ -12,6 +12,7 @@
 #include <string>
 
 #include "admin_backup.h"
+#include "admin_import.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "generator/generator.h"
@@ -36,6 +37,12 @@ constexpr auto kHelp =
     "      Create a new database as init does and fill it with a generated school of N\n"
     "      students (one class per 250, 20 scores and about 4 rewards or penalties each).\n"
     "      The same seed gives the same school.\n"
+    "  import --kind students|scores|classes|courses --from FILE [--encoding E] [--dry-run]\n"
+    "         [--update] [--skip-refused] [--data-dir DIR]\n"
+    "      Check every row of a CSV, text or .xlsx file as the screens check an add, and\n"
+    "      write them in one transaction after a snapshot. A row whose key exists is skipped\n"
+    "      (--update: updated). The report goes to standard output; the exit code is 1 when a\n"
+    "      row was refused, and then nothing is written unless --skip-refused.\n"
     "  --help\n"
     "      Show this text.\n"
     "  --version\n"
@@ -220,6 +227,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
+    if (args.first() == QLatin1String("import")) return RunImportCommand(args);
     Options options;
     QString error;
     if (!ParseOptions(args, options, error)) return Fail(error);

@@ -9,12 +9,14 @@
 #     shared    -> data; Qt Core
 #     generator -> shared, data; Qt Core
 #     exchange  -> nothing of ours; Qt Core and the file libraries
+#     imports   -> exchange, shared, data; Qt Core
 #     forms     -> exchange; Qt (core/forms)
 #     core      -> forms, shared, data
 #     support   -> forms, shared, data (screens/support)
-#     a screen  -> support, forms, shared, data; never another screen (screens/<name>)
+#     a screen  -> support, forms, shared, data; never another screen (screens/<name>); the
+#                  import window also imports and exchange
 #     menu      -> the screens, core, forms, shared, data
-#     app       -> menu, core, generator, exchange, shared, data
+#     app       -> menu, core, generator, exchange, imports, shared, data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -36,6 +38,7 @@ layer_of_file() {
         shared/*) echo shared ;;
         generator/*) echo generator ;;
         exchange/*) echo exchange ;;
+        imports/*) echo imports ;;
         core/forms/*) echo forms ;;
         core/*) echo core ;;
         screens/support/*) echo support ;;
@@ -61,12 +64,15 @@ allowed() {  # <from layer> <to layer>
         data | base | exchange) return 1 ;;
         shared) [[ $to == data ]] ;;
         generator) [[ $to == shared || $to == data ]] ;;
+        imports) [[ $to == exchange || $to == shared || $to == data ]] ;;
         forms) [[ $to == exchange ]] ;;
         core) [[ $to == forms || $to == shared || $to == data ]] ;;
         support) [[ $to == forms || $to == shared || $to == data ]] ;;
+        screen:imports) [[ $to == support || $to == forms || $to == shared || $to == data ||
+            $to == imports || $to == exchange ]] ;;
         screen:*) [[ $to == support || $to == forms || $to == shared || $to == data ]] ;;
         menu) [[ $to == screen:* || $to == core || $to == forms || $to == shared || $to == data ]] ;;
-        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == shared || $to == data ]] ;;
+        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac
 }
@@ -100,7 +106,7 @@ check_angle() {  # <file> <line> <layer> <name>
             return ;;
     esac
     case $layer in
-        base | data | shared | generator | exchange) ;;
+        base | data | shared | generator | exchange | imports) ;;
         *) return ;;
     esac
     local module
