@@ -1,0 +1,527 @@
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringEncoder>
+#include <QTest>
+#include <csignal>
+
+#include "data/connection.h"
+#include "data/runquery.h"
+#include "exchange/tablereader.h"
+#include "fixture/testdb.h"
+#include "imports/importer.h"
+#include "shared/dates.h"
+
+namespace {
+
+using imports::Kind;
+
+// The register's grid captions, as a school copying its grid would have them.
+const QStringList kStudentHeader = {"学号",     "姓名",     "性别",     "出生日期", "学生编号",
+                                    "联系电话", "入学日期", "家庭住址", "备注信息"};
+// The same three students in every file. The first remark holds a line break and quotes,
+// which every text format must quote.
+const QList<QStringList> kStudents = {
+    {"2024001", "张三", "男", "2008-1-5", "C1", "13800000001", "2024-09-01", "合肥\"长江\"路",
+     "班长\n第二行"},
+    {"2024002", "李四", "女", "2008-02-15", "C1", "0551-1234567", "2024-09-01", "芜湖", ""},
+    {"2024003", "Wang Wu", "男", "2007-12-31", "C2", "139", "2024-09-02", "安庆", "转学"},
+};
+// What the register holds afterwards: the dates as yyyy-mm-dd.
+const QList<QStringList> kStored = {
+    {"2024001", "张三", "男", "2008-01-05", "C1", "13800000001", "2024-09-01", "合肥\"长江\"路",
+     "班长\n第二行"},
+    {"2024002", "李四", "女", "2008-02-15", "C1", "0551-1234567", "2024-09-01", "芜湖", ""},
+    {"2024003", "Wang Wu", "男", "2007-12-31", "C2", "139", "2024-09-02", "安庆", "转学"},
+};
+
+QString Quoted(const QString& cell, QChar separator) {
+    if (!cell.contains(separator) && !cell.contains(u'"') && !cell.contains(u'\n')) return cell;
+    return u'"' + QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+QString CsvText(const QStringList& header, const QList<QStringList>& rows, QChar separator) {
+    QString text;
+    for (const QStringList& row : QList<QStringList>{header} + rows) {
+        QStringList cells;
+        for (const QString& cell : row) cells << Quoted(cell, separator);
+        text += cells.join(separator) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QByteArray Encoded(const QString& text, const char* encoding, bool bom) {
+    QStringEncoder encoder(encoding,
+                           bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder(text);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A workbook as an office program saves it: the numbers as numbers, the dates as date cells;
+// `inlineStrings` writes in libxlsxwriter's constant-memory mode, which puts the strings into
+// the cells instead of the shared table.
+void WriteWorkbook(const QString& path, bool inlineStrings) {
+    lxw_workbook_options options{};
+    options.constant_memory = inlineStrings ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(path.toUtf8().constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy/m/d");
+    for (int c = 0; c < kStudentHeader.size(); ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
+                               kStudentHeader.at(c).toUtf8().constData(), nullptr);
+    for (int r = 0; r < kStudents.size(); ++r) {
+        const QStringList& row = kStudents.at(r);
+        const auto at = static_cast<lxw_row_t>(r + 1);
+        for (int c = 0; c < row.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            const QString& cell = row.at(c);
+            if (c == 3 || c == 6) {
+                const QDate day =
+                    QDate::fromString(shared::FormatDate(cell), QStringLiteral("yyyy-MM-dd"));
+                lxw_datetime moment{day.year(), day.month(), day.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, at, col, &moment, date);
+            } else if (c == 0 || (c == 5 && !cell.contains(u'-'))) {
+                worksheet_write_number(sheet, at, col, cell.toDouble(), nullptr);
+            } else if (!cell.isEmpty()) {
+                worksheet_write_string(sheet, at, col, cell.toUtf8().constData(), nullptr);
+            }
+        }
+    }
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+}
+
+void Insert(const QString& sql, const QStringList& values) {
+    QString status;
+    data::RunQuery(sql, values, status);
+    QVERIFY2(!data::IsFailure(status), qPrintable(status));
+}
+
+imports::Report Import(const QString& file, Kind kind, imports::Existing existing,
+                       bool dryRun = false) {
+    QList<QStringList> first;
+    QString encoding;
+    QString error;
+    if (!imports::FirstRows(file, QString(), 1, first, encoding, error))
+        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error));
+    imports::Options options;
+    options.kind = kind;
+    options.mapping = imports::GuessMapping(kind, first.value(0));
+    options.existing = existing;
+    options.dryRun = dryRun;
+    return imports::ImportFile(file, encoding, options);
+}
+
+QString ManyStudentsFile(const QString& folder, int count) {
+    QList<QStringList> rows;
+    for (int i = 0; i < count; ++i)
+        rows << QStringList{QStringLiteral("S%1").arg(i),
+                            "学生",
+                            "女",
+                            "2008-01-01",
+                            "C1",
+                            "1",
+                            "2024-09-01",
+                            "合肥",
+                            ""};
+    const QString path = folder + QStringLiteral("/many.csv");
+    WriteFile(path, CsvText(kStudentHeader, rows, u',').toUtf8());
+    return path;
+}
+
+// The child that tests/imports runs of itself: it imports the file and is killed by its own
+// hand in the middle, as a power cut or a killed process would stop an import.
+int ImportAndDie(const QString& folder, const QString& file) {
+    fixture::UseTemporaryEnvironment();
+    data::SetDataFolder(folder);
+    QList<QStringList> first;
+    QString encoding;
+    QString error;
+    if (!imports::FirstRows(file, QString(), 1, first, encoding, error)) return 3;
+    imports::Options options;
+    options.kind = Kind::Students;
+    options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
+    options.progress = [](qint64 rows, qint64, qint64) {
+        if (rows >= 1000) std::raise(SIGKILL);
+        return true;
+    };
+    imports::ImportFile(file, encoding, options);
+    return 4;  // not reached: the import is killed first
+}
+
+}  // namespace
+
+class TestImports : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<fixture::TempDatabase> db_;
+    QString folder_;
+
+    qint64 Count(const char* table) const {
+        return db_->Value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)))
+            .toLongLong();
+    }
+
+  private Q_SLOTS:
+    void init() {
+        db_ = std::make_unique<fixture::TempDatabase>();
+        folder_ = db_->folder();
+        for (const char* number : {"C1", "C2"})
+            Insert("insert into class_Form values (?,?,?,?)", {number, "一班", "王老师", ""});
+    }
+    void cleanup() { db_.reset(); }
+
+    // ---- Every kind of file gives the same three students.
+
+    void formats_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        const QString comma = CsvText(kStudentHeader, kStudents, u',');
+        QTest::newRow("UTF-8") << "s.csv" << Encoded(comma, "UTF-8", false) << "UTF-8";
+        QTest::newRow("UTF-8 with BOM") << "s.csv" << Encoded(comma, "UTF-8", true) << "UTF-8";
+        QTest::newRow("GB18030") << "s.csv" << Encoded(comma, "GB18030", false) << "GB18030";
+        QTest::newRow("UTF-16LE with BOM")
+            << "s.csv" << Encoded(comma, "UTF-16LE", true) << "UTF-16LE";
+        QTest::newRow("UTF-16BE without BOM")
+            << "s.csv" << Encoded(comma, "UTF-16BE", false) << "UTF-16BE";
+        QTest::newRow("semicolons")
+            << "s.csv" << Encoded(CsvText(kStudentHeader, kStudents, u';'), "UTF-8", false)
+            << "UTF-8";
+        QTest::newRow("tabs, GB18030 .txt")
+            << "s.txt" << Encoded(CsvText(kStudentHeader, kStudents, u'\t'), "GB18030", false)
+            << "GB18030";
+        QTest::newRow("xlsx, shared strings") << "s.xlsx" << QByteArray() << "xlsx";
+        QTest::newRow("xlsx, inline strings") << "s.xlsx" << QByteArray("inline") << "xlsx";
+    }
+    void formats() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        const QString path = folder_ + u'/' + name;
+        if (name.endsWith(QLatin1String(".xlsx"))) {
+            WriteWorkbook(path, bytes == "inline");
+        } else {
+            WriteFile(path, bytes);
+        }
+        QList<QStringList> first;
+        QString used;
+        QString error;
+        QVERIFY2(imports::FirstRows(path, QString(), 2, first, used, error), qPrintable(error));
+        QCOMPARE(used, encoding);
+        QCOMPARE(first.value(0), kStudentHeader);
+
+        const imports::Report report = Import(path, Kind::Students, imports::Existing::Skip);
+        QCOMPARE(report.outcome, imports::Outcome::Written);
+        QCOMPARE(report.added, 3);
+        QCOMPARE(report.refusedCount, 0);
+        QCOMPARE(db_->Rows(QStringLiteral("select * from student_Form order by student_NO")),
+                 kStored);
+    }
+
+    // ---- One refused row per rule: its line and the reason, and nothing written.
+
+    void refused_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("line");
+        QTest::addColumn<QString>("reason");
+        const QString students = kStudentHeader.join(u',') + QStringLiteral("\n");
+        const QString good = QStringLiteral("S9,赵六,男,2008-1-1,C1,1,2024-9-1,合肥,\n");
+        const auto student = [&](const char* row) {
+            return students + good + QString::fromUtf8(row) + u'\n';
+        };
+        const int s = static_cast<int>(Kind::Students);
+        QTest::newRow("student: number missing")
+            << s << student(",赵七,男,2008-1-1,C1,1,2024-9-1,合肥,") << qint64{3}
+            << "请在此输入学生学号!";
+        QTest::newRow("student: class missing")
+            << s << student("S8,赵七,男,2008-1-1,,1,2024-9-1,合肥,") << qint64{3}
+            << "请在此选择学号!";
+        QTest::newRow("student: name too long")
+            << s << student("S8,一二三四五六七八九,男,2008-1-1,C1,1,2024-9-1,合肥,") << qint64{3}
+            << "姓名不能超过8个字!";
+        QTest::newRow("student: sex") << s << student("S8,赵七,M,2008-1-1,C1,1,2024-9-1,合肥,")
+                                      << qint64{3} << "性别只能是男或女!";
+        QTest::newRow("student: birth date")
+            << s << student("S8,赵七,男,2006-13-01,C1,1,2024-9-1,合肥,") << qint64{3}
+            << "出生日期应为日期格式(yyyy-mm-dd)!";
+        QTest::newRow("student: enrolment date")
+            << s << student("S8,赵七,男,2006-1-1,C1,1,2024-2-30,合肥,") << qint64{3}
+            << "入学日期应为日期格式(yyyy-mm-dd)!";
+        QTest::newRow("student: no such class")
+            << s << student("S8,赵七,男,2006-1-1,C7,1,2024-9-1,合肥,") << qint64{3}
+            << "此班级编号不存在!";
+        QTest::newRow("student: number twice, after a quoted line break")
+            << s
+            << students + QStringLiteral("S9,赵六,男,2008-1-1,C1,1,2024-9-1,合肥,\"两\n行\"\n") +
+                   QStringLiteral("s9,赵七,男,2008-1-1,C1,1,2024-9-1,合肥,\n")
+            << qint64{4} << "学号不能重复!";
+
+        const int c = static_cast<int>(Kind::Classes);
+        const QString classes =
+            QStringLiteral("班级编号,班级名称,导员姓名,备注信息\nC5,五班,钱,\n");
+        QTest::newRow("class: name missing")
+            << c << classes + QStringLiteral("C6,,钱,\n") << qint64{3} << "班级名称不能为空!";
+        QTest::newRow("class: counsellor too long")
+            << c << classes + QStringLiteral("C6,六班,一二三四五六,\n") << qint64{3}
+            << "导员姓名不能超过5个字!";
+        QTest::newRow("class: number twice")
+            << c << classes + QStringLiteral("c5,六班,钱,\n") << qint64{3} << "此班级编号已存在!";
+
+        const int k = static_cast<int>(Kind::Courses);
+        const QString courses = QStringLiteral("课程名,备注,班号\n语文,,C1\n");
+        QTest::newRow("course: name missing")
+            << k << courses + QStringLiteral(",备注,C1\n") << qint64{3} << " 课程名称不能为空!";
+        QTest::newRow("course: no such class")
+            << k << courses + QStringLiteral("数学,,C7\n") << qint64{3} << "此班级编号不存在!";
+        QTest::newRow("course: twice for one class")
+            << k << courses + QStringLiteral("语文,,c1\n") << qint64{3} << "此课程名称已经存在!";
+
+        const int r = static_cast<int>(Kind::Scores);
+        const QString scores =
+            QStringLiteral("考试期号,学生班号,学生编号,考试课程,考试分数\n2024A,C1,S1,数学,90\n");
+        QTest::newRow("score: period missing")
+            << r << scores + QStringLiteral(",C1,S1,数学,90\n") << qint64{3} << "考试期号不能为空!";
+        QTest::newRow("score: not a number")
+            << r << scores + QStringLiteral("2024B,C1,S1,数学,9a\n") << qint64{3}
+            << "考试分数只能是数字!";
+        QTest::newRow("score: no such class")
+            << r << scores + QStringLiteral("2024B,C7,S1,数学,90\n") << qint64{3}
+            << "此班级编号不存在!";
+        QTest::newRow("score: no such student")
+            << r << scores + QStringLiteral("2024B,C1,S7,数学,90\n") << qint64{3}
+            << "此学生编号不存在!";
+        QTest::newRow("score: student of another class")
+            << r << scores + QStringLiteral("2024B,C2,S1,数学,90\n") << qint64{3}
+            << "该学生不在此班级!";
+        QTest::newRow("score: course the class does not take")
+            << r << scores + QStringLiteral("2024B,C1,S1,物理,90\n") << qint64{3}
+            << "该班级没有此课程!";
+        QTest::newRow("score: twice in the file")
+            << r << scores + QStringLiteral("2024a,c1,s1,数学,80\n") << qint64{3}
+            << "同次同人同科只能添加一次";
+    }
+    void refused() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(qint64, line);
+        QFETCH(QString, reason);
+        Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
+               {"S1", "钱一", "男", "2008-01-01", "C1", "1", "2024-09-01", "合肥", ""});
+        Insert("insert into course_Form values (?,?)", {"数学", ""});
+        Insert("insert into course_Form values (?,?)", {"物理", ""});
+        Insert("insert into class_Cour values (?,?)", {"C1", "数学"});
+        const QString before = db_->Value(QStringLiteral(
+            "select (select count(*) from student_Form) || '/' || (select count(*) from "
+            "class_Form) || '/' || (select count(*) from course_Form) || '/' || (select count(*) "
+            "from class_Cour) || '/' || (select count(*) from score_Form)"));
+        const QString path = folder_ + QStringLiteral("/refused.csv");
+        WriteFile(path, text.toUtf8());
+
+        const imports::Report report =
+            Import(path, static_cast<Kind>(kind), imports::Existing::Update);
+        QCOMPARE(report.outcome, imports::Outcome::Refused);
+        QCOMPARE(report.refusedCount, 1);
+        QCOMPARE(report.added, 1);  // the good row would have gone in
+        QCOMPARE(report.refused.at(0).line, line);
+        QCOMPARE(report.refused.at(0).reason, reason);
+        QCOMPARE(db_->Value(QStringLiteral(
+                     "select (select count(*) from student_Form) || '/' || (select count(*) from "
+                     "class_Form) || '/' || (select count(*) from course_Form) || '/' || (select "
+                     "count(*) from class_Cour) || '/' || (select count(*) from score_Form)")),
+                 before);
+    }
+
+    // ---- Importing again: skipped, or updated, never doubled.
+
+    void secondImportSkipsOrUpdates() {
+        const QString path = folder_ + QStringLiteral("/s.csv");
+        WriteFile(path, CsvText(kStudentHeader, kStudents, u',').toUtf8());
+        QCOMPARE(Import(path, Kind::Students, imports::Existing::Skip).added, 3);
+
+        const imports::Report again = Import(path, Kind::Students, imports::Existing::Skip);
+        QCOMPARE(again.outcome, imports::Outcome::Written);
+        QCOMPARE(again.added, 0);
+        QCOMPARE(again.skipped, 3);
+        QCOMPARE(Count("student_Form"), 3);
+
+        QList<QStringList> moved = kStudents;
+        moved[1][7] = QStringLiteral("马鞍山");
+        WriteFile(path, CsvText(kStudentHeader, moved, u',').toUtf8());
+        const imports::Report updated = Import(path, Kind::Students, imports::Existing::Update);
+        QCOMPARE(updated.updated, 3);
+        QCOMPARE(Count("student_Form"), 3);
+        QCOMPARE(db_->Value(QStringLiteral(
+                     "select student_Adr from student_Form where student_NO='2024002'")),
+                 "马鞍山");
+    }
+
+    // Scores need their class, student and course; their keys are the program's own.
+    void scoresAndTheirKeys() {
+        Insert("insert into course_Form values (?,?)", {"数学", ""});
+        const QString courses = folder_ + QStringLiteral("/c.csv");
+        WriteFile(courses, QByteArray("课程名,备注,班号\n数学,,C1\n语文,必修,C1\n语文,,C2\n"));
+        const imports::Report pairs = Import(courses, Kind::Courses, imports::Existing::Skip);
+        QCOMPARE(pairs.added, 3);
+        QCOMPARE(db_->Rows(QStringLiteral("select * from class_Cour order by 1, 2")),
+                 (QList<QStringList>{{"C1", "数学"}, {"C1", "语文"}, {"C2", "语文"}}));
+        QCOMPARE(Count("course_Form"), 2);
+
+        const QString students = folder_ + QStringLiteral("/s.csv");
+        WriteFile(students, CsvText(kStudentHeader, kStudents, u',').toUtf8());
+        QCOMPARE(Import(students, Kind::Students, imports::Existing::Skip).added, 3);
+        const QString scores = folder_ + QStringLiteral("/r.csv");
+        WriteFile(scores, QByteArray("期号;班号;学号;课程;成绩\n"
+                                     "2024A;C1;2024001;数学;90.5\n2024A;C1;2024002;语文;88\n"
+                                     "2024A;C2;2024003;语文;70\n"));
+        const imports::Report dry = Import(scores, Kind::Scores, imports::Existing::Skip, true);
+        QCOMPARE(dry.outcome, imports::Outcome::DryRun);
+        QCOMPARE(dry.added, 3);
+        QCOMPARE(Count("score_Form"), 0);
+
+        QCOMPARE(Import(scores, Kind::Scores, imports::Existing::Skip).added, 3);
+        const QList<QStringList> keys =
+            db_->Rows(QStringLiteral("select score_NO from score_Form"));
+        QCOMPARE(keys.size(), 3);
+        QSet<QString> distinct;
+        for (const QStringList& key : keys) {
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{12}[1-9][0-9]$"))
+                        .match(key.at(0))
+                        .hasMatch());
+            distinct.insert(key.at(0));
+        }
+        QCOMPARE(distinct.size(), 3);
+        QCOMPARE(db_->Value(
+                     QStringLiteral("select score_Val from score_Form where score_Stu='2024001'")),
+                 "90.5");
+    }
+
+    // ---- An import that stops writes nothing.
+
+    void cancelRollsBack() {
+        const QString path = ManyStudentsFile(folder_, 1500);
+        QList<QStringList> first;
+        QString encoding;
+        QString error;
+        QVERIFY(imports::FirstRows(path, QString(), 1, first, encoding, error));
+        imports::Options options;
+        options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
+        qint64 told = 0;
+        options.progress = [&told](qint64 rows, qint64, qint64) {
+            told = rows;
+            return rows < 1000;
+        };
+        const imports::Report report = imports::ImportFile(path, encoding, options);
+        QCOMPARE(report.outcome, imports::Outcome::Cancelled);
+        QCOMPARE(told, 1000);
+        QCOMPARE(report.added, 1000);
+        QCOMPARE(Count("student_Form"), 0);
+    }
+
+    void killedMidwayWritesNothing() {
+        const QString path = ManyStudentsFile(folder_, 3000);
+        data::SettleDatabase();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--import-and-die"), folder_, path});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Count("student_Form"), 0);
+        QCOMPARE(db_->Value(QStringLiteral("pragma integrity_check")), "ok");
+        // The snapshot before the import was taken and is whole.
+        QCOMPARE(QDir(folder_ + QStringLiteral("/Data/Backups"))
+                     .entryList({QStringLiteral("*-import.db")})
+                     .size(),
+                 1);
+    }
+
+    // ---- The admin tool: the same checks, the report on standard output, the exit codes.
+
+    void adminTool_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<qint64>("students");
+        QTest::addColumn<QString>("report");
+        const QString good = CsvText(kStudentHeader, kStudents, u',');
+        const QString bad = good + QStringLiteral("S8,赵七,男,2006-1-1,C7,1,2024-9-1,合肥,\r\n");
+        QTest::newRow("clean") << QStringList{} << good << 0 << qint64{3} << "导入完成。";
+        QTest::newRow("dry run") << QStringList{"--dry-run"} << good << 0 << qint64{0}
+                                 << "试导入完成, 未写入任何数据。";
+        QTest::newRow("a refused row keeps the file out")
+            << QStringList{} << bad << 1 << qint64{0} << "第 6 行: 此班级编号不存在!";
+        QTest::newRow("--skip-refused writes the others")
+            << QStringList{"--skip-refused"} << bad << 1 << qint64{3}
+            << "共 4 行: 添加 3 行, 更新 0 行, 跳过 0 行, 拒绝 1 行";
+        QTest::newRow("usage") << QStringList{"--kind", "pupils"} << good << 2 << qint64{0} << "";
+    }
+    void adminTool() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, text);
+        QFETCH(int, exitCode);
+        QFETCH(qint64, students);
+        QFETCH(QString, report);
+        const QString path = folder_ + QStringLiteral("/admin.csv");
+        WriteFile(path, Encoded(text, "GB18030", false));
+        data::SettleDatabase();
+        QStringList args = {"import", "--from", path, "--data-dir", folder_};
+        if (!options.contains(QStringLiteral("--kind")))
+            args << "--kind"
+                 << "students";
+        QProcess admin;
+        admin.start(QStringLiteral(QUILLON_ADMIN), args + options);
+        QVERIFY(admin.waitForFinished(60000));
+        QCOMPARE(admin.exitCode(), exitCode);
+        QVERIFY(QString::fromUtf8(admin.readAllStandardOutput()).contains(report));
+        QCOMPARE(Count("student_Form"), students);
+    }
+
+    // ---- The mapping: captions of the grids, column names, or no header at all.
+
+    void mapping_data() {
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<std::vector<int>>("columns");
+        QTest::newRow("grid captions, in another order")
+            << QStringList{"考试分数", "学生编号", " 考试期号 ", "考试课程", "学生班号"} << true
+            << std::vector<int>{2, 4, 1, 3, 0};
+        QTest::newRow("column names, any case")
+            << QStringList{"SCORE_PER", "score_cla", "score_Stu", "score_Cou", "score_Val"} << true
+            << std::vector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("a column left out") << QStringList{"学号", "班号", "课程", "成绩"} << true
+                                           << std::vector<int>{-1, 1, 0, 2, 3};
+        QTest::newRow("no header: the columns in order")
+            << QStringList{"2024A", "C1", "S1", "数学", "90"} << false
+            << std::vector<int>{0, 1, 2, 3, 4};
+    }
+    void mapping() {
+        QFETCH(QStringList, firstRow);
+        QFETCH(bool, header);
+        QFETCH(std::vector<int>, columns);
+        const imports::Mapping mapping = imports::GuessMapping(Kind::Scores, firstRow);
+        QCOMPARE(mapping.headerRow, header);
+        QCOMPARE(mapping.columns, columns);
+        QCOMPARE(imports::MappingProblem(Kind::Scores, mapping).isEmpty(), columns.at(0) >= 0);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--import-and-die") == 0)
+        return ImportAndDie(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestImports test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_imports.moc"
