@@ -1,14 +1,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <memory>
 
 #include "core/forms/messagebox.h"
 #include "core/forms/textbox.h"
+#include "fixture/entry.h"
 
 using namespace forms;
 using Kind = TextBox::Kind;
@@ -34,77 +33,6 @@ class TestTextBox : public QObject {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("single line") << Kind::SingleLine;
         QTest::newRow("multi-line") << Kind::MultiLine;
-    }
-
-    // The ways text comes into a box, each as the operator's action reaches the editor.
-    enum class Path { Keys, InputMethod, PasteKey, PasteMenu, Drop };
-
-    static void Enter(TextBox* box, Path path, const QString& text) {
-        QWidget* editor = box->editor();
-        auto* plain = qobject_cast<QPlainTextEdit*>(editor);
-        switch (path) {
-            case Path::Keys:
-                // One key per character, a pair of halves as one, Enter for a line break.
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
-                    const QString ch = text.mid(i, n);
-                    i += n - 1;
-                    if (ch == u"\n") {
-                        QTest::keyClick(editor, Qt::Key_Return);
-                        continue;
-                    }
-                    const int key = ch.size() == 1 && ch.at(0).toUpper().unicode() < 0x80
-                                        ? ch.at(0).toUpper().unicode()
-                                        : int(Qt::Key_unknown);
-                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, ch);
-                    QCoreApplication::sendEvent(editor, &press);
-                }
-                return;
-            case Path::InputMethod: {
-                QInputMethodEvent composing(text, {});
-                QCoreApplication::sendEvent(editor, &composing);
-                QInputMethodEvent commit;
-                commit.setCommitString(text);
-                QCoreApplication::sendEvent(editor, &commit);
-                return;
-            }
-            case Path::PasteKey:
-                QApplication::clipboard()->setText(text);
-                QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
-                return;
-            case Path::PasteMenu: {
-                QApplication::clipboard()->setText(text);
-                std::unique_ptr<QMenu> menu(
-                    plain ? plain->createStandardContextMenu()
-                          : qobject_cast<QLineEdit*>(editor)->createStandardContextMenu());
-                // Qt names the plain editor's actions, not the line editor's.
-                QAction* paste = nullptr;
-                for (QAction* action : menu->actions()) {
-                    if (action->objectName() == "edit-paste" || action->text().startsWith("&Paste"))
-                        paste = action;
-                }
-                QVERIFY(paste);
-                QVERIFY(paste->isEnabled());
-                paste->trigger();
-                return;
-            }
-            case Path::Drop: {
-                // Dropped at the end of the text, as the operator drags it from another program.
-                QWidget* target = plain ? plain->viewport() : editor;
-                const QPointF at(target->width() - 2, target->height() - 2);
-                QMimeData mime;
-                mime.setText(text);
-                QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
-                                      Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &enter);
-                QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
-                                    Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &move);
-                QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &drop);
-                return;
-            }
-        }
     }
 
   private Q_SLOTS:
@@ -212,14 +140,7 @@ class TestTextBox : public QObject {
             {"decimal, wide digits", one, true, 10, "", "９０", "", ""},
             {"decimal, emoji", one, true, 10, "", "9😀", "", "9"},
         };
-        const std::pair<Path, const char*> paths[] = {
-            {Path::Keys, "keys"},
-            {Path::InputMethod, "input method"},
-            {Path::PasteKey, "paste by key"},
-            {Path::PasteMenu, "paste by menu"},
-            {Path::Drop, "drop"},
-        };
-        for (const auto& [path, pathName] : paths) {
+        for (const auto& [path, pathName] : fixture::kEntryWays) {
             for (const Case& c : cases) {
                 QTest::addRow("%s: %s", pathName, c.name)
                     << int(path) << c.kind << c.decimal << c.limit << c.before << c.input << c.whole
@@ -244,8 +165,8 @@ class TestTextBox : public QObject {
         QTRY_VERIFY(box->hasFocus());
         QTest::keyClicks(box, before);
         box->setSelection(static_cast<int>(before.size()), 0);
-        Enter(box, Path(path), input);
-        QCOMPARE(box->text(), Path(path) == Path::Keys ? typed : whole);
+        fixture::EnterText(box, fixture::EntryWay(path), input);
+        QCOMPARE(box->text(), fixture::EntryWay(path) == fixture::EntryWay::Keys ? typed : whole);
     }
 
     // Text set from code is never filtered, and a box stays editable around what it holds.
