@@ -12,6 +12,7 @@
 #include <string>
 
 #include "admin_backup.h"
+#include "admin_export.h"
 #include "admin_import.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -37,6 +38,9 @@ constexpr auto kHelp =
     "      Create a new database as init does and fill it with a generated school of N\n"
     "      students (one class per 250, 20 scores and about 4 rewards or penalties each).\n"
     "      The same seed gives the same school.\n"
+    "  export --table TABLE --format csv|xlsx --to FILE [--data-dir DIR]\n"
+    "      Write one of the eight tables to a CSV file (UTF-8, CRLF) or an Excel file, every\n"
+    "      cell as text. The file appears only when complete.\n"
     "  import --kind students|scores|classes|courses --from FILE [--encoding E] [--dry-run]\n"
     "         [--update] [--skip-refused] [--data-dir DIR]\n"
     "      Check every row of a CSV, text or .xlsx file as the screens check an add, and\n"
@@ -227,6 +231,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
+    if (args.first() == QLatin1String("export")) return RunExportCommand(args);
     if (args.first() == QLatin1String("import")) return RunImportCommand(args);
     Options options;
     QString error;

@@ -137,8 +137,8 @@ PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice* device) const {
         if (!blocks_[b].isTable) {
             const auto& fields = details_[blocks_[b].index];
             for (int f = 0; f < int(fields.size()); ++f) {
-                if (y > 0 && y + line > bodyHeight) newPage();
-                place(Kind::Field, b, f, line);
+                if (y > 0 && y + line + layout.pad > bodyHeight) newPage();
+                place(Kind::Field, b, f, line + layout.pad);
             }
             continue;
         }

@@ -1,14 +1,21 @@
 #include "screens/lookup/frmsumi.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
+
 #include "core/forms/build.h"
 #include "core/forms/grid.h"
+#include "core/forms/gridexport.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
 #include "core/forms/palette.h"
 #include "core/forms/panel.h"
+#include "core/forms/printing.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "screens/support/fills.h"
+#include "screens/support/links.h"
 #include "shared/text.h"
 
 namespace screens {
@@ -25,6 +32,9 @@ constexpr auto kPeriodHeader = "考试期号";
 constexpr auto kClassHeader = "学生班号";
 constexpr auto kCourseHeader = "考试课程";
 constexpr auto kScoreHeader = "考试分数";
+
+constexpr auto kPrintRecord = "打印个人记录...";
+constexpr auto kRecordTitle = "学生个人记录";
 
 constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?";
 constexpr auto kPrizesOfStudent = "select * from prize_Stud where prize_Stu=?";
@@ -44,6 +54,14 @@ frmsumi::frmsumi(QWidget* parent)
                       support::FailureWarnings::Silent) {
     BuildControls();
     On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
+    // One key to the change history of the student shown.
+    auto* history = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    history->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(history, &QShortcut::activated, this,
+            [this] { support::ShowStudentHistory(this, shared::TrimBlanks(Text1[0]->text())); });
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this, &frmsumi::PrintPersonalRecord);
 }
 
 frmsumi::~frmsumi() = default;
@@ -156,6 +174,42 @@ void frmsumi::ShowRows(forms::FlexGrid* grid, data::RowSet* rows, void (frmsumi:
     grid->hide();
     grid->clear();
     (this->*setUp)();
+}
+
+forms::PrintDocument frmsumi::PersonalRecord() const {
+    forms::PrintDocument record(Text(kRecordTitle));
+    QList<QPair<QString, QString>> fields;
+    for (int i = 0; i <= kEntryColumns; ++i) {
+        const QString text = i == 0 ? shared::TrimBlanks(Text1[0]->text()) : Text1[i]->text();
+        fields.append({Text(kFieldLabels[i]), text});
+    }
+    record.addDetails(fields);
+    record.addTable(forms::GridTable(*MSFlexGrid2, shared::TrimBlanks(Text(kScoresTitle))));
+    record.addTable(forms::GridTable(*MSFlexGrid1, shared::TrimBlanks(Text(kPrizesTitle))));
+    return record;
+}
+
+// Only a student found in the register has a record to print.
+void frmsumi::PrintPersonalRecord() {
+    if (Picture1->isHidden()) return;
+    forms::PreviewAndPrint(this, PersonalRecord());
+}
+
+// The register panel takes no input, so its context menu reaches the window.
+void frmsumi::contextMenuEvent(QContextMenuEvent* event) {
+    if (Picture1->isHidden() || !Picture1->geometry().contains(event->pos())) {
+        support::Screen::contextMenuEvent(event);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("recordMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* item = menu->addAction(Text(kPrintRecord));
+    item->setObjectName(QStringLiteral("printRecord"));
+    item->setShortcut(QKeySequence::Print);
+    connect(item, &QAction::triggered, this, &frmsumi::PrintPersonalRecord, Qt::QueuedConnection);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 QStringList frmsumi::BoundStatements() {

@@ -9,6 +9,7 @@ namespace forms {
 class FlexGrid;
 class Label;
 class Panel;
+class PrintDocument;
 class TextBox;
 }  // namespace forms
 
@@ -36,8 +37,15 @@ class frmsumi : public support::Screen {
     // Every statement the window runs with values bound, as it runs them.
     static QStringList BoundStatements();
 
+    // The student's record as shown, for paper: the register entry, the scores table, the
+    // rewards and penalties table. Printed from the panel's context menu and with Ctrl+P
+    // while a register entry is shown.
+    forms::PrintDocument PersonalRecord() const;
+    void PrintPersonalRecord();
+
   protected:
     void loadScreen() override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void BuildControls();

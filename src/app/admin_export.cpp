@@ -1,0 +1,98 @@
+// quillon-admin export: one of the eight tables to a CSV or Excel file, through the same
+// writers as the grids' exports.
+
+#include <QFileInfo>
+#include <QStringList>
+#include <iostream>
+#include <memory>
+
+#include "data/connection.h"
+#include "data/runquery.h"
+#include "data/schema.h"
+#include "exchange/csvwriter.h"
+#include "exchange/excelwriter.h"
+
+namespace {
+
+// Every row of a row set, its column names as the captions.
+class RowSetSource : public exchange::TableSource {
+  public:
+    explicit RowSetSource(data::RowSet& rows) : rows_(rows) {}
+
+    QStringList Captions() const override {
+        QStringList captions;
+        for (int c = 0; c < rows_.FieldCount(); ++c) captions << rows_.Fields(c).Name();
+        return captions;
+    }
+    qint64 RowCount() const override { return rows_.RecordCount(); }
+    bool NextRow(std::vector<std::string_view>& cells) override {
+        if (started_) rows_.MoveNext();
+        started_ = true;
+        if (rows_.AtEnd()) return false;
+        cells.clear();
+        for (int c = 0; c < rows_.FieldCount(); ++c) cells.push_back(rows_.Fields(c).Utf8());
+        return true;
+    }
+
+  private:
+    data::RowSet& rows_;
+    bool started_ = false;
+};
+
+int Fail(const QString& message) {
+    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int RunExportCommand(const QStringList& args) {
+    QString table;
+    QString format;
+    QString file;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--table") && hasValue) {
+            table = args.at(++i);
+        } else if (arg == QLatin1String("--format") && hasValue) {
+            format = args.at(++i);
+        } else if (arg == QLatin1String("--to") && hasValue) {
+            file = args.at(++i);
+        } else if (arg == QLatin1String("--data-dir") && hasValue) {
+            data::SetDataFolder(args.at(++i));
+        } else {
+            return Fail(QStringLiteral("unknown or incomplete option %1 (see --help)").arg(arg));
+        }
+    }
+    // The statement names the table only once it is known to be one of the eight.
+    QStringList tables;
+    for (const data::TableShape& shape : data::Tables()) tables << QLatin1String(shape.name);
+    if (!tables.contains(table))
+        return Fail(
+            QStringLiteral("--table takes one of %1").arg(tables.join(QLatin1String(", "))));
+    if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
+        return Fail(QStringLiteral("--format takes csv or xlsx"));
+    if (file.isEmpty()) return Fail(QStringLiteral("--to FILE is needed"));
+    if (!QFileInfo::exists(data::DatabaseFile()))
+        return Fail(QStringLiteral("%1 does not exist").arg(data::DatabaseFile()));
+
+    QString status;
+    std::unique_ptr<data::RowSet> rows =
+        data::RunQuery(QStringLiteral("select * from %1").arg(table), {}, status);
+    if (!rows) return Fail(status);
+    // Read every row before the file is touched: a table that breaks off while being read is
+    // not exported at all.
+    rows->TextBytes();
+    if (rows->ReadFailed())
+        return Fail(QStringLiteral("the rows of %1 could not be read").arg(table));
+    RowSetSource source(*rows);
+    QString error;
+    const exchange::Outcome outcome = format == QLatin1String("csv")
+                                          ? exchange::WriteCsv(file, source, {}, error)
+                                          : exchange::WriteXlsx(file, table, source, {}, error);
+    if (outcome != exchange::Outcome::Written) return Fail(error);
+    std::cout << "Exported " << rows->RecordCount() << " rows of " << table.toStdString() << " to "
+              << file.toStdString() << "\n";
+    return 0;
+}

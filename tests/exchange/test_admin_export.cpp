@@ -1,0 +1,105 @@
+// quillon-admin export: a table read back from the file it writes is the table as stored, and
+// a table name that is not one of the eight is refused before any statement runs.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "exchange/readback.h"
+#include "fixture/testdb.h"
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString output;
+};
+
+Run Admin(const QStringList& args, const QString& home) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILLON_ADMIN), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+}  // namespace
+
+class TestAdminExport : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void exportsTheTable_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("xlsx") << "xlsx";
+    }
+
+    void exportsTheTable() {
+        QFETCH(QString, format);
+        fixture::TempDatabase db;
+        db.Exec(QStringLiteral(
+            "insert into score_Form values "
+            "('06120110000011', '2006-1', '20060101', '0006010101', '高等数学', '092'), "
+            "('06120110000112', '2006-1', '20060101', '0006010101', '英语, 口语', null), "
+            "('06120110000213', '2006-2', '20060101', '2006019999', '=体育', '-5')"));
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("scores.") + format);
+        const Run run =
+            Admin({QStringLiteral("export"), QStringLiteral("--table"),
+                   QStringLiteral("score_Form"), QStringLiteral("--format"), format,
+                   QStringLiteral("--to"), file, QStringLiteral("--data-dir"), db.folder()},
+                  home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QList<QStringList> expected = {
+            {"score_NO", "score_Per", "score_Cla", "score_Stu", "score_Cou", "score_Val"}};
+        expected += db.Rows(QStringLiteral("select * from score_Form"));
+        // A null is an empty cell in the file (the fixture spells it "<null>").
+        for (QStringList& row : expected) row.replaceInStrings(QStringLiteral("<null>"), QString());
+        if (format == QLatin1String("csv")) {
+            // The formula guard, as the grids' exports have it.
+            expected[3][4] = QStringLiteral("'=体育");
+            expected[3][5] = QStringLiteral("'-5");
+            QCOMPARE(readback::ReadCsv(file).rows, expected);
+        } else {
+            const readback::Workbook book = readback::ReadXlsx(file);
+            QCOMPARE(book.sheetName, QStringLiteral("score_Form"));
+            QCOMPARE(book.rows, expected);
+        }
+    }
+
+    void refusesWhatIsNotOneOfTheEight_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("a statement for a name")
+            << QStringList{"--table", "score_Form; drop table score_Form", "--format", "csv"};
+        QTest::newRow("the program's own table")
+            << QStringList{"--table", "gate_Form", "--format", "csv"};
+        QTest::newRow("another case") << QStringList{"--table", "SCORE_FORM", "--format", "csv"};
+        QTest::newRow("no such format") << QStringList{"--table", "score_Form", "--format", "xls"};
+    }
+
+    void refusesWhatIsNotOneOfTheEight() {
+        QFETCH(QStringList, options);
+        fixture::TempDatabase db;
+        db.Exec(
+            QStringLiteral("insert into score_Form values "
+                           "('06120110000011', '2006-1', '20060101', '1', '数学', '92')"));
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("out"));
+        const Run run = Admin(QStringList{QStringLiteral("export")} + options +
+                                  QStringList{QStringLiteral("--to"), file,
+                                              QStringLiteral("--data-dir"), db.folder()},
+                              home.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(db.Value(QStringLiteral("select count(*) from score_Form")), QStringLiteral("1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdminExport)
+#include "test_admin_export.moc"
