@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include "data/gate.h"
+#include "data/history.h"
 
 namespace data {
 
@@ -94,6 +96,19 @@ IdleConnection& Idle() {
 int& LiveConnections() {
     static int count = 0;
     return count;
+}
+
+// A file made before the history gets it when this process first opens it (again after the
+// file at that path is replaced, by a restore, say). A file that cannot take it (read-only,
+// locked meanwhile) goes on without and is tried again on the next open.
+void EnsureHistory(sqlite3* db, const QString& file) {
+    static QSet<QString> ready;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
+    const QString identity = QStringLiteral("%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(file);
+    if (ready.contains(identity)) return;
+    QString error;
+    if (UpgradeToHistory(db, error)) ready.insert(identity);
 }
 
 void MakeOwnerOnly(const QString& path) {
@@ -193,6 +208,7 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     if (!db) return nullptr;
     auto connection = std::make_shared<Connection>(db);
     if (!PasswordOpensGate(db, parts.password, error)) return nullptr;
+    EnsureHistory(db, parts.file);
     Idle().KeepOpen(parts.file);
     return connection;
 }

@@ -16,6 +16,7 @@
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/gate.h"
+#include "data/history.h"
 
 namespace data {
 
@@ -252,7 +253,7 @@ QStringList SchemaStatements() {
     }
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
     for (const char* index : kIndexes) statements << QString::fromLatin1(index);
-    statements << TallyStatements() << StatisticsStatements();
+    statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
     return statements;
 }
 

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "data/history.h"
+
 namespace generator {
 
 namespace {
@@ -186,7 +188,8 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
     bool ok;
     {
         Writer w(db);
-        ok = w.Exec("PRAGMA synchronous=OFF; BEGIN", error) &&
+        // A generated school is the records as they stand, not changes anybody made.
+        ok = w.Exec("PRAGMA synchronous=OFF; BEGIN", error) && data::SuspendHistory(db, error) &&
              WriteClassesAndCourses(w, random, classCount, school, error);
         if (ok)
             progress(QStringLiteral("%1 classes, %2 courses").arg(classCount).arg(kCourses.size()));
@@ -235,7 +238,8 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
                            error);
         }
         if (ok) progress(QStringLiteral("%1 rewards and penalties").arg(prizes));
-        ok = ok && w.Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", error);
+        ok = ok && data::ResumeHistory(db, error) &&
+             w.Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", error);
     }
     sqlite3_close_v2(db);
     return ok;

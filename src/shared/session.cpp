@@ -1,10 +1,11 @@
 #include "shared/session.h"
 
+#include "data/history.h"
+
 namespace shared {
 
-QString& CurrentUser() {
-    static QString user;
-    return user;
-}
+// One text with the data layer's operator, so that every change the history records carries
+// the name of whoever is signed in, with nothing to keep in step.
+QString& CurrentUser() { return data::CurrentOperator(); }
 
 }  // namespace shared

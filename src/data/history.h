@@ -1,0 +1,69 @@
+// The change history: every add and delete of the eight tables, and every modify (a delete
+// and an append of the same key in one transaction) as one change, written by the database
+// itself in the transaction of the change, so that no screen can forget it.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace data {
+
+// The program's own table of changes, one row each:
+//   history_Time    when, local time, yyyy-mm-dd hh:mm:ss
+//   history_User    the signed-in operator
+//   history_Table   which of the eight tables
+//   history_Key     the row's key (student number, class number, score key, ...; a class's
+//                   course is "class/course")
+//   history_Stu     the student the row belongs to (register, scores, rewards), else null
+//   history_Old     every column before, a JSON object; null for an add
+//   history_New     every column after, a JSON object; null for a delete
+//   history_Change  the transaction that wrote it, which pairs a modify's two halves
+inline constexpr auto kHistoryTable = "history_Form";
+
+// What the history keeps of user_Form's password: never the password or its hash.
+inline constexpr auto kPasswordHidden = "******";
+inline constexpr auto kPasswordChanged = "****** (已更改)";
+
+// The name the history writes as the operator: the signed-in user (shared::CurrentUser is
+// this same text, so the login sets it).
+QString& CurrentOperator();
+
+// Gives a connection the functions the history's triggers call (the operator, the
+// transaction). Every connection of this process gets them when it opens; a connection
+// without them cannot write the eight tables.
+void RegisterHistoryFunctions(sqlite3* db);
+
+// The history's table, indexes and triggers, for a new database.
+QStringList HistoryStatements();
+
+// Gives a database made before the history its table, indexes and triggers; does nothing
+// when the table stands. Safe to run on every open and from several desks at once.
+bool UpgradeToHistory(sqlite3* db, QString& error);
+
+// A bulk load (the school generator) writes records that were never changes: it removes the
+// triggers inside its transaction and puts them back before it commits.
+bool SuspendHistory(sqlite3* db, QString& error);
+bool ResumeHistory(sqlite3* db, QString& error);
+
+// One column of one change, old and new value side by side.
+struct HistoryValue {
+    QString column;
+    QString oldValue;
+    QString newValue;
+    bool changed;  // a modify that altered it, or any column of an add or a delete
+};
+
+// The columns of `table` in their order, from a change's stored old and new values (either
+// may be empty: an add has no old values, a delete no new ones).
+QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
+                                  const QString& newJson);
+
+// Removes every change made before `day` (yyyy-mm-dd) from the database the connection text
+// names, after copying the whole file to `snapshotFile` (made owner-only; an existing file is
+// never replaced). `removed` tells how many went.
+bool PruneHistory(const QString& day, const QString& snapshotFile, qint64& removed, QString& error);
+
+}  // namespace data

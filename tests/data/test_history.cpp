@@ -1,0 +1,397 @@
+// The change history, as the screens' own statements write it: one change per operator action,
+// with its operator, key and both sides, and nothing of a change that did not happen.
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "data/history.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "fixture/testdb.h"
+#include "shared/passwords.h"
+#include "shared/session.h"
+
+namespace {
+
+constexpr auto kOperator = "clerk7";
+
+// One statement of a screen's action: a delete through RunQuery, or (when `table` is given)
+// an append through the row set of all the table's columns, as the screens append.
+struct Step {
+    QString sql;
+    QStringList values;
+    QString table;
+    QStringList row;
+};
+using Steps = QList<Step>;
+
+Step Delete(const QString& sql, const QStringList& values) { return {sql, values, {}, {}}; }
+Step Append(const QString& table, const QStringList& row) { return {{}, {}, table, row}; }
+
+// Runs the steps, inside one transaction when `together`; false when one failed.
+bool Run(const Steps& steps, bool together, QString& status) {
+    std::optional<data::Transaction> transaction;
+    if (together) transaction.emplace(data::Transaction::Write);
+    for (const Step& step : steps) {
+        if (step.table.isEmpty()) {
+            data::RunQuery(step.sql, step.values, status);
+            if (data::IsFailure(status)) return false;
+            continue;
+        }
+        auto rows = data::RunQuery("select * from " + step.table, {}, status);
+        if (!rows) return false;
+        rows->AddNew();
+        for (int i = 0; i < step.row.size(); ++i) rows->Fields(i).SetValue(step.row.at(i));
+        const bool added = rows->Update(status);
+        rows->Close();
+        if (!added) return false;
+    }
+    return !transaction || transaction->Commit(status);
+}
+
+// "column=value" of every column of one side of a change, in table order.
+QString Side(const QString& table, const QString& oldJson, const QString& newJson, bool old) {
+    if ((old ? oldJson : newJson).isEmpty()) return {};
+    QStringList parts;
+    for (const data::HistoryValue& v : data::HistoryValues(table, oldJson, newJson))
+        parts << v.column + "=" + (old ? v.oldValue : v.newValue);
+    return parts.join('|');
+}
+
+const QString kClass = "class_NO=C1|class_Name=一班|class_Tea=王|class_Rem=";
+const QString kStudent =
+    "student_NO=S1|student_Name=张三|student_Sex=男|student_Bir=2005-01-02|student_Cla=C1|"
+    "student_Tel=123|student_Esd=2023-09-01|student_Adr=北京|student_Rem=";
+const QString kScore =
+    "score_NO=K1|score_Per=2024-1|score_Cla=C1|score_Stu=S1|score_Cou=数学|score_Val=80";
+const QStringList kClassRow{"C1", "一班", "王", ""};
+const QStringList kStudentRow{"S1",         "张三", "男", "2005-01-02", "C1", "123",
+                              "2023-09-01", "北京", ""};
+const QStringList kScoreRow{"K1", "2024-1", "C1", "S1", "数学", "80"};
+
+QString Seed(const QString& table, const QStringList& row) {
+    QStringList quoted;
+    for (const QString& value : row) quoted << "'" + value + "'";
+    return QStringLiteral("insert into %1 values (%2)").arg(table, quoted.join(", "));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() {
+        fixture::UseTemporaryEnvironment();
+        shared::CurrentUser() = kOperator;
+    }
+
+    // Each screen action's statements, each giving exactly one change.
+    void eachActionIsOneChange_data() {
+        QTest::addColumn<QStringList>("seed");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("student");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        const QString deleteClass = "delete from class_Form where class_NO=?";
+        const QString deleteStudent = "delete from student_Form where student_NO=?";
+        const QString deleteScore = "delete from score_Form where score_NO=?";
+        const QString deletePair = "delete from class_Cour where class_NO=? and course_Name=?";
+        QStringList renamed = kClassRow;
+        renamed[1] = "二班";
+        QStringList moved = kStudentRow;
+        moved[7] = "上海";
+        QStringList corrected = kScoreRow;
+        corrected[5] = "88";
+
+        QTest::newRow("class add")
+            << QStringList{} << Steps{Append("class_Form", kClassRow)} << true << "class_Form"
+            << "C1"
+            << ""
+            << "" << kClass;
+        QTest::newRow("class modify")
+            << QStringList{Seed("class_Form", kClassRow)}
+            << Steps{Delete(deleteClass, {"C1"}), Append("class_Form", renamed)} << true
+            << "class_Form"
+            << "C1"
+            << "" << kClass << QString(kClass).replace("一班", "二班");
+        QTest::newRow("class delete") << QStringList{Seed("class_Form", kClassRow)}
+                                      << Steps{Delete(deleteClass, {"C1"})} << false << "class_Form"
+                                      << "C1"
+                                      << "" << kClass << "";
+        QTest::newRow("student add")
+            << QStringList{} << Steps{Append("student_Form", kStudentRow)} << true << "student_Form"
+            << "S1"
+            << "S1"
+            << "" << kStudent;
+        QTest::newRow("student modify")
+            << QStringList{Seed("student_Form", kStudentRow)}
+            << Steps{Delete(deleteStudent, {"S1"}), Append("student_Form", moved)} << true
+            << "student_Form"
+            << "S1"
+            << "S1" << kStudent << QString(kStudent).replace("北京", "上海");
+        QTest::newRow("student delete")
+            << QStringList{Seed("student_Form", kStudentRow)}
+            << Steps{Delete(deleteStudent, {"S1"})} << false << "student_Form"
+            << "S1"
+            << "S1" << kStudent << "";
+        QTest::newRow("score add")
+            << QStringList{} << Steps{Append("score_Form", kScoreRow)} << true << "score_Form"
+            << "K1"
+            << "S1"
+            << "" << kScore;
+        QTest::newRow("score modify")
+            << QStringList{Seed("score_Form", kScoreRow)}
+            << Steps{Delete(deleteScore, {"K1"}), Append("score_Form", corrected)} << true
+            << "score_Form"
+            << "K1"
+            << "S1" << kScore << QString(kScore).replace("Val=80", "Val=88");
+        QTest::newRow("score delete") << QStringList{Seed("score_Form", kScoreRow)}
+                                      << Steps{Delete(deleteScore, {"K1"})} << false << "score_Form"
+                                      << "K1"
+                                      << "S1" << kScore << "";
+        // "<<": the pair is deleted and appended again; a new pair is an add.
+        QTest::newRow("course given to a class")
+            << QStringList{}
+            << Steps{Delete(deletePair, {"C1", "数学"}), Append("class_Cour", {"C1", "数学"})}
+            << true << "class_Cour"
+            << "C1/数学"
+            << ""
+            << ""
+            << "class_NO=C1|course_Name=数学";
+        QTest::newRow("course taken from a class")
+            << QStringList{Seed("class_Cour", {"C1", "数学"})}
+            << Steps{Delete(deletePair, {"C1", "数学"})} << false << "class_Cour"
+            << "C1/数学"
+            << ""
+            << "class_NO=C1|course_Name=数学"
+            << "";
+        QTest::newRow("course added to the catalogue")
+            << QStringList{} << Steps{Append("course_Form", {"数学", "必修"})} << true
+            << "course_Form"
+            << "数学"
+            << ""
+            << ""
+            << "course_Name=数学|course_Rem=必修";
+        QTest::newRow("reward kind added")
+            << QStringList{} << Steps{Append("prize_Form", {"三好", ""})} << true << "prize_Form"
+            << "三好"
+            << ""
+            << ""
+            << "prize_Name=三好|prize_Rem=";
+        QTest::newRow("reward given")
+            << QStringList{} << Steps{Append("prize_Stud", {"P1", "S1", "2024-05-04", "三好"})}
+            << true << "prize_Stud"
+            << "P1"
+            << "S1"
+            << ""
+            << "prize_No=P1|prize_Stu=S1|prize_Date=2024-05-04|prize_Kind=三好";
+        QTest::newRow("reward taken back")
+            << QStringList{Seed("prize_Stud", {"P1", "S1", "2024-05-04", "三好"})}
+            << Steps{Delete("delete from prize_Stud where prize_No=?", {"P1"})} << false
+            << "prize_Stud"
+            << "P1"
+            << "S1"
+            << "prize_No=P1|prize_Stu=S1|prize_Date=2024-05-04|prize_Kind=三好"
+            << "";
+        QTest::newRow("operator added")
+            << QStringList{}
+            << Steps{Append("user_Form", {"li", "hash-one", "2024-01-02 03:04:05"})} << true
+            << "user_Form"
+            << "li"
+            << ""
+            << ""
+            << "user_ID=li|user_PWD=******|user_Date=2024-01-02 03:04:05";
+        QTest::newRow("password change")
+            << QStringList{Seed("user_Form", {"li", "hash-one", "2024-01-02 03:04:05"})}
+            << Steps{Delete("delete from user_Form where user_ID=?", {"li"}),
+                     Append("user_Form", {"li", "hash-two", "2024-02-03 04:05:06"})}
+            << true << "user_Form"
+            << "li"
+            << ""
+            << "user_ID=li|user_PWD=******|user_Date=2024-01-02 03:04:05"
+            << "user_ID=li|user_PWD=****** (已更改)|user_Date=2024-02-03 04:05:06";
+    }
+    void eachActionIsOneChange() {
+        QFETCH(QStringList, seed);
+        QFETCH(Steps, steps);
+        QFETCH(bool, together);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, student);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        fixture::TempDatabase db;
+        for (const QString& sql : seed) db.Exec(sql);
+        const QString last = db.Value("select ifnull(max(rowid), 0) from history_Form");
+        const QString start = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+        QString status;
+        QVERIFY2(Run(steps, together, status), qPrintable(status));
+        const QString end = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+
+        const auto changes = db.Rows(
+            "select history_Time, history_User, history_Table, history_Key, "
+            "ifnull(history_Stu, ''), ifnull(history_Old, ''), ifnull(history_New, '') "
+            "from history_Form where rowid > ?",
+            {last});
+        QCOMPARE(changes.size(), 1);
+        const QStringList& change = changes.first();
+        QVERIFY2(change[0] >= start && change[0] <= end, qPrintable(change[0]));
+        QCOMPARE(change.mid(1, 4), (QStringList{kOperator, table, key, student}));
+        QCOMPARE(Side(table, change[5], change[6], true), before);
+        QCOMPARE(Side(table, change[5], change[6], false), after);
+    }
+
+    // The halves of a modify pair only within their transaction: a delete and a later add
+    // of the same key are two changes.
+    void aDeleteAndALaterAddAreTwoChanges() {
+        fixture::TempDatabase db;
+        db.Exec(Seed("class_Form", kClassRow));
+        const QString last = db.Value("select max(rowid) from history_Form");
+        QString status;
+        QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C1"})}, false, status));
+        QVERIFY(Run({Append("class_Form", kClassRow)}, true, status));
+        QCOMPARE(db.Rows("select history_Old is null, history_New is null from history_Form "
+                         "where rowid > ? order by rowid",
+                         {last}),
+                 (QList<QStringList>{{"0", "1"}, {"1", "0"}}));
+    }
+
+    // A change that fails and rolls back leaves no entry: the new row cannot be written (its
+    // date is no date), so the delete goes back too, and with it its half of the change.
+    void aFailedChangeLeavesNoEntry_data() {
+        QTest::addColumn<bool>("modify");
+        QTest::newRow("modify") << true;
+        QTest::newRow("add") << false;
+    }
+    void aFailedChangeLeavesNoEntry() {
+        QFETCH(bool, modify);
+        fixture::TempDatabase db;
+        db.Exec(Seed("student_Form", kStudentRow));
+        const QString last = db.Value("select max(rowid) from history_Form");
+        QStringList broken = kStudentRow;
+        broken[0] = modify ? "S1" : "S2";
+        broken[3] = "not a date";
+        Steps steps{Append("student_Form", broken)};
+        if (modify) steps.prepend(Delete("delete from student_Form where student_NO=?", {"S1"}));
+        QString status;
+        QVERIFY(!Run(steps, true, status));
+        QCOMPARE(db.Value("select count(*) from history_Form where rowid > ?", {last}), "0");
+        QCOMPARE(db.Value("select count(*) from student_Form"), "1");
+    }
+
+    // Neither the password nor anything made from it reaches the history.
+    void aPasswordChangeKeepsNoPassword() {
+        fixture::TempDatabase db;
+        const QString oldHash =
+            db.Value("select user_PWD from user_Form where user_ID=?", {fixture::kUser});
+        const QString newHash = shared::HashPassword("n3w-pass");
+        QString status;
+        QVERIFY(Run({Delete("delete from user_Form where user_ID=?", {fixture::kUser}),
+                     Append("user_Form", {fixture::kUser, newHash, "2024-02-03 04:05:06"})},
+                    true, status));
+        const QString everything = db.Value(
+            "select group_concat(ifnull(history_Old, '') || ifnull(history_New, ''), ' ') "
+            "from history_Form");
+        QVERIFY(everything.contains(data::kPasswordChanged));
+        for (const QString& secret : {oldHash, newHash, QString("n3w-pass"), QString("$argon2")})
+            QVERIFY2(!everything.contains(secret), qPrintable(secret));
+    }
+
+    // A database made before the history gets it on its first open, once, and then records.
+    void anOlderDatabaseIsUpgraded() {
+        fixture::TempDatabase db;
+        const auto triggers = db.Rows(
+            "select name from sqlite_master where type = 'trigger' and name like "
+            "'%history%'");
+        QCOMPARE(triggers.size(), 16);
+        for (const QStringList& trigger : triggers) db.Exec("drop trigger " + trigger[0]);
+        db.Exec("drop table history_Form");
+        QString status;
+        QVERIFY(Run({Append("class_Form", kClassRow)}, false, status));
+        QVERIFY(Run({Append("class_Form", {"C2", "二班", "李", ""})}, false, status));
+        QCOMPARE(db.Value("select group_concat(history_Key) from history_Form"), "C1,C2");
+        QCOMPARE(db.Rows("select name from sqlite_master where type = 'trigger' and name like "
+                         "'%history%'")
+                     .size(),
+                 16);
+        QString error;
+        sqlite3* raw = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(db.file()), &raw, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        QVERIFY2(data::UpgradeToHistory(raw, error), qPrintable(error));  // a second time: nothing
+        sqlite3_close_v2(raw);
+        QCOMPARE(db.Value("select count(*) from history_Form"), "2");
+    }
+
+    // The history of one student and a modify's search for its other half find their rows
+    // through an index, however long the history grows.
+    void lookupsUseAnIndex_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("one student's history")
+            << "select * from history_Form where history_Stu=? order by rowid desc"
+            << "history_Form_history_Stu";
+        QTest::newRow("a modify's other half")
+            << "select max(rowid) from history_Form where history_Table=? and history_Key=? and "
+               "history_Change=? and history_New is null"
+            << "history_Form_key";
+        QTest::newRow("before a day") << "delete from history_Form where history_Time<?"
+                                      << "history_Form_history_Time";
+    }
+    void lookupsUseAnIndex() {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        fixture::TempDatabase db;
+        const auto plan =
+            db.Rows("explain query plan " + statement, QStringList(statement.count('?'), "x"));
+        QVERIFY2(!plan.isEmpty() && plan.first().last().contains("INDEX " + index),
+                 qPrintable(plan.value(0).join(' ')));
+    }
+
+    // Pruning keeps a snapshot of everything first, then removes only the older changes.
+    void pruneRemovesOnlyOlderChanges() {
+        fixture::TempDatabase db;
+        db.Exec("delete from history_Form");
+        for (const char* day :
+             {"2024-01-01 08:00:00", "2024-02-01 08:00:00", "2024-03-01 08:00:00"})
+            db.Exec(
+                "insert into history_Form (history_Time, history_Table, history_Key) values "
+                "(?, 'class_Form', 'C1')",
+                {day});
+        const QString snapshot = db.folder() + "/snapshot.db";
+        qint64 removed = -1;
+        QString error;
+        QVERIFY2(data::PruneHistory("2024-02-01", snapshot, removed, error), qPrintable(error));
+        QCOMPARE(removed, qint64(1));
+        QCOMPARE(db.Value("select group_concat(substr(history_Time, 1, 7)) from history_Form"),
+                 "2024-02,2024-03");
+        sqlite3* copy = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(snapshot), &copy, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(copy, "select count(*) from history_Form", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(stmt, 0), 3);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(copy);
+        QCOMPARE(QFile::permissions(snapshot) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        // An existing snapshot is never replaced, and nothing is removed then.
+        QVERIFY(!data::PruneHistory("2025-01-01", snapshot, removed, error));
+        QCOMPARE(db.Value("select count(*) from history_Form"), "2");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "test_history.moc"
