@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
 
@@ -168,6 +169,7 @@ bool SetDatabasePassword(const QString& password) {
 }
 
 QString DatabaseConnectionText() {
+    if (ServerSelected()) return ServerConnectionText();
     return QStringLiteral("DRIVER=%1;DBQ=%2;PWD=%3")
         .arg(QLatin1String(kEngineName), DatabaseFile(), DatabasePassword());
 }

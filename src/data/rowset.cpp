@@ -12,6 +12,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/pgconnection.h"
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "data/text.h"
@@ -163,6 +164,7 @@ void RowSet::ReleaseRows() {
 }
 
 bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
+    if (server_) return ServerReadRows(limit, complete, error);
     PreparedStatement stmt;
     if (!stmt.Prepare(connection_->handle(), sql_, error) || !stmt.BindTexts(values_, error))
         return false;
@@ -249,6 +251,7 @@ bool RowSet::CountIsPossible(qint64 count) const {
 }
 
 bool RowSet::CountRows(QString& error) {
+    if (server_) return ServerCountRows(error);
     if (CountFromTally()) return true;
     PreparedStatement stmt;
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
@@ -263,7 +266,7 @@ bool RowSet::CountRows(QString& error) {
 }
 
 void RowSet::EnsureRead() {
-    if (read_ || !connection_) return;
+    if (read_ || (!connection_ && !server_)) return;
     read_ = true;
     // The count and the rows seen at opening tell the size: reserving it spares the copies
     // and the slack of growing, which for a million scores is most of the memory.
@@ -363,13 +366,16 @@ bool RowSet::Update(QString& status) {
     newRow_.clear();
     if (!ok) {
         status = FailureStatus(error);
-        NoteFailure(connection_.get());
+        if (server_)
+            NoteFailure(server_.get());
+        else
+            NoteFailure(connection_.get());
     }
     return ok;
 }
 
 bool RowSet::AppendRow(QString& error) {
-    if (!connection_) {
+    if (!connection_ && !server_) {
         error = QStringLiteral("the row set is closed");
         return false;
     }
@@ -377,6 +383,7 @@ bool RowSet::AppendRow(QString& error) {
         error = QStringLiteral("rows can only be added to a row set of one whole table");
         return false;
     }
+    if (server_) return ServerAppendRow(error);
     QStringList names;
     QStringList markers;
     for (const Column& column : columns_) {
@@ -418,8 +425,28 @@ bool RowSet::BindNewRow(void* statement, QString& error) const {
     return true;
 }
 
+bool RowSet::NewRowTexts(std::vector<std::optional<QString>>& texts, QString& error) const {
+    texts.clear();
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const QVariant& value = newRow_[c];
+        if (value.isNull()) {
+            texts.emplace_back();
+            continue;
+        }
+        const auto text = StoredText(value, columns_[c].type);
+        if (!text) {
+            error = QStringLiteral("\"%1\" is not a valid value for the date column %2")
+                        .arg(value.toString(), columns_[c].name);
+            return false;
+        }
+        texts.push_back(text);
+    }
+    return true;
+}
+
 void RowSet::Close() {
     connection_.reset();
+    server_.reset();
     read_ = true;
     ReleaseRows();
     position_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ namespace data {
 
 class Connection;
 class RowSet;
+class ServerConnection;
 
 // Column type codes, as the grids know them.
 inline constexpr int kTypeInteger = 3;
@@ -84,6 +86,10 @@ class RowSet {
     // and otherwise asks the engine for the count. Returns nothing on failure.
     static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection, const QString& sql,
                                         const QStringList& values, QString& error);
+    // The same on a server connection (pgrowset.cpp).
+    static std::unique_ptr<RowSet> OpenOnServer(std::shared_ptr<ServerConnection> server,
+                                                const QString& sql, const QStringList& values,
+                                                QString& error);
 
   private:
     friend class Field;
@@ -109,8 +115,15 @@ class RowSet {
     QVariant CellValue(int column) const;
     bool AppendRow(QString& error);
     bool BindNewRow(void* stmt, QString& error) const;
+    // The stored texts of the row being added (nothing for a null), or false for a value
+    // that its column refuses.
+    bool NewRowTexts(std::vector<std::optional<QString>>& texts, QString& error) const;
+    bool ServerReadRows(qint64 limit, bool& complete, QString& error);
+    bool ServerCountRows(QString& error);
+    bool ServerAppendRow(QString& error);
 
     std::shared_ptr<Connection> connection_;
+    std::shared_ptr<ServerConnection> server_;  // set instead of connection_ on a server
     QByteArray sql_;
     QStringList values_;
     std::vector<Column> columns_;

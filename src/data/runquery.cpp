@@ -4,6 +4,8 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/engine.h"
+#include "data/pgconnection.h"
 #include "data/text.h"
 
 namespace data {
@@ -37,6 +39,7 @@ bool RunAction(Connection& connection, const QString& statement, const QStringLi
 
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status) {
+    if (ServerSelected()) return RunQueryOnServer(statement, values, status);
     const QString firstWord = FirstWord(statement);
     QString error;
     std::shared_ptr<Connection> connection = ConnectionForStatement(error);
@@ -83,6 +86,14 @@ constexpr Explanation kExplanations[] = {
     {"unable to open database file", "找不到或无法打开数据库文件", true},
     {"disk I/O error", "读写磁盘出错，数据库文件可能已损坏或无法访问", true},
     {"not a valid database password", "数据库密码不正确", true},
+    // The server's words.
+    {"could not serialize access", "其他电脑同时修改了这些记录，本次未保存，请重试", false},
+    {"password authentication failed", "数据库密码不正确", true},
+    {"connection to server", "无法连接数据库服务器，请检查网络和服务器", true},
+    {"server closed the connection", "无法连接数据库服务器，请检查网络和服务器", true},
+    {"no connection to the server", "无法连接数据库服务器，请检查网络和服务器", true},
+    {"terminating connection", "无法连接数据库服务器，请检查网络和服务器", true},
+    {"the database system is", "数据库服务器正在启动或关闭，请稍后再试", true},
 };
 
 const Explanation* ExplanationOf(const QString& detail) {

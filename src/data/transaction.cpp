@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/pgconnection.h"
 #include "data/runquery.h"
 
 namespace data {
@@ -11,7 +12,8 @@ namespace {
 constexpr auto kLateWriteLock = "a write transaction joined one that had already begun";
 
 struct RunningTransaction {
-    std::shared_ptr<Connection> connection;  // opened with the first statement
+    std::shared_ptr<Connection> connection;    // opened with the first statement
+    std::shared_ptr<ServerConnection> server;  // the same, when statements go to a server
     bool failed = false;
     bool active = false;
     Transaction::Lock lock = Transaction::Deferred;
@@ -43,6 +45,30 @@ std::shared_ptr<Connection> ConnectionForStatement(QString& error) {
     return connection;
 }
 
+// On a server every transaction is SERIALIZABLE: the isolation covers the check that comes
+// before a write, whichever lock the caller asked for.
+std::shared_ptr<ServerConnection> ServerForStatement(QString& error) {
+    RunningTransaction& running = Running();
+    if (!running.active) return ServerConnection::Take(error);
+    if (running.failed && !running.failure.isEmpty()) {
+        error = running.failure;
+        return nullptr;
+    }
+    if (running.server) return running.server;
+    auto server = ServerConnection::Take(error);
+    if (!server || !server->Begin(error)) {
+        running.failed = true;
+        return nullptr;
+    }
+    running.server = server;
+    return server;
+}
+
+void NoteFailure(const ServerConnection* connection) {
+    RunningTransaction& running = Running();
+    if (running.active && running.server.get() == connection) running.failed = true;
+}
+
 void NoteFailure(const Connection* connection) {
     RunningTransaction& running = Running();
     if (running.active && running.connection.get() == connection) running.failed = true;
@@ -51,11 +77,11 @@ void NoteFailure(const Connection* connection) {
 Transaction::Transaction(Lock lock) : joined_(Running().active) {
     RunningTransaction& running = Running();
     if (!joined_) {
-        running = RunningTransaction{nullptr, false, true, lock, {}};
+        running = RunningTransaction{nullptr, nullptr, false, true, lock, {}};
         return;
     }
     if (lock != Write || running.lock == Write) return;
-    if (!running.connection) {
+    if (!running.connection && !running.server) {
         running.lock = Write;  // nothing has run yet: the lock can still come first
         return;
     }
@@ -74,6 +100,7 @@ Transaction::~Transaction() {
     Running() = RunningTransaction{};
     QString ignored;
     if (running.connection) running.connection->Exec("ROLLBACK", ignored);
+    if (running.server) running.server->Rollback();
 }
 
 bool Transaction::Failed() const { return Running().failed; }
@@ -85,6 +112,13 @@ bool Transaction::Commit(QString& status) {
     RunningTransaction running = Running();
     Running() = RunningTransaction{};
     if (!running.failure.isEmpty()) status = FailureStatus(running.failure);
+    if (running.server) {
+        QString error;
+        if (!running.failed && running.server->Commit(error)) return true;
+        if (!running.failed) status = FailureStatus(error);
+        running.server->Rollback();
+        return false;
+    }
     if (!running.connection) return !running.failed;
     QString error;
     if (!running.failed && running.connection->Exec("COMMIT", error)) return true;

@@ -5,7 +5,7 @@
 #     check_includes.sh <src folder> <Qt include folder>
 #
 # The arrows (each layer may also include its own headers and base/):
-#     data      -> nothing of ours; Qt Core, sqlite3, libsodium
+#     data      -> nothing of ours; Qt Core, sqlite3, libpq, libsodium
 #     shared    -> data; Qt Core
 #     generator -> shared, data; Qt Core
 #     exchange  -> nothing of ours; Qt Core and the file libraries
@@ -99,6 +99,10 @@ check_angle() {  # <file> <line> <layer> <name>
         sqlite3.h)
             [[ $layer == data || $layer == generator ]] ||
                 fail "$file:$line" "the $layer layer may not include <$name>: only data speaks to the engine"
+            return ;;
+        libpq-fe.h)
+            [[ $layer == data ]] ||
+                fail "$file:$line" "the $layer layer may not include <$name>: only data speaks to the server"
             return ;;
         sodium.h)
             [[ $layer == data || $layer == shared ]] ||

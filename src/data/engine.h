@@ -1,0 +1,30 @@
+#pragma once
+
+// The two engines behind the data layer: the embedded file (the default) and a PostgreSQL
+// server shared by several desktops. Which one runs is a setting; every statement, row set
+// and transaction behaves alike on both, so nothing above the data layer asks.
+
+#include <QString>
+
+namespace data {
+
+// The engine named in the connection text when a server is set.
+inline constexpr auto kServerEngineName = "PostgreSQL";
+
+// The DatabaseServer setting: a libpq connection string ("host=... dbname=... user=...") or
+// a service name ("service=quillon"). Empty, as by default, means the database file.
+QString DatabaseServer();
+bool SetDatabaseServer(const QString& server);
+
+// Whether statements go to the server.
+bool ServerSelected();
+
+// "DRIVER=PostgreSQL;<DatabaseServer>;PWD=<DatabasePassword>", built afresh on every call.
+// The password is used only when neither the connection string nor ~/.pgpass gives one; it
+// is held in memory only and never put on a command line or into the environment.
+QString ServerConnectionText();
+
+// Lets every kept server connection go (the pool is per process).
+void CloseServerConnections();
+
+}  // namespace data

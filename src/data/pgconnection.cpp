@@ -1,0 +1,387 @@
+#include "data/pgconnection.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+
+#include "data/connection.h"
+#include "data/engine.h"
+#include "data/text.h"
+
+namespace data {
+
+QSettings& Settings();  // connection.cpp: the one settings object of the process
+
+namespace {
+
+constexpr auto kServerSetting = "DatabaseServer";
+// A few open connections per process: a statement seldom waits for another, and a desk
+// holds no more of the server's connections than it uses.
+constexpr std::size_t kKeptConnections = 4;
+// How often a transaction runs again after a serialization failure before it gives up.
+constexpr int kRuns = 8;
+// Rows compared one by one when a transaction runs again; beyond that only "many".
+constexpr int kComparedRows = 256;
+constexpr auto kChangedMeanwhile =
+    "another desktop changed these records meanwhile (could not serialize access)";
+constexpr auto kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+
+// The server's words in one line: libpq breaks its messages with new lines and tabs.
+QString OneLine(const char* message) {
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\n\\t]+\\s*"));
+    return QString::fromUtf8(message ? message : "").replace(breaks, QStringLiteral(" ")).trimmed();
+}
+
+bool IsSerializationFailure(const PGresult* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+}
+
+// What a statement gave, as far as a later run must give it again.
+QByteArray OutcomeOf(const PGresult* result, Rerun rerun) {
+    if (rerun == Rerun::Anything) return {};
+    if (PQresultStatus(result) != PGRES_TUPLES_OK)
+        return QByteArray(PQcmdTuples(const_cast<PGresult*>(result)));
+    const int rows = PQntuples(result);
+    if (rows > kComparedRows) return QByteArrayLiteral("many");
+    QByteArray outcome = QByteArray::number(rows);
+    const int columns = PQnfields(result);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            outcome += '\x1f';
+            if (PQgetisnull(result, r, c))
+                outcome += '\x1e';
+            else
+                outcome.append(PQgetvalue(result, r, c), PQgetlength(result, r, c));
+        }
+    return outcome;
+}
+
+// Servers whose connections asked for a password: the next connection gives it at once
+// instead of being refused first.
+QSet<QString>& NeedPassword() {
+    static QSet<QString> servers;
+    return servers;
+}
+
+class Pool {
+  public:
+    ~Pool() { Clear(); }
+    PGconn* Take(const QByteArray& key) {
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+            if (it->first != key) continue;
+            PGconn* conn = it->second;
+            idle_.erase(std::next(it).base());
+            if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE)
+                return conn;
+            PQfinish(conn);
+            return Take(key);
+        }
+        return nullptr;
+    }
+    void Give(const QByteArray& key, PGconn* conn) {
+        if (idle_.size() >= kKeptConnections) {
+            PQfinish(idle_.front().second);
+            idle_.erase(idle_.begin());
+        }
+        idle_.emplace_back(key, conn);
+    }
+    void Clear() {
+        for (auto& [key, conn] : idle_) PQfinish(conn);
+        idle_.clear();
+    }
+
+  private:
+    std::vector<std::pair<QByteArray, PGconn*>> idle_;
+};
+
+Pool& ThePool() {
+    static Pool pool;
+    return pool;
+}
+
+QByteArray KeyOf(const ServerParts& parts) {
+    return parts.server.toUtf8() + '\0' + parts.password.toUtf8();
+}
+
+}  // namespace
+
+// --- the setting and the connection text ---
+
+QString DatabaseServer() {
+    return TrimBlanks(Settings().value(QLatin1String(kServerSetting)).toString());
+}
+
+bool SetDatabaseServer(const QString& server) {
+    QSettings& settings = Settings();
+    if (TrimBlanks(server).isEmpty())
+        settings.remove(QLatin1String(kServerSetting));
+    else
+        settings.setValue(QLatin1String(kServerSetting), TrimBlanks(server));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool ServerSelected() { return !DatabaseServer().isEmpty(); }
+
+QString ServerConnectionText() {
+    return QStringLiteral("DRIVER=%1;%2;PWD=%3")
+        .arg(QLatin1String(kServerEngineName), DatabaseServer(), DatabasePassword());
+}
+
+void CloseServerConnections() { ThePool().Clear(); }
+
+bool ParseServerConnectionText(const QString& text, ServerParts& parts) {
+    const QString driver = QStringLiteral("DRIVER=%1;").arg(QLatin1String(kServerEngineName));
+    const QString pwd = QStringLiteral(";PWD=");
+    if (!text.startsWith(driver)) return false;
+    const qsizetype pwdStart = text.lastIndexOf(pwd);
+    if (pwdStart < driver.size()) return false;
+    parts.server = text.mid(driver.size(), pwdStart - driver.size());
+    parts.password = text.mid(pwdStart + pwd.size());
+    return !parts.server.isEmpty();
+}
+
+// --- connections ---
+
+PGconn* OpenServer(const ServerParts& parts, QString& error) {
+    const QByteArray server = parts.server.toUtf8();
+    char* parseError = nullptr;
+    PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
+    if (!given) {
+        error = OneLine(parseError ? parseError : "the DatabaseServer setting cannot be read");
+        PQfreemem(parseError);
+        return nullptr;
+    }
+    bool passwordGiven = false;
+    QByteArray options;
+    for (PQconninfoOption* o = given; o->keyword; ++o) {
+        if (!o->val) continue;
+        if (qstrcmp(o->keyword, "password") == 0) passwordGiven = true;
+        if (qstrcmp(o->keyword, "options") == 0) options = QByteArray(o->val) + ' ';
+    }
+    PQconninfoFree(given);
+    // Dates travel as yyyy-mm-dd whatever the server's own style.
+    options += "-c DateStyle=ISO,YMD";
+    const QByteArray password = parts.password.toUtf8();
+
+    auto connect = [&](bool withPassword) {
+        std::vector<const char*> keywords{"dbname", "client_encoding", "options",
+                                          "fallback_application_name"};
+        std::vector<const char*> values{server.constData(), "UTF8", options.constData(), "quillon"};
+        if (withPassword) {
+            keywords.push_back("password");
+            values.push_back(password.constData());
+        }
+        keywords.push_back(nullptr);
+        values.push_back(nullptr);
+        return PQconnectdbParams(keywords.data(), values.data(), 1);
+    };
+    // The password of the setting goes only where neither the connection string nor
+    // ~/.pgpass gives one, and only to a server that asks for it.
+    bool withPassword = !passwordGiven && NeedPassword().contains(parts.server);
+    PGconn* conn = connect(withPassword);
+    if (PQstatus(conn) != CONNECTION_OK && !passwordGiven && !withPassword &&
+        PQconnectionNeedsPassword(conn) && !password.isEmpty()) {
+        PQfinish(conn);
+        NeedPassword().insert(parts.server);
+        conn = connect(true);
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = OneLine(PQerrorMessage(conn));
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+void ServerResultFree::operator()(pg_result* result) const { PQclear(result); }
+
+ServerValues ServerTexts(const QStringList& values) {
+    ServerValues texts;
+    texts.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values) texts.emplace_back(value.toUtf8());
+    return texts;
+}
+
+bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
+    if (!result) {
+        error = OneLine(PQerrorMessage(conn));
+        return false;
+    }
+    switch (PQresultStatus(result)) {
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+            return true;
+        case PGRES_EMPTY_QUERY:
+            error = QStringLiteral("the statement is empty");
+            return false;
+        default:
+            break;
+    }
+    const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    error = OneLine(primary ? primary : PQresultErrorMessage(result));
+    if (error.isEmpty()) error = OneLine(PQerrorMessage(conn));
+    return false;
+}
+
+std::shared_ptr<ServerConnection> ServerConnection::Take(QString& error) {
+    ServerParts parts;
+    if (!ParseServerConnectionText(DatabaseConnectionText(), parts)) {
+        error = QStringLiteral("malformed connection text");
+        return nullptr;
+    }
+    auto connection = std::make_shared<ServerConnection>(KeyOf(parts));
+    // An unreachable server fails here, as a missing file fails at its opening.
+    if (!connection->Acquire(error)) return nullptr;
+    connection->Release();
+    return connection;
+}
+
+ServerConnection::~ServerConnection() {
+    if (inTransaction_) Rollback();
+    Release();
+}
+
+bool ServerConnection::Acquire(QString& error) {
+    if (conn_) return true;
+    conn_ = ThePool().Take(key_);
+    if (conn_) return true;
+    const qsizetype split = key_.indexOf('\0');
+    const ServerParts parts{QString::fromUtf8(key_.left(split)),
+                            QString::fromUtf8(key_.mid(split + 1))};
+    conn_ = OpenServer(parts, error);
+    return conn_ != nullptr;
+}
+
+// Nothing is carried to the next statement: a connection goes back only when idle.
+void ServerConnection::Release() {
+    if (!conn_) return;
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        ThePool().Give(key_, conn_);
+    else
+        PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+pg_result* ServerConnection::Run(const QByteArray& sql, const ServerValues& values) const {
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    texts.reserve(values.size());
+    lengths.reserve(values.size());
+    for (const auto& value : values) {
+        texts.push_back(value ? value->constData() : nullptr);
+        lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+    }
+    return PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr,
+                        texts.data(), lengths.data(), nullptr, 0);
+}
+
+bool ServerConnection::Reopen(QString& error) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    // Every kept connection went the same way.
+    ThePool().Clear();
+    return Acquire(error);
+}
+
+ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values, Rerun rerun,
+                                    QString& error) {
+    if (!Acquire(error)) return nullptr;
+    for (int attempt = 0;; ++attempt) {
+        ServerResult result(Run(sql, values));
+        if (ServerSucceeded(conn_, result.get(), error)) {
+            if (inTransaction_)
+                steps_.push_back({sql, values, rerun, OutcomeOf(result.get(), rerun)});
+            else
+                Release();
+            return result;
+        }
+        if (!inTransaction_) {
+            if (attempt > 0 || PQstatus(conn_) != CONNECTION_BAD) {
+                Release();
+                return nullptr;
+            }
+            // A kept connection that the server dropped meanwhile (a restart, a broken
+            // line): one new connection, one more try.
+            QString reopenError;
+            if (!Reopen(reopenError)) return nullptr;
+            continue;
+        }
+        if (!IsSerializationFailure(result.get()) || attempt >= kRuns) return nullptr;
+        if (!RunAgain(error)) return nullptr;
+    }
+}
+
+bool ServerConnection::Begin(QString& error) {
+    if (!Acquire(error)) return false;
+    ServerResult begin(Run(kBegin, {}));
+    // A kept connection lost meanwhile is opened again here, before anything has run.
+    if (!ServerSucceeded(conn_, begin.get(), error) && PQstatus(conn_) == CONNECTION_BAD &&
+        Reopen(error))
+        begin.reset(Run(kBegin, {}));
+    if (!ServerSucceeded(conn_, begin.get(), error)) {
+        Release();
+        return false;
+    }
+    inTransaction_ = true;
+    steps_.clear();
+    return true;
+}
+
+// The transaction from its start again, on what the other desktops have committed since.
+bool ServerConnection::RunAgain(QString& error) {
+    for (int run = 0; run < kRuns; ++run) {
+        PQclear(Run("ROLLBACK", {}));
+        ServerResult begin(Run(kBegin, {}));
+        if (!ServerSucceeded(conn_, begin.get(), error)) return false;
+        bool again = false;
+        for (const Step& step : steps_) {
+            ServerResult result(Run(step.sql, step.values));
+            if (!ServerSucceeded(conn_, result.get(), error)) {
+                if (!IsSerializationFailure(result.get())) return false;
+                again = true;
+                break;
+            }
+            if (step.rerun == Rerun::Same && OutcomeOf(result.get(), Rerun::Same) != step.outcome) {
+                error = QString::fromLatin1(kChangedMeanwhile);
+                return false;
+            }
+        }
+        if (!again) return true;
+    }
+    error = QString::fromLatin1(kChangedMeanwhile);
+    return false;
+}
+
+bool ServerConnection::Commit(QString& error) {
+    if (!inTransaction_) return true;
+    for (int attempt = 0;; ++attempt) {
+        ServerResult result(Run("COMMIT", {}));
+        if (ServerSucceeded(conn_, result.get(), error)) {
+            // A transaction that had failed ends in ROLLBACK even when asked to commit.
+            const bool committed = qstrcmp(PQcmdStatus(result.get()), "COMMIT") == 0;
+            inTransaction_ = false;
+            steps_.clear();
+            Release();
+            if (!committed) error = QStringLiteral("the transaction was rolled back");
+            return committed;
+        }
+        if (!IsSerializationFailure(result.get()) || attempt >= kRuns || !RunAgain(error)) {
+            Rollback();
+            return false;
+        }
+    }
+}
+
+void ServerConnection::Rollback() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    steps_.clear();
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) PQclear(Run("ROLLBACK", {}));
+    Release();
+}
+
+}  // namespace data

@@ -1,0 +1,114 @@
+#pragma once
+
+// The server engine's connections; the data module's own, like detail.h.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace data {
+
+class RowSet;
+
+// The values of a statement's markers, in order: a text, or nothing for null.
+using ServerValues = std::vector<std::optional<QByteArray>>;
+ServerValues ServerTexts(const QStringList& values);
+
+// A result of the server that clears itself.
+struct ServerResultFree {
+    void operator()(pg_result* result) const;
+};
+using ServerResult = std::unique_ptr<pg_result, ServerResultFree>;
+
+// What a statement inside a transaction must give again when a serialization failure makes
+// the transaction run again from the start.
+enum class Rerun {
+    Same,     // the same rows (when few) or the same number of rows changed
+    Anything  // a count, or rows read only to be shown: whatever they are now
+};
+
+// The parts of a server connection text.
+struct ServerParts {
+    QString server;    // the libpq connection string or service
+    QString password;  // DatabasePassword, used when nothing else gives one
+};
+bool ParseServerConnectionText(const QString& text, ServerParts& parts);
+
+// Opens a connection of its own (not of the pool) to `server`, dates in ISO form and text in
+// UTF-8. Nothing on failure, with the server's words in `error`.
+pg_conn* OpenServer(const ServerParts& parts, QString& error);
+
+// The way to the server for a statement or a transaction. Outside a transaction each
+// statement takes an open connection from the process's small pool and gives it back when
+// it has run, committed by itself: a row set kept open holds no connection. A transaction
+// holds its connection from Begin to its end.
+class ServerConnection {
+  public:
+    // The way to the server of the current connection text; fails when it cannot be reached.
+    static std::shared_ptr<ServerConnection> Take(QString& error);
+
+    explicit ServerConnection(QByteArray key) : key_(std::move(key)) {}
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    // Runs one statement (already in the server's dialect) with its values bound as text.
+    // Outside a transaction a connection found lost is opened again once and the statement
+    // run again. Inside one, a serialization failure runs the transaction again from its
+    // first statement; should any earlier statement now give other rows, the transaction
+    // fails instead, since what the caller decided on them no longer holds.
+    ServerResult Exec(const QByteArray& sql, const ServerValues& values, Rerun rerun,
+                      QString& error);
+
+    // A transaction at SERIALIZABLE isolation, so that a check and the write it allows are
+    // one step for every other desktop.
+    bool Begin(QString& error);
+    bool Commit(QString& error);
+    void Rollback();
+
+  private:
+    struct Step {
+        QByteArray sql;
+        ServerValues values;
+        Rerun rerun;
+        QByteArray outcome;
+    };
+    pg_result* Run(const QByteArray& sql, const ServerValues& values) const;
+    bool Acquire(QString& error);
+    void Release();
+    bool Reopen(QString& error);
+    bool RunAgain(QString& error);
+
+    pg_conn* conn_ = nullptr;
+    QByteArray key_;
+    bool inTransaction_ = false;
+    std::vector<Step> steps_;
+};
+
+// Whether a result is a success; otherwise leaves the server's words in `error`.
+bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error);
+
+// The statement as the server reads it: "?" and "?N" markers become "$N", SQLite's
+// "collate binary" becomes the server's byte-wise "C" collation. Quoted texts stay as they
+// are. The one place where the screens' dialect meets the server's.
+QByteArray ServerStatement(const QString& statement);
+
+// The statement that reads `sql` and at most `limit` rows of it.
+QByteArray ServerLimited(const QByteArray& sql, qint64 limit);
+
+// RunQuery on the server: the same statement kinds and the same three status texts.
+std::unique_ptr<RowSet> RunQueryOnServer(const QString& statement, const QStringList& values,
+                                         QString& status);
+
+// The connection a server statement runs on: the running transaction's, or one of its own
+// (defined with the file's twin in transaction.cpp).
+std::shared_ptr<ServerConnection> ServerForStatement(QString& error);
+void NoteFailure(const ServerConnection* connection);
+
+}  // namespace data

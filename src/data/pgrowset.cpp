@@ -1,0 +1,158 @@
+// The row set's reading, counting and appending on the server; the rows are kept exactly as
+// the file's are, so everything after reading is the same code.
+
+#include <libpq-fe.h>
+
+#include <QHash>
+
+#include "data/pgconnection.h"
+#include "data/rowset.h"
+#include "data/schema.h"
+
+namespace data {
+
+namespace {
+
+constexpr qint64 kRowsReadAtOpen = 256;  // as on the file (rowset.cpp)
+
+// The server's type numbers (pg_type.oid), fixed since long.
+constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
+
+int TypeOfServer(Oid type) {
+    switch (type) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return kTypeInteger;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return kTypeDouble;
+        case kDate:
+            return kTypeDate;
+        case kTimestamp:
+        case kTimestampTz:
+            return kTypeDateTime;
+        default:
+            return kTypeText;
+    }
+}
+
+// The server folds unquoted names to lower case; a column comes back under the spelling the
+// schema gives it, as on the file.
+QString SchemaSpelling(const char* name) {
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> names;
+        for (const TableShape& table : Tables()) {
+            names.insert(QString::fromLatin1(table.name).toLower(),
+                         QString::fromLatin1(table.name));
+            for (const QString& column : table.columns) names.insert(column.toLower(), column);
+        }
+        names.insert(QStringLiteral("table_name"), QStringLiteral("table_Name"));
+        names.insert(QStringLiteral("row_count"), QStringLiteral("row_Count"));
+        return names;
+    }();
+    const QString folded = QString::fromUtf8(name);
+    return spellings.value(folded, folded);
+}
+
+}  // namespace
+
+std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> server,
+                                             const QString& sql, const QStringList& values,
+                                             QString& error) {
+    std::unique_ptr<RowSet> rowSet(new RowSet(nullptr, sql.toUtf8(), values));
+    rowSet->server_ = std::move(server);
+    if (!rowSet->Prepare(error)) return nullptr;
+    return rowSet;
+}
+
+bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
+    const QByteArray sql = ServerStatement(QString::fromUtf8(sql_));
+    // One row past the limit tells whether there are more.
+    const QByteArray limited = ServerLimited(sql, limit < 0 ? -1 : limit + 1);
+    // The rows read at opening are what a check decides on; a later read of them all is
+    // what is shown.
+    ServerResult result = server_->Exec(limited, ServerTexts(values_),
+                                        limit < 0 ? Rerun::Anything : Rerun::Same, error);
+    if (!result) return false;
+    const PGresult* r = result.get();
+    const int count = PQnfields(r);
+    std::vector<Kind> kindOf(static_cast<size_t>(count), Kind::Text);
+    const bool firstRead = columns_.empty();
+    for (int c = 0; c < count; ++c) {
+        const int type = TypeOfServer(PQftype(r, c));
+        kindOf[static_cast<size_t>(c)] = type == kTypeInteger  ? Kind::Integer
+                                         : type == kTypeDouble ? Kind::Real
+                                                               : Kind::Text;
+        if (firstRead) columns_.push_back({SchemaSpelling(PQfname(r, c)), type});
+    }
+    const qint64 rows = PQntuples(r);
+    const qint64 kept = limit < 0 ? rows : std::min(rows, limit);
+    kinds_.reserve(kinds_.size() + static_cast<size_t>(kept * count));
+    starts_.reserve(starts_.size() + static_cast<size_t>(kept * count));
+    for (int row = 0; row < kept; ++row) {
+        for (int c = 0; c < count; ++c) {
+            if (PQgetisnull(r, row, c)) {
+                kinds_.push_back(Kind::Null);
+            } else {
+                kinds_.push_back(kindOf[static_cast<size_t>(c)]);
+                pool_.append(PQgetvalue(r, row, c), static_cast<size_t>(PQgetlength(r, row, c)));
+            }
+            starts_.push_back(static_cast<std::uint32_t>(pool_.size()));
+        }
+        ++rowsRead_;
+    }
+    complete = limit < 0 || rows <= limit;
+    return true;
+}
+
+bool RowSet::ServerCountRows(QString& error) {
+    // A whole table's count stands in the tally, kept by triggers on the server too.
+    if (!table_.isEmpty()) {
+        QString ignored;
+        ServerResult tally = server_->Exec(
+            QByteArray("select row_count from ") + kTallyTable + " where table_name = $1",
+            ServerTexts({table_}), Rerun::Anything, ignored);
+        if (tally && PQntuples(tally.get()) == 1 && !PQgetisnull(tally.get(), 0, 0)) {
+            const qint64 count = QByteArray(PQgetvalue(tally.get(), 0, 0)).toLongLong();
+            if (count > kRowsReadAtOpen) {
+                recordCount_ = count;
+                return true;
+            }
+        }
+    }
+    const QByteArray sql =
+        "select count(*) from (" + ServerStatement(QString::fromUtf8(sql_)) + ") as quillon_rows";
+    ServerResult result = server_->Exec(sql, ServerTexts(values_), Rerun::Anything, error);
+    if (!result) return false;
+    recordCount_ = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    return true;
+}
+
+bool RowSet::ServerAppendRow(QString& error) {
+    std::vector<std::optional<QString>> texts;
+    if (!NewRowTexts(texts, error)) return false;
+    QByteArray names;
+    QByteArray markers;
+    ServerValues values;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (c > 0) {
+            names += ',';
+            markers += ',';
+        }
+        names += columns_[c].name.toUtf8();
+        markers += '$' + QByteArray::number(static_cast<qulonglong>(c + 1));
+        if (texts[c])
+            values.emplace_back(texts[c]->toUtf8());
+        else
+            values.emplace_back();
+    }
+    const QByteArray sql =
+        "insert into " + table_.toUtf8() + " (" + names + ") values (" + markers + ")";
+    return server_->Exec(sql, values, Rerun::Same, error) != nullptr;
+}
+
+}  // namespace data

@@ -1,0 +1,100 @@
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+#include "data/pgconnection.h"
+#include "data/rowset.h"
+#include "data/runquery.h"
+#include "data/text.h"
+
+namespace data {
+
+namespace {
+
+constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
+
+QString FirstWord(const QString& statement) {
+    const qsizetype space = statement.indexOf(u' ');
+    return space < 0 ? statement : statement.left(space);
+}
+
+}  // namespace
+
+QByteArray ServerStatement(const QString& statement) {
+    // SQLite numbers a bare "?" one past the highest marker so far; "?N" names marker N.
+    const QByteArray in = statement.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 8);
+    char quote = 0;
+    int highest = 0;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in.at(i);
+        if (quote) {
+            out += c;
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c != '?') {
+            out += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < in.size() && in.at(end) >= '0' && in.at(end) <= '9') ++end;
+        const int number = end > i + 1 ? in.mid(i + 1, end - i - 1).toInt() : highest + 1;
+        highest = std::max(highest, number);
+        out += '$' + QByteArray::number(number);
+        i = end - 1;
+    }
+    static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nocase(QStringLiteral("\\bcollate\\s+nocase\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(out);
+    if (!text.contains(QLatin1String("collate"), Qt::CaseInsensitive)) return out;
+    text.replace(binary, QStringLiteral("collate \"C\""));
+    text.replace(nocase, QStringLiteral("collate quillon_nocase"));
+    return text.toUtf8();
+}
+
+QByteArray ServerLimited(const QByteArray& sql, qint64 limit) {
+    static const QRegularExpression reading(QStringLiteral("^\\s*(select|with)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (limit < 0 || !reading.match(QString::fromUtf8(sql)).hasMatch()) return sql;
+    return "select * from (" + sql + ") as quillon_rows limit " + QByteArray::number(limit);
+}
+
+std::unique_ptr<RowSet> RunQueryOnServer(const QString& statement, const QStringList& values,
+                                         QString& status) {
+    const QString firstWord = FirstWord(statement);
+    QString error;
+    std::shared_ptr<ServerConnection> connection = ServerForStatement(error);
+    if (!connection) {
+        status = FailureStatus(error);
+        return nullptr;
+    }
+    if (QString::fromLatin1(kActionWords).contains(firstWord.toUpper())) {
+        if (!connection->Exec(ServerStatement(statement), ServerTexts(values), Rerun::Same,
+                              error)) {
+            status = FailureStatus(error);
+            NoteFailure(connection.get());
+            return nullptr;
+        }
+        status = firstWord + QStringLiteral(" query successful");
+        return nullptr;
+    }
+    auto rowSet = RowSet::OpenOnServer(connection, TrimBlanks(statement), values, error);
+    if (!rowSet) {
+        status = FailureStatus(error);
+        NoteFailure(connection.get());
+        return nullptr;
+    }
+    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
+    return rowSet;
+}
+
+}  // namespace data

@@ -1,0 +1,435 @@
+// The data layer's promises, one table of cases run on the file and on the server alike:
+// the status texts, bound values, equality that ignores letter case, dates, transactions that
+// keep nothing of a failure, the tally; two clients racing; a server that stops mid-action.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "data/connection.h"
+#include "data/dates.h"
+#include "data/engine.h"
+#include "data/rowset.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "fixture/enginedb.h"
+#include "fixture/testdb.h"
+
+using data::IsFailure;
+using data::RunQuery;
+using data::Transaction;
+
+namespace {
+
+constexpr int kRounds = 40;
+const char* const kChildFlag = "--race-child";
+
+const QString kFindClass = "select * from class_Form where class_NO=?";
+const QString kFindStudent = "select * from student_Form where student_NO=?";
+
+// Appends one row through a row set, as the screens do; the status on failure.
+bool Append(const QString& table, const QVariantList& row, QString& status) {
+    auto rows = RunQuery("select * from " + table, {}, status);
+    if (!rows) return false;
+    rows->AddNew();
+    for (int c = 0; c < row.size(); ++c) rows->Fields(c).SetValue(row.at(c));
+    const bool saved = rows->Update(status);
+    rows->Close();
+    return saved;
+}
+
+QVariantList Student(const QString& number, const QString& born) {
+    return {number, "张三", "男", born, "C1", "", "2020-09-01", "", ""};
+}
+
+// A desk's add: the check and the append as one step. A added, T taken, F failed.
+char AddClassUnlessTaken(const QString& number, const QString& name) {
+    QString status;
+    Transaction transaction(Transaction::Write);
+    auto found = RunQuery(kFindClass, {number}, status);
+    if (!found) return 'F';
+    if (!found->AtEnd()) return 'T';
+    found->Close();
+    if (!Append("class_Form", {number, name, "王", ""}, status)) return 'F';
+    return transaction.Commit(status) ? 'A' : 'F';
+}
+
+// One desk of the race, in a process of its own: every round the add of the same class by
+// both desks, and a modify (desk 0) against a delete (desk 1) of that round's score.
+int RunDesk(const QString& target, int desk) {
+    fixture::UseTemporaryEnvironment();
+    if (target.startsWith("file:"))
+        data::SetDataFolder(target.mid(5));
+    else
+        data::SetDatabaseServer(target.mid(7));
+    QString outcomes;
+    for (int round = 0; round < kRounds; ++round) {
+        outcomes +=
+            QLatin1Char(AddClassUnlessTaken(QString("R%1").arg(round), QString::number(desk)));
+        const QString score = QString("S%1").arg(round);
+        QString status;
+        if (desk == 0) {
+            Transaction modify;
+            RunQuery("delete from score_Form where score_NO=?", {score}, status);
+            Append("score_Form", {score, "p", "c", "x", "m", "99"}, status);
+            modify.Commit(status);
+        } else {
+            RunQuery("delete from score_Form where score_NO=?", {score}, status);
+        }
+    }
+    std::fputs(outcomes.toLatin1().constData(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+class TestEngines : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() {
+        fixture::UseTemporaryEnvironment();
+        qInfo("engine: %s", fixture::OnServer() ? "server" : "file");
+    }
+
+    void statusTexts_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("returnsRowSet");
+        QTest::newRow("delete") << "delete from course_Form where course_Name=?"
+                                << QStringList{"数学"} << "delete query successful" << false;
+        QTest::newRow("Delete") << "Delete from course_Form" << QStringList{}
+                                << "Delete query successful" << false;
+        QTest::newRow("insert") << "insert into class_Form values (?, ?, ?, ?)"
+                                << QStringList{"C9", "九班", "李", ""} << "insert query successful"
+                                << false;
+        QTest::newRow("update") << "update course_Form set course_Rem=? where course_Name=?"
+                                << QStringList{"x", "语文"} << "update query successful" << false;
+        QTest::newRow("trailing spaces read normally")
+            << "select * from course_Form   " << QStringList{} << "查询到2 条记录 " << true;
+        QTest::newRow("leading space is an action")
+            << " select * from course_Form" << QStringList{} << " query successful" << false;
+        QTest::newRow("empty table counts 0")
+            << "select * from prize_Form" << QStringList{} << "查询到0 条记录 " << true;
+        QTest::newRow("numbered markers")
+            << "select * from course_Form where course_Name=?1 or course_Rem=?1"
+            << QStringList{"数学"} << "查询到1 条记录 " << true;
+    }
+    void statusTexts() {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, values);
+        QFETCH(QString, status);
+        QFETCH(bool, returnsRowSet);
+        fixture::EngineDatabase db;
+        db.Exec("insert into course_Form values ('数学', ''), ('语文', '')");
+        QString message = "stale";
+        auto rowSet = RunQuery(statement, values, message);
+        QCOMPARE(message, status);
+        QCOMPARE(rowSet != nullptr, returnsRowSet);
+        if (rowSet) QCOMPARE(rowSet->AtEnd(), status.contains("查询到0 "));
+    }
+
+    // The engine's own words follow the prefix; nothing is written.
+    void failures_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("empty statement") << "" << QStringList{} << "";
+        QTest::newRow("unknown table")
+            << "select * from nothing_Form" << QStringList{} << "nothing_form";
+        QTest::newRow("bad action")
+            << "delete from nothing_Form" << QStringList{} << "nothing_form";
+        QTest::newRow("values without markers")
+            << "select * from user_Form" << QStringList{"x"} << "";
+        QTest::newRow("two statements")
+            << "delete from class_Form; delete from user_Form" << QStringList{} << "";
+    }
+    void failures() {
+        QFETCH(QString, statement);
+        QFETCH(QStringList, values);
+        QFETCH(QString, words);
+        fixture::EngineDatabase db;
+        QString status;
+        auto rowSet = RunQuery(statement, values, status);
+        QVERIFY(!rowSet);
+        QVERIFY2(status.startsWith("查询错误: ") && status.size() > 8, qPrintable(status));
+        QVERIFY2(status.contains(words, Qt::CaseInsensitive), qPrintable(status));
+        QVERIFY(IsFailure(status));
+        QCOMPARE(db.Value("select count(*) from user_Form"), "1");
+    }
+
+    void boundValuesTravelUnchanged_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("apostrophes") << "O'Brien's";
+        QTest::newRow("would end a spliced text") << "x' or '1'='1";
+        QTest::newRow("question mark and dollar") << "? $1 ?2";
+        QTest::newRow("backslash, tab, line break") << "a\\b\tc\nd";
+        QTest::newRow("Chinese") << "三年级（2）班";
+    }
+    void boundValuesTravelUnchanged() {
+        QFETCH(QString, value);
+        fixture::EngineDatabase db;
+        QString status;
+        RunQuery("insert into course_Form values (?, ?)", {"c", value}, status);
+        QCOMPARE(status, "insert query successful");
+        auto rows = RunQuery("select * from course_Form where course_Rem=?", {value}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(status, "查询到1 条记录 ");
+        QCOMPARE(rows->Fields("course_Rem").Text(), value);
+        QCOMPARE(db.Value("select course_Rem from course_Form"), value);
+    }
+
+    void equalityIgnoresLetterCase_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("other case") << "Abc"
+                                    << "aBC" << true;
+        QTest::newRow("other letters") << "Abc"
+                                       << "abd" << false;
+        QTest::newRow("Chinese") << "一班"
+                                 << "一班" << true;
+        QTest::newRow("a blank is no letter case") << "a1 "
+                                                   << "A1" << false;
+    }
+    void equalityIgnoresLetterCase() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ($1, 'n', 't', '')", {stored});
+        QString status;
+        auto rows = RunQuery(kFindClass, {typed}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(!rows->AtEnd(), found);
+        rows =
+            RunQuery("select DISTINCT class_NO from class_Form where class_NO=?", {typed}, status);
+        QCOMPARE(status, found ? "查询到1 条记录 " : "查询到0 条记录 ");
+    }
+
+    // The accounts screen tells names apart by every byte when it must.
+    void byteWiseComparisonWhenAsked_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("same bytes") << "admin" << true;
+        QTest::newRow("other case") << "ADMIN" << false;
+    }
+    void byteWiseComparisonWhenAsked() {
+        QFETCH(QString, typed);
+        QFETCH(bool, found);
+        fixture::EngineDatabase db;
+        QString status;
+        auto rows =
+            RunQuery("select * from user_Form where user_ID=?1 and user_ID=?1 collate binary",
+                     {typed}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(!rows->AtEnd(), found);
+    }
+
+    void datesAreStoredAsYearMonthDay_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::newRow("dashes, short parts") << "2005-1-2"
+                                             << "2005-01-02";
+        QTest::newRow("slashes") << "2005/01/02"
+                                 << "2005-01-02";
+        QTest::newRow("Chinese") << "2005年1月2日"
+                                 << "2005-01-02";
+        QTest::newRow("no such day") << "2005-02-30"
+                                     << "";
+        QTest::newRow("no date") << "soon"
+                                 << "";
+    }
+    void datesAreStoredAsYearMonthDay() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        fixture::EngineDatabase db;
+        QString status;
+        const bool saved = Append("student_Form", Student("S1", typed), status);
+        QCOMPARE(saved, !stored.isEmpty());
+        if (!saved) {
+            QVERIFY2(IsFailure(status), qPrintable(status));
+            QCOMPARE(db.Value("select count(*) from student_Form"), "0");
+            return;
+        }
+        auto rows = RunQuery("select * from student_Form where student_Bir=?", {stored}, status);
+        QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+        QCOMPARE(rows->Fields("student_Bir").Type(), data::kTypeDate);
+        QCOMPARE(rows->Fields("student_Bir").Text(), stored);
+        QCOMPARE(rows->Fields("student_Name").Type(), data::kTypeText);
+        rows = RunQuery("select * from user_Form", {}, status);
+        QCOMPARE(rows->Fields("user_Date").Type(), data::kTypeDateTime);
+        QVERIFY(data::ParseDateTimeText(rows->Fields("user_Date").Text()));
+    }
+
+    void rowSetOperations() {
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ('C1', ' 一班 ', '王', NULL)");
+        QString status;
+        auto rows = RunQuery("select * from class_Form", {}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(rows->FieldCount(), 4);
+        QCOMPARE(rows->RecordCount(), 1);
+        QCOMPARE(rows->Fields(0).Name(), "class_NO");
+        QCOMPARE(rows->Fields("CLASS_NAME").Text(), " 一班 ");
+        QCOMPARE(rows->Fields(1).Trimmed(), "一班");
+        QVERIFY(rows->Fields("class_Rem").IsNull());
+        QCOMPARE(rows->Fields("class_Rem").Text(), "");
+        QVERIFY(!rows->Fields("class_Rem").Value().isValid());
+        rows->MoveNext();
+        QVERIFY(rows->AtEnd());
+        // Appending to a narrowed row set is refused, as on the file.
+        rows = RunQuery(kFindClass, {"C1"}, status);
+        rows->AddNew();
+        QVERIFY(!rows->Update(status));
+        QVERIFY(IsFailure(status));
+    }
+
+    // A modify is a delete and an append; a failed append keeps the old row.
+    void failedStepRollsBack_data() {
+        QTest::addColumn<int>("lock");
+        QTest::newRow("deferred") << int(Transaction::Deferred);
+        QTest::newRow("write") << int(Transaction::Write);
+    }
+    void failedStepRollsBack() {
+        QFETCH(int, lock);
+        fixture::EngineDatabase db;
+        db.Exec(
+            "insert into student_Form values ('S1', '旧', '男', '2005-01-01', 'C1', '', "
+            "'2020-09-01', '', '')");
+        QString status;
+        {
+            Transaction transaction(static_cast<Transaction::Lock>(lock));
+            RunQuery("delete from student_Form where student_NO=?", {"S1"}, status);
+            QCOMPARE(status, "delete query successful");
+            QVERIFY(!Append("student_Form", Student("S1", "2005-02-30"), status));
+            QVERIFY(transaction.Failed());
+            QVERIFY(!transaction.Commit(status));
+        }
+        QVERIFY2(IsFailure(status), qPrintable(status));
+        QCOMPARE(db.Rows("select student_Name from student_Form"), QList<QStringList>{{"旧"}});
+        // Nothing of the transaction outlives it.
+        auto rows = RunQuery(kFindStudent, {"s1"}, status);
+        QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+    }
+
+    void tallyCountsTheLargeTables() {
+        fixture::EngineDatabase db;
+        db.Exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+            "insert into score_Form select 'K' || (1000 + i), 'p', 'c', 's', 'k', i from n");
+        QString status;
+        auto rows = RunQuery("select * from score_Form", {}, status);
+        QCOMPARE(status, "查询到300 条记录 ");
+        QVERIFY(!rows->RowsLoaded());
+        int read = 0;
+        QString last;
+        for (; !rows->AtEnd(); rows->MoveNext(), ++read) last = rows->Fields(0).Text();
+        QCOMPARE(read, 300);
+        QCOMPARE(last, "K1300");
+        // The count stays exact whoever changes the table, and in any letter case.
+        db.Exec("delete from score_Form where score_NO > 'K1290'");
+        RunQuery("select * from SCORE_FORM", {}, status);
+        QCOMPARE(status, "查询到290 条记录 ");
+        RunQuery("select * from score_Form where score_NO <= ?", {"K1280"}, status);
+        QCOMPARE(status, "查询到280 条记录 ");
+        QVERIFY(Append("score_Form", {"K2000", "p", "c", "s", "k", "1"}, status));
+        RunQuery("select * from score_Form", {}, status);
+        QCOMPARE(status, "查询到291 条记录 ");
+    }
+
+    // Two desks add the same class at the same moment: one row, and the other desk is told
+    // (taken, or the failure warning). A modify racing a delete never stores a score twice.
+    void twoClientsRace() {
+        fixture::EngineDatabase db;
+        for (int round = 0; round < kRounds; ++round)
+            db.Exec("insert into score_Form values ($1, 'p', 'c', 'x', 'm', '50')",
+                    {QString("S%1").arg(round)});
+        const QString target =
+            db.server().isEmpty() ? "file:" + db.folder() : "server:" + db.server();
+        QProcess desks[2];
+        for (int desk = 0; desk < 2; ++desk)
+            desks[desk].start(QCoreApplication::applicationFilePath(),
+                              {kChildFlag, target, QString::number(desk)});
+        QString outcomes[2];
+        for (int desk = 0; desk < 2; ++desk) {
+            QVERIFY(desks[desk].waitForFinished(120000));
+            QCOMPARE(desks[desk].exitCode(), 0);
+            outcomes[desk] = QString::fromLatin1(desks[desk].readAllStandardOutput());
+            QCOMPARE(outcomes[desk].size(), kRounds);
+            qInfo("desk %d: %s", desk, qPrintable(outcomes[desk]));
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            const QString pair = QString(outcomes[0][round]) + outcomes[1][round];
+            QVERIFY2(pair.count('A') == 1,
+                     qPrintable(QString("round %1: %2").arg(round).arg(pair)));
+        }
+        QCOMPARE(db.Value("select count(*) from class_Form"), QString::number(kRounds));
+        QCOMPARE(db.Value("select count(*) from (select class_NO from class_Form group by "
+                          "class_NO having count(*) > 1) as twice"),
+                 "0");
+        QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form group by "
+                          "score_NO having count(*) > 1) as twice"),
+                 "0");
+    }
+
+    // The server stops between a desk's check and its write: the warning, no success,
+    // nothing half written; once the server is back the next statement works.
+    void serverStoppedMidAction() {
+        if (!fixture::OnServer()) QSKIP("the file has no server to stop");
+        QTemporaryDir state;
+        const QString script = QUILLON_TEST_SERVER_SCRIPT;
+        QCOMPARE(QProcess::execute(script, {"start", state.path()}), 0);
+        QFile conninfo(state.path() + "/conninfo");
+        QVERIFY(conninfo.open(QIODevice::ReadOnly));
+        {
+            fixture::EngineDatabase db(QString::fromUtf8(conninfo.readAll()).trimmed());
+            QString status;
+            QVERIFY(RunQuery(kFindClass, {"C1"}, status));  // a kept connection now
+            {
+                Transaction transaction(Transaction::Write);
+                auto found = RunQuery(kFindClass, {"C1"}, status);
+                QVERIFY2(found && found->AtEnd(), qPrintable(status));
+                RunQuery("delete from class_Form where class_NO=?", {"C0"}, status);
+                QCOMPARE(QProcess::execute(script, {"halt", state.path()}), 0);
+                QVERIFY(!Append("class_Form", {"C1", "一班", "王", ""}, status));
+                QVERIFY2(data::IsUnreachable(status), qPrintable(status));
+                QVERIFY(!transaction.Commit(status));
+            }
+            QVERIFY2(status.startsWith("查询错误: 无法连接数据库服务器"), qPrintable(status));
+            // While it is away every statement fails alike.
+            QVERIFY(!RunQuery("select * from class_Form", {}, status));
+            QVERIFY2(data::IsUnreachable(status), qPrintable(status));
+            QCOMPARE(QProcess::execute(script, {"resume", state.path()}), 0);
+            auto rows = RunQuery("select * from class_Form", {}, status);
+            QVERIFY2(rows, qPrintable(status));
+            QCOMPARE(status, "查询到0 条记录 ");
+            QVERIFY(Append("class_Form", {"C1", "一班", "王", ""}, status));
+            QCOMPARE(db.Value("select count(*) from class_Form"), "1");
+        }
+        QCOMPARE(QProcess::execute(script, {"stop", state.path()}), 0);
+    }
+
+    void connectionTextNamesTheServer() {
+        fixture::UseTemporaryEnvironment();
+        QVERIFY(data::SetDatabaseServer("service=quillon"));
+        const QString text = data::DatabaseConnectionText();
+        QVERIFY(data::SetDatabaseServer({}));
+        QCOMPARE(text, "DRIVER=PostgreSQL;service=quillon;PWD=" + data::DatabasePassword());
+        QVERIFY(data::DatabaseConnectionText().startsWith("DRIVER=SQLite3;DBQ="));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kChildFlag) == 0)
+        return RunDesk(QString::fromUtf8(argv[2]), QString::fromLatin1(argv[3]).toInt());
+    TestEngines test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_engines.moc"
