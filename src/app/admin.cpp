@@ -14,6 +14,7 @@
 #include "admin_backup.h"
 #include "admin_export.h"
 #include "admin_import.h"
+#include "base/characters.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "generator/generator.h"
@@ -149,6 +150,10 @@ int CreateWithAccount(const Options& options, const QString& file) {
     if (QFileInfo::exists(file))
         return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
     const QString name = options.userGiven ? options.user : Ask("User name: ");
+    // A name that looks like another (a mark that turns it round, an unseen space) or that other
+    // tools cut short (a NUL) is never an account; the program's own boxes refuse them too.
+    if (!base::HoldsNoHiddenCharacter(name))
+        return Fail(QStringLiteral("the user name holds a control or hidden character"));
     QString password;
     QString confirmation;
     if (options.passwordStdin) {

@@ -83,6 +83,14 @@ class TestAdmin : public QObject {
             << QStringList{"--user", "abcdefghijk"} << QByteArray("pw\n") << "more than 10";
         QTest::newRow("empty password")
             << QStringList{"--user", "admin"} << QByteArray(" \n") << "password is empty";
+        QTest::newRow("right-to-left mark in the name")
+            << QStringList{"--user", "\u200fadmin"} << QByteArray("pw\n") << "hidden character";
+        QTest::newRow("override in the name")
+            << QStringList{"--user", "\u202e三张"} << QByteArray("pw\n") << "hidden character";
+        QTest::newRow("control character in the name")
+            << QStringList{"--user", "a\u0001b"} << QByteArray("pw\n") << "hidden character";
+        QTest::newRow("zero-width space in the name")
+            << QStringList{"--user", "ad\u200bmin"} << QByteArray("pw\n") << "hidden character";
     }
     void initRefuses() {
         QFETCH(QStringList, args);
