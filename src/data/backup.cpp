@@ -31,6 +31,8 @@ constexpr auto kStagedSuffix = ".restoring";
 constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr qint64 kHeaderSize = 100;
 constexpr qint64 kCopyChunk = 1 << 20;
+// How long a restore waits for another desk to finish its statement.
+constexpr int kHoldWaitMs = 3000;
 
 // Tables counted for the operator, in the order of RecordCounts.
 constexpr const char* kCounted[] = {"class_Form", "student_Form", "score_Form", "prize_Stud"};
@@ -365,16 +367,22 @@ bool MakeWalMode(const QString& file, QString& error) {
 // the file's exclusive lock, which fails while any other connection, of any process, has the
 // file open. Its write-ahead log lives in its own memory, and it never removes the log by
 // name when it closes (the name may by then belong to the new file).
+// The locking mode must come before anything else touches the file: even setting the
+// synchronous mode opens the WAL the shared way.
 sqlite3* HoldAlone(const QString& file, BackupResult& result) {
     QString error;
-    sqlite3* db = OpenFile(file, false, error);
-    if (!db) {
-        result = Problem(BackupProblem::Unreadable, error);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        result = Problem(BackupProblem::Unreadable, EngineError(db));
+        sqlite3_close_v2(db);
         return nullptr;
     }
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_busy_timeout(db, kHoldWaitMs);
     if (!Exec(db, "PRAGMA locking_mode=EXCLUSIVE", error) ||
+        !Exec(db, "PRAGMA synchronous=FULL", error) ||
         !Exec(db, "select count(*) from sqlite_master", error)) {
         const int code = sqlite3_errcode(db) & 0xff;
         result = code == SQLITE_BUSY || code == SQLITE_LOCKED ? Problem(BackupProblem::InUse, error)

@@ -1,0 +1,443 @@
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "data/backup.h"
+#include "data/connection.h"
+#include "data/gate.h"
+#include "data/runquery.h"
+#include "data/transaction.h"
+#include "fixture/testdb.h"
+
+using data::BackupProblem;
+
+Q_DECLARE_METATYPE(data::BackupProblem)
+
+namespace {
+
+QByteArray Bytes(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& file, const QByteArray& bytes) {
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
+// Plain SQL on any file, past the program's data layer.
+QList<QStringList> Rows(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    QList<QStringList> rows;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(file));
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        qFatal("bad test statement %s: %s", qPrintable(sql), sqlite3_errmsg(db));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        rows << row;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+QString Value(const QString& file, const QString& sql) { return Rows(file, sql).value(0).value(0); }
+
+void Exec(const QString& file, const QString& sql) { Rows(file, sql); }
+
+QStringList Classes(const QString& file) {
+    QStringList classes;
+    for (const QStringList& row : Rows(file, "select class_NO from class_Form order by class_NO"))
+        classes << row.first();
+    return classes;
+}
+
+// A school of `scores` scores in one class, so the files differ in size as well as content.
+void FillSchool(const fixture::TempDatabase& db, const QString& classNo, int scores) {
+    db.Exec("insert into class_Form values (?, '班', '师', '')", {classNo});
+    db.Exec(QString("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                    "insert into score_Form select printf('B%07d', i), '2005-1', ?, 'S' || i, "
+                    "'语文', '70' from n")
+                .arg(scores),
+            {classNo});
+    QCOMPARE(db.Value("select count(*) from score_Form where score_Cla=?", {classNo}).toInt(),
+             scores);
+}
+
+struct Run {
+    int exitCode;
+    QString output;
+};
+
+QProcessEnvironment AdminEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    return env;
+}
+
+Run Admin(const QStringList& args, const QByteArray& input, const QString& home) {
+    QProcess process;
+    process.setProcessEnvironment(AdminEnvironment(home));
+    process.start(QStringLiteral(QUILLON_ADMIN), args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+QStringList BackupNames(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+
+    void aSnapshotWhileAnotherProcessWritesHoldsEveryCommittedRow() {
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 30000);
+        QProcess writer;
+        QTemporaryDir home;
+        writer.setProcessEnvironment(AdminEnvironment(home.path()));
+        writer.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder()});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QTRY_VERIFY(db.Value("select count(*) from score_Form where score_NO like 'W%'").toInt() >=
+                    200);
+        const int committed =
+            db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
+                .mid(1)
+                .toInt();
+
+        const QString snapshot = db.folder() + "/snapshot.db";
+        const data::BackupResult result = data::SnapshotDatabase(snapshot);
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        const int later = db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
+                              .mid(1)
+                              .toInt();
+        writer.kill();
+        writer.waitForFinished();
+        QVERIFY2(later > committed, "the writer went on writing while the snapshot was taken");
+
+        QCOMPARE(Value(snapshot, "PRAGMA integrity_check"), "ok");
+        // Every row committed before the snapshot began, and no row without those before it.
+        const int rows =
+            Value(snapshot, "select count(*) from score_Form where score_NO like 'W%'").toInt();
+        const int last =
+            Value(snapshot, "select max(score_NO) from score_Form where score_NO like 'W%'")
+                .mid(1)
+                .toInt();
+        QVERIFY(last >= committed);
+        QCOMPARE(rows, last);
+        QCOMPARE(result.counts.scores, 30000 + rows);
+        QCOMPARE(Value(snapshot, "select row_Count from tally_Form where table_Name='score_Form'"),
+                 QString::number(30000 + rows));
+        // One file on its own, owner-only, that opens with the database password.
+        QVERIFY(!QFile::exists(snapshot + "-wal"));
+        QCOMPARE(QFile::permissions(snapshot) & 0x0077, QFileDevice::Permissions());
+        QVERIFY(data::CheckDatabaseFile(snapshot, data::DatabasePassword()).ok());
+    }
+
+    void aBadFileIsRefusedAndNothingChanges_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<BackupProblem>("problem");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("not a database") << "text" << BackupProblem::NotADatabase << "";
+        QTest::newRow("empty") << "empty" << BackupProblem::NotADatabase << "";
+        QTest::newRow("truncated") << "truncated" << BackupProblem::Damaged << "";
+        QTest::newRow("damaged pages") << "damaged" << BackupProblem::Damaged << "";
+        QTest::newRow("missing table") << "missing" << BackupProblem::MissingTable << "class_Cour";
+        QTest::newRow("column order") << "columns" << BackupProblem::ColumnOrder << "course_Form";
+        QTest::newRow("other password") << "password" << BackupProblem::WrongPassword << "";
+        QTest::newRow("the database itself") << "same" << BackupProblem::SameFile << "";
+    }
+    void aBadFileIsRefusedAndNothingChanges() {
+        QFETCH(QString, kind);
+        QFETCH(BackupProblem, problem);
+        QFETCH(QString, table);
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 3000);
+        const QString good = db.folder() + "/good.db";
+        QVERIFY(data::SnapshotDatabase(good).ok());
+        db.Exec("insert into class_Form values ('C2', '二班', '', '')");
+
+        QString bad = db.folder() + "/bad.db";
+        const QByteArray bytes = Bytes(good);
+        if (kind == "text") {
+            WriteBytes(bad, QByteArray("班号,班名\nC1,一班\n").repeated(500));
+        } else if (kind == "empty") {
+            WriteBytes(bad, {});
+        } else if (kind == "truncated") {
+            WriteBytes(bad, bytes.left(bytes.size() / 2));
+        } else if (kind == "damaged") {
+            QByteArray broken = bytes;
+            for (qsizetype i = 4096 * 3; i < 4096 * 5; ++i) broken[i] = char(0x5a);
+            WriteBytes(bad, broken);
+        } else {
+            QVERIFY(QFile::copy(good, bad));
+            if (kind == "missing") Exec(bad, "drop table class_Cour");
+            if (kind == "columns") {
+                Exec(bad, "drop table course_Form");
+                Exec(bad, "create table course_Form (course_Rem TEXT, course_Name TEXT)");
+            }
+            if (kind == "password") {
+                sqlite3* raw = nullptr;
+                QCOMPARE(sqlite3_open(QFile::encodeName(bad).constData(), &raw), SQLITE_OK);
+                QString error;
+                QVERIFY(data::WriteGateVerifier(raw, data::MakeGateVerifier("另一个密码"), error));
+                sqlite3_close(raw);
+            }
+            if (kind == "same") bad = db.file();
+        }
+        const QByteArray before = Bytes(db.file());
+        const bool hadLog = QFile::exists(db.file() + "-wal");
+
+        const data::BackupResult result = data::RestoreDatabase(bad);
+        QCOMPARE(result.problem, problem);
+        QCOMPARE(result.table, table);
+        QCOMPARE(data::CheckDatabaseFile(bad, data::DatabasePassword()).problem,
+                 kind == "same" ? BackupProblem::None : problem);
+        QCOMPARE(Bytes(db.file()), before);
+        QCOMPARE(QFile::exists(db.file() + "-wal"), hadLog);
+        QCOMPARE(Classes(db.file()), (QStringList{"C1", "C2"}));
+        // No snapshot was taken and nothing was left beside the database.
+        QCOMPARE(BackupNames(data::BackupsFolder()), QStringList());
+        QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), QStringList{"Status.db"});
+    }
+
+    void aRestorePutsTheFileInPlaceAndKeepsTheOldOne() {
+        fixture::TempDatabase db;
+        FillSchool(db, "OLD", 500);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        // Written through the program, so its idle connection holds the file and the last
+        // change still stands in the write-ahead log.
+        QString status;
+        data::RunQuery("insert into class_Form values ('NEW', '新班', '', '')", {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        QVERIFY(QFileInfo(db.file() + "-wal").size() > 0);
+
+        {
+            // A connection of the program that is still open (a transaction under way).
+            data::Transaction transaction;
+            data::RunQuery("select * from class_Form", {}, status);
+            QCOMPARE(data::RestoreDatabase(chosen).problem, BackupProblem::InUse);
+        }
+        {
+            // Another desk in the middle of a change. (An idle one holds no lock and reopens
+            // the file at its next statement, the new file then.)
+            QProcess holder;
+            QTemporaryDir home;
+            holder.setProcessEnvironment(AdminEnvironment(home.path()));
+            holder.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder(), "hold"});
+            QVERIFY(holder.waitForReadyRead(10000));
+            const data::BackupResult refused = data::RestoreDatabase(chosen);
+            QVERIFY2(refused.problem == BackupProblem::InUse, qPrintable(refused.detail));
+            holder.kill();
+            holder.waitForFinished();
+        }
+        QCOMPARE(Classes(db.file()), (QStringList{"NEW", "OLD"}));
+        QCOMPARE(BackupNames(data::BackupsFolder()), QStringList());
+
+        const data::BackupResult result = data::RestoreDatabase(chosen);
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.counts, (data::RecordCounts{1, 0, 500, 0}));
+        QCOMPARE(Classes(db.file()), QStringList{"OLD"});
+        QCOMPARE(QFile::permissions(db.file()) & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), QStringList{"Status.db"});
+        // The file it replaced, with the change its log held, is the snapshot taken first.
+        QCOMPARE(BackupNames(data::BackupsFolder()),
+                 QStringList{QFileInfo(result.file).fileName()});
+        QVERIFY(result.file.endsWith("-restore.db"));
+        QCOMPARE(Classes(result.file), (QStringList{"NEW", "OLD"}));
+        // The program reads the new file at once, and its statements keep working.
+        auto rows = data::RunQuery("select * from class_Form", {}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(rows->RecordCount(), 1);
+        data::RunQuery("insert into class_Form values ('C3', '三班', '', '')", {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        QCOMPARE(Classes(db.file()), (QStringList{"C3", "OLD"}));
+    }
+
+    void aRestoreKilledAnywhereLeavesTheOldFileOrTheNewOneWhole() {
+        QTemporaryDir home;
+        fixture::TempDatabase db;
+        FillSchool(db, "NEW", 800);
+        const QString chosen = home.path() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        db.Exec("delete from class_Form");
+        db.Exec("delete from score_Form");
+        FillSchool(db, "OLD", 4000);
+        const QByteArray oldBytes = Bytes(db.file());
+
+        const QString dir = home.path() + "/school";
+        const QString file = dir + "/Data/Status.db";
+        const QStringList args{"restore", "--from", chosen, "--data-dir", dir, "--yes"};
+        // Each round starts from the old file with one change still in its write-ahead log (a
+        // row of the program's own tally, which no trigger watches): killed early, that change
+        // must be there; restored, nothing of the log may be.
+        auto prepare = [&] {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir + "/Data");
+            WriteBytes(file, oldBytes);
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &raw);
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_exec(raw, "insert into tally_Form values ('LOG', 1)", nullptr, nullptr,
+                         nullptr);
+            sqlite3_close(raw);
+        };
+        prepare();
+        QVERIFY(QFileInfo(file + "-wal").size() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        const Run whole = Admin(args, {}, home.path());
+        QVERIFY2(whole.exitCode == 0, qPrintable(whole.output));
+        const qint64 span = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+
+        int oldOnes = 0;
+        int newOnes = 0;
+        for (int round = 0; round < 40; ++round) {
+            prepare();
+            QProcess admin;
+            admin.setProcessEnvironment(AdminEnvironment(home.path()));
+            admin.start(QStringLiteral(QUILLON_ADMIN), args);
+            QVERIFY(admin.waitForStarted());
+            QThread::usleep(QRandomGenerator::global()->bounded(span * 6 / 5));
+            ::kill(static_cast<pid_t>(admin.processId()), SIGKILL);
+            admin.waitForFinished();
+
+            QCOMPARE(Value(file, "PRAGMA integrity_check"), "ok");
+            const QStringList classes = Classes(file);
+            const int scores = Value(file, "select count(*) from score_Form").toInt();
+            const QString logged = Value(file,
+                                         "select count(*) from tally_Form where "
+                                         "table_Name='LOG'");
+            if (classes == QStringList{"NEW"}) {
+                QCOMPARE(scores, 800);
+                QCOMPARE(logged, "0");
+                ++newOnes;
+            } else {
+                QCOMPARE(classes, QStringList{"OLD"});
+                QCOMPARE(scores, 4000);
+                QCOMPARE(logged, "1");
+                ++oldOnes;
+            }
+        }
+        qInfo("killed restores: %d left the old file, %d the new one", oldOnes, newOnes);
+    }
+
+    void theDailySnapshotIsTakenOnceADayAndTheNewest14Kept() {
+        fixture::TempDatabase db;
+        const data::BackupResult before = data::SnapshotBeforeChange("restore");
+        QVERIFY(before.ok());
+        const QDateTime first(QDate(2026, 3, 1), QTime(7, 30, 5));
+        QStringList expected;
+        for (int day = 0; day < 16; ++day) {
+            const QDateTime morning = first.addDays(day);
+            const data::BackupResult taken = data::TakeDailySnapshot(morning);
+            QVERIFY2(taken.ok(), qPrintable(taken.detail));
+            QCOMPARE(QFileInfo(taken.file).fileName(),
+                     morning.toString("'Status-'yyyyMMdd-HHmmss'.db'"));
+            expected << QFileInfo(taken.file).fileName();
+            // The second sign-in of the day takes none.
+            const data::BackupResult again = data::TakeDailySnapshot(morning.addSecs(3 * 3600));
+            QVERIFY(again.ok());
+            QVERIFY(again.file.isEmpty());
+        }
+        expected = expected.mid(2);
+        expected << QFileInfo(before.file).fileName();
+        expected.sort();
+        QCOMPARE(BackupNames(data::BackupsFolder()), expected);
+        QCOMPARE(QFile::permissions(data::BackupsFolder()) & 0x0077, QFileDevice::Permissions());
+        for (const QString& name : expected)
+            QCOMPARE(QFile::permissions(data::BackupsFolder() + "/" + name) & 0x0077,
+                     QFileDevice::Permissions());
+    }
+
+    void theAdminCommands_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("classes");  // in the database afterwards
+        QTest::addColumn<QString>("said");
+        QTest::newRow("backup to a file") << QStringList{"backup", "--to", "@out"} << QByteArray()
+                                          << 0 << QStringList{"C2"} << "classes 1, students 0";
+        QTest::newRow("backup into the backups folder")
+            << QStringList{"backup"} << QByteArray() << 0 << QStringList{"C2"} << "/Data/Backups/";
+        QTest::newRow("verify the database")
+            << QStringList{"verify"} << QByteArray() << 0 << QStringList{"C2"} << ": ok (classes 1";
+        QTest::newRow("verify a file") << QStringList{"verify", "@good"} << QByteArray() << 0
+                                       << QStringList{"C2"} << "scores 20";
+        QTest::newRow("verify a bad file") << QStringList{"verify", "@bad"} << QByteArray() << 1
+                                           << QStringList{"C2"} << "not a database";
+        QTest::newRow("restore with --yes") << QStringList{"restore", "--from", "@good", "--yes"}
+                                            << QByteArray() << 0 << QStringList{"C1"} << "Restored";
+        QTest::newRow("restore answered yes")
+            << QStringList{"restore", "--from", "@good"} << QByteArray("y\n") << 0
+            << QStringList{"C1"} << "classes 1, students 0, scores 20";
+        QTest::newRow("restore answered no")
+            << QStringList{"restore", "--from", "@good"} << QByteArray("n\n") << 1
+            << QStringList{"C2"} << "nothing was changed";
+        QTest::newRow("restore of a bad file")
+            << QStringList{"restore", "--from", "@bad", "--yes"} << QByteArray() << 1
+            << QStringList{"C2"} << "not a database";
+        QTest::newRow("restore without --from") << QStringList{"restore", "--yes"} << QByteArray()
+                                                << 2 << QStringList{"C2"} << "--from";
+        QTest::newRow("backup with an unknown option")
+            << QStringList{"backup", "--from", "@good"} << QByteArray() << 2 << QStringList{"C2"}
+            << "--from";
+        QTest::newRow("verify of two files") << QStringList{"verify", "@good", "@bad"}
+                                             << QByteArray() << 2 << QStringList{"C2"} << "@bad";
+    }
+    void theAdminCommands() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, classes);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 20);
+        const QString good = home.path() + "/good.db";
+        QVERIFY(data::SnapshotDatabase(good).ok());
+        db.Exec("update class_Form set class_NO='C2'");
+        const QString bad = home.path() + "/bad.db";
+        WriteBytes(bad, "not a database at all");
+        const QString out = home.path() + "/out.db";
+        said.replace("@bad", bad);
+        for (QString& arg : args)
+            arg.replace("@good", good).replace("@bad", bad).replace("@out", out);
+        args << "--data-dir" << db.folder();
+
+        const Run run = Admin(args, input, home.path());
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.output));
+        QVERIFY2(run.output.contains(said), qPrintable(run.output));
+        QCOMPARE(Classes(db.file()), classes);
+        if (args.contains("--to")) QCOMPARE(Classes(out), QStringList{"C2"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "test_backup.moc"
