@@ -15,7 +15,6 @@
 #include "admin_export.h"
 #include "admin_import.h"
 #include "base/characters.h"
-#include "admin_backup.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "generator/generator.h"
@@ -239,7 +238,6 @@ int main(int argc, char* argv[]) {
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     if (args.first() == QLatin1String("export")) return RunExportCommand(args);
     if (args.first() == QLatin1String("import")) return RunImportCommand(args);
-    if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     Options options;
     QString error;
     if (!ParseOptions(args, options, error)) return Fail(error);

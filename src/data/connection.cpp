@@ -112,13 +112,6 @@ void EnsureHistory(sqlite3* db, const QString& file) {
     if (UpgradeToHistory(db, error)) ready.insert(identity);
 }
 
-// Every Connection alive in the process (a statement's, a transaction's, a row set's kept for
-// appends); the idle one is not among them.
-int& LiveConnections() {
-    static int count = 0;
-    return count;
-}
-
 void MakeOwnerOnly(const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -126,10 +119,6 @@ void MakeOwnerOnly(const QString& path) {
 }  // namespace
 
 void SettleDatabase() { Idle().Settle(); }
-
-void CloseIdleConnection() { Idle().Drop(); }
-
-int OpenConnections() { return LiveConnections(); }
 
 void CloseIdleConnection() { Idle().Drop(); }
 

@@ -25,12 +25,6 @@ void CloseIdleConnection();
 // How many connections are open in the process besides the idle one.
 int OpenConnections();
 
-// Closes the idle connection that keeps the WAL in place; the next statement opens it again.
-// Replacing the file (a restore) needs every connection of the process closed.
-void CloseIdleConnection();
-// How many connections are open in the process besides the idle one.
-int OpenConnections();
-
 // A prepared statement that finalizes itself.
 class PreparedStatement {
   public:
