@@ -1,0 +1,113 @@
+// Exporting every score as the grids do: the scores in a grid, written to CSV and to an Excel
+// workbook through the exchange writers, against the floor of writing the same texts, comma
+// separated, with plain buffered writes.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/forms/grid.h"
+#include "core/forms/gridexport.h"
+#include "core/forms/gridmodel.h"
+#include "data/runquery.h"
+#include "exchange/csvwriter.h"
+#include "exchange/excelwriter.h"
+#include "support/memory.h"
+#include "support/report.h"
+#include "support/school.h"
+
+namespace {
+
+forms::FlexGrid* g_grid = nullptr;
+QString g_folder;
+
+// Every score, as the scores screen's grid holds them.
+void FillGrid() {
+    QString status;
+    auto rows = data::RunQuery(QStringLiteral("select * from score_Form"), {}, status);
+    g_grid->setCols(rows->FieldCount());
+    g_grid->setRows(1);
+    for (int c = 0; c < rows->FieldCount(); ++c) {
+        g_grid->setTextMatrix(0, c, rows->Fields(c).Name());
+        g_grid->setColWidth(c, 1500);
+    }
+    g_grid->gridModel()->reserve(int(rows->RecordCount()), rows->TextBytes());
+    g_grid->beginFill();
+    std::vector<std::string_view> cells;
+    for (; !rows->AtEnd(); rows->MoveNext()) {
+        cells.clear();
+        for (int c = 0; c < rows->FieldCount(); ++c) cells.push_back(rows->Fields(c).Utf8());
+        g_grid->gridModel()->addRow(cells);
+    }
+    g_grid->endFill();
+}
+
+QString Target(const char* name) { return QDir(g_folder).filePath(QString::fromLatin1(name)); }
+
+// The same texts as the CSV, without quoting, guard or byte order mark, through stdio's
+// buffer: the least the export can cost.
+void Floor(benchmark::State& state) {
+    const QByteArray file = QFile::encodeName(Target("floor.csv"));
+    const forms::FlexGridModel* model = g_grid->gridModel();
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(file.constData(), "wb");
+        std::vector<char> buffer(1 << 20);
+        std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+        for (int row = 0; row < model->rows(); ++row) {
+            for (int col = 0; col < model->cols(); ++col) {
+                if (col > 0) std::fputc(',', out);
+                const std::string_view text = model->utf8(row, col);
+                std::fwrite(text.data(), 1, text.size(), out);
+            }
+            std::fwrite("\r\n", 1, 2, out);
+        }
+        std::fclose(out);
+    }
+    state.counters["rows"] = double(model->rows() - 1);
+}
+
+void Export(benchmark::State& state, bool excel) {
+    const QString file = Target(excel ? "scores.xlsx" : "scores.csv");
+    double growth = 0;
+    for (auto _ : state) {
+        const double before = bench::ResidentMB();
+        bench::ResetPeak();
+        forms::GridSource source(*g_grid);
+        QString error;
+        const exchange::Outcome outcome =
+            excel ? exchange::WriteXlsx(file, QStringLiteral("scores"), source, {}, error)
+                  : exchange::WriteCsv(file, source, {}, error);
+        if (outcome != exchange::Outcome::Written) state.SkipWithError(qPrintable(error));
+        growth = std::max(growth, bench::PeakResidentMB() - before);
+    }
+    state.counters["peak_growth_MB"] = growth;
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString database = bench::UseGeneratedSchool();
+    g_folder = QFileInfo(database).absolutePath() + QStringLiteral("/../export-bench");
+    QDir().mkpath(g_folder);
+    forms::FlexGrid grid;
+    g_grid = &grid;
+    FillGrid();
+    benchmark::RegisterBenchmark("export: all scores to CSV/program", [](benchmark::State& state) {
+        Export(state, false);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export: all scores to CSV/floor", Floor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export: all scores to xlsx/program",
+                                 [](benchmark::State& state) { Export(state, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("export: all scores to xlsx/floor", Floor)
+        ->Unit(benchmark::kMillisecond);
+    return bench::RunAndReport(argc, argv);
+}
