@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/main/frmMain.h"
 #include "screens/backup/databasebackup.h"
+#include "screens/imports/frmimport.h"
 
 namespace menu {
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr auto kBackupCaption = "备份数据库...";
 constexpr auto kRestoreCaption = "恢复数据库...";
+constexpr auto kImportStudentsCaption = "导入学生...";
+constexpr auto kImportScoresCaption = "导入成绩...";
+constexpr auto kImportClassesCaption = "导入班级和课程...";
 
 // After a restore no open screen may go on showing rows of the old file, and an operator
 // whose account the restored file does not hold is signed out.
@@ -26,6 +30,19 @@ core::CommandList DataCommands() {
         {QStringLiteral("backupMenu"), base::Text(kBackupCaption),
          [](core::frmMain& main) { screens::BackUpDatabase(&main); }},
         {QStringLiteral("restoreMenu"), base::Text(kRestoreCaption), Restore},
+        {QStringLiteral("importStudentsMenu"), base::Text(kImportStudentsCaption),
+         [](core::frmMain& main) {
+             screens::frmimport::Open(main.Workspace(), {imports::Kind::Students});
+         }},
+        {QStringLiteral("importScoresMenu"), base::Text(kImportScoresCaption),
+         [](core::frmMain& main) {
+             screens::frmimport::Open(main.Workspace(), {imports::Kind::Scores});
+         }},
+        {QStringLiteral("importClassesMenu"), base::Text(kImportClassesCaption),
+         [](core::frmMain& main) {
+             screens::frmimport::Open(main.Workspace(),
+                                      {imports::Kind::Classes, imports::Kind::Courses});
+         }},
     };
 }
 

@@ -1,0 +1,199 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include "core/forms/combobox.h"
+#include "core/forms/grid.h"
+#include "core/forms/label.h"
+#include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
+#include "core/main/frmMain.h"
+#include "fixture/screentest.h"
+#include "menu/commands.h"
+#include "menu/screens.h"
+#include "screens/imports/frmimport.h"
+
+using fixture::Msg;
+using screens::frmimport;
+
+namespace {
+
+// Saved by an office program in the local code page, the name column before the number; the
+// last student's class does not exist.
+constexpr auto kFile =
+    "姓名,学号,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\r\n"
+    "张三,2024001,男,2008-1-5,C1,138,2024-09-01,合肥,\"班长\r\n第二行\"\r\n"
+    "李四,2024002,女,2008-02-15,C1,139,2024-09-01,芜湖,\r\n"
+    "王五,2024003,男,2008-03-01,C9,137,2024-09-01,安庆,\r\n";
+
+// Answers the file dialog the window is about to open with `file`, as soon as it shows.
+void AnswerFileDialog(const QString& file) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, file] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (!dialog || dialog->objectName() != QLatin1String("importFileDialog") ||
+                !dialog->isVisible())
+                continue;
+            timer->deleteLater();
+            timer->stop();
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+            return;
+        }
+    });
+    timer->start(10);
+}
+
+frmimport* OpenImport(core::frmMain& main, const char* menuName) {
+    fixture::Find<QAction>(&main, QString::fromLatin1(menuName))->trigger();
+    QMdiSubWindow* window = main.Workspace()->activeSubWindow();
+    return window ? qobject_cast<frmimport*>(window->widget()) : nullptr;
+}
+
+}  // namespace
+
+class TestFrmimport : public fixture::ScreenTest {
+    Q_OBJECT
+
+    void SetUp() override {
+        db_->Exec("insert into class_Form values ('C1', '一班', '王明', '')");
+        QSettings().remove(QStringLiteral("Import"));
+    }
+
+    QString WriteFile() {
+        const QString path = db_->folder() + QStringLiteral("/students.csv");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        QStringEncoder encoder("GB18030");
+        file.write(encoder(QString::fromUtf8(kFile)));
+        return path;
+    }
+
+  private Q_SLOTS:
+    void theDataMenuOffersTheImports() {
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QStringList items;
+        for (QAction* action :
+             fixture::Find<QAction>(&main, QStringLiteral("dataMenu"))->menu()->actions())
+            items << action->text();
+        const qsizetype restore = items.indexOf(QStringLiteral("恢复数据库..."));
+        QVERIFY(restore >= 0);
+        QCOMPARE(items.mid(restore + 1, 3),
+                 (QStringList{"导入学生...", "导入成绩...", "导入班级和课程..."}));
+        QCOMPARE(items.value(restore + 4), QStringLiteral("变更记录..."));
+    }
+
+    // Preview, mapping, dry run and import in the main window; then the register finds them.
+    void importStudentsThroughTheMainWindow() {
+        const QString path = WriteFile();
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        frmimport* w = OpenImport(main, "importStudentsMenu");
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), "导入学生");
+        QVERIFY(!w->dryRunButton->isEnabled());
+
+        AnswerFileDialog(path);
+        fixture::Click(w->chooseButton);
+        QCOMPARE(w->fileBox->text(), path);
+        QCOMPARE(w->encodingList->text(), "GB18030");
+        // The header row and the three records, the line break inside its cell.
+        QCOMPARE(w->previewGrid->rows(), 5);
+        QCOMPARE(w->previewGrid->textMatrix(1, 0), "姓名");
+        QCOMPARE(w->previewGrid->textMatrix(2, 8), "班长\r\n第二行");
+        QCOMPARE(w->previewGrid->textMatrix(3, 0), "李四");
+        // The number is guessed from the second column, the name from the first.
+        QCOMPARE(w->fieldLabels[0]->text(), "学号");
+        QCOMPARE(w->mapLists[0]->text(), "第2列: 学号");
+        QCOMPARE(w->mapLists[1]->text(), "第1列: 姓名");
+        QCOMPARE(w->mapLists[4]->text(), "第5列: 学生编号");
+        QVERIFY(!w->mapLists[8]->isHidden());
+
+        // The remark is left out by the operator.
+        w->mapLists[8]->setListIndex(0);
+        QVERIFY(!w->importButton->isEnabled());
+        fixture::Click(w->dryRunButton);
+        QCOMPARE(w->countsLabel->text(), "共 3 行: 添加 2 行, 更新 0 行, 跳过 0 行, 拒绝 1 行");
+        QCOMPARE(fixture::GridRows(*w->reportGrid),
+                 (QList<QStringList>{{"5", "此班级编号不存在!"}}));
+        QVERIFY(!w->importButton->isEnabled());  // a refused row keeps the file out
+        QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
+
+        w->skipRefusedBox->setChecked(true);
+        QVERIFY(!w->importButton->isEnabled());  // a new choice needs a new dry run
+        fixture::Click(w->dryRunButton);
+        QVERIFY(w->importButton->isEnabled());
+        QVERIFY(recorder_->entries().isEmpty());
+        fixture::Click(w->importButton);
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{Msg(
+                     "共 3 行: 添加 2 行, 更新 0 行, 跳过 0 行, 拒绝 1 行\n导入完成。", "提示")});
+        QCOMPARE(db_->Rows("select student_NO, student_Name, student_Bir, student_Rem from "
+                           "student_Form order by student_NO"),
+                 (QList<QStringList>{{"2024001", "张三", "2008-01-05", ""},
+                                     {"2024002", "李四", "2008-02-15", ""}}));
+        QCOMPARE(QDir(db_->folder() + QStringLiteral("/Data/Backups"))
+                     .entryList({QStringLiteral("*-import.db")})
+                     .size(),
+                 1);
+
+        // The register's own query finds an imported student.
+        fixture::Find<QAction>(&main, QStringLiteral("stsiMenu"))->trigger();
+        QWidget* register_ = main.OpenScreen(QStringLiteral("stsiMenu"))->widget();
+        fixture::TypeOver(fixture::Find<forms::TextBox>(register_, QStringLiteral("Text1(0)")),
+                          QStringLiteral("2024002"));
+        fixture::Click(fixture::Find<forms::PushButton>(register_, QStringLiteral("Command2")));
+        const QList<QStringList> found = fixture::GridRows(
+            *fixture::Find<forms::FlexGrid>(register_, QStringLiteral("MSFlexGrid1")));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).mid(0, 5), (QStringList{"2024002", "李四", "女", "2008-02-15", "C1"}));
+
+        // The operator's mapping is remembered for the next file of students.
+        for (QMdiSubWindow* window : main.Workspace()->subWindowList())
+            if (window->widget() == w) window->close();
+        QTRY_VERIFY(!main.Workspace()->findChild<frmimport*>());
+        frmimport* again = OpenImport(main, "importStudentsMenu");
+        QVERIFY(again);
+        QVERIFY(again->fileBox->text().isEmpty());
+        again->UseFile(path);
+        QCOMPARE(again->mapLists[0]->text(), "第2列: 学号");
+        QCOMPARE(again->mapLists[8]->listIndex(), 0);
+    }
+
+    // Classes and courses share one window; the operator picks which the file holds.
+    void classesAndCoursesShareAWindow() {
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        frmimport* w = OpenImport(main, "importClassesMenu");
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), "导入班级和课程");
+        QCOMPARE(fixture::ListItems(*w->kindList), (QStringList{"班级", "课程"}));
+        QVERIFY(w->kindList->isEnabled());
+        const QString path = db_->folder() + QStringLiteral("/courses.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("课程名,备注,班号\n数学,,C1\n");
+        file.close();
+        w->kindList->setListIndex(1);
+        w->UseFile(path);
+        QCOMPARE(w->fieldLabels[0]->text(), "课程名");
+        QVERIFY(w->mapLists[3]->isHidden());
+        fixture::Click(w->dryRunButton);
+        fixture::Click(w->importButton);
+        QCOMPARE(db_->Rows("select * from class_Cour"), (QList<QStringList>{{"C1", "数学"}}));
+    }
+};
+
+QTEST_MAIN(TestFrmimport)
+#include "test_frmimport.moc"
