@@ -14,6 +14,7 @@
 #include "admin_backup.h"
 #include "admin_export.h"
 #include "admin_import.h"
+#include "admin_server.h"
 #include "base/characters.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -48,6 +49,16 @@ constexpr auto kHelp =
     "      write them in one transaction after a snapshot. A row whose key exists is skipped\n"
     "      (--update: updated). The report goes to standard output; the exit code is 1 when a\n"
     "      row was refused, and then nothing is written unless --skip-refused.\n"
+    "  init --server CONN [--owner ROLE] [--user NAME] [--password-stdin]\n"
+    "      Create the tables and a first operator account on an empty PostgreSQL database.\n"
+    "      CONN is a libpq connection string or service (\"host=... dbname=... user=...\",\n"
+    "      \"service=quillon\"); give no password in it: ~/.pgpass or the DatabasePassword\n"
+    "      setting gives it. --owner makes ROLE the owner of the tables.\n"
+    "  copy --from-file DIR --to-server CONN\n"
+    "      Move DIR/Data/Status.db into an empty server database in one transaction and\n"
+    "      compare the row counts of every table before it is committed.\n"
+    "  copy --from-server CONN --to-file DIR\n"
+    "      The other way: a new DIR/Data/Status.db with every row of the server's tables.\n"
     "  --help\n"
     "      Show this text.\n"
     "  --version\n"
@@ -238,6 +249,7 @@ int main(int argc, char* argv[]) {
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     if (args.first() == QLatin1String("export")) return RunExportCommand(args);
     if (args.first() == QLatin1String("import")) return RunImportCommand(args);
+    if (IsServerCommand(args)) return RunServerCommand(args);
     Options options;
     QString error;
     if (!ParseOptions(args, options, error)) return Fail(error);

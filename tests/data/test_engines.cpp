@@ -2,11 +2,14 @@
 // the status texts, bound values, equality that ignores letter case, dates, transactions that
 // keep nothing of a failure, the tally; two clients racing; a server that stops mid-action.
 
+#include <libpq-fe.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 
 #include "data/connection.h"
@@ -14,9 +17,11 @@
 #include "data/engine.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
+#include "data/schema.h"
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
+#include "shared/passwords.h"
 
 using data::IsFailure;
 using data::RunQuery;
@@ -57,9 +62,18 @@ char AddClassUnlessTaken(const QString& number, const QString& name) {
     return transaction.Commit(status) ? 'A' : 'F';
 }
 
+// Both desks start each round together: each leaves a mark and waits for the other's.
+bool MeetAt(const QString& folder, int desk, int round) {
+    QFile mark(QString("%1/%2-%3").arg(folder).arg(desk).arg(round));
+    if (!mark.open(QIODevice::WriteOnly)) return false;
+    const QString other = QString("%1/%2-%3").arg(folder).arg(1 - desk).arg(round);
+    for (int wait = 0; wait < 100000 && !QFile::exists(other); ++wait) QThread::usleep(100);
+    return QFile::exists(other);
+}
+
 // One desk of the race, in a process of its own: every round the add of the same class by
 // both desks, and a modify (desk 0) against a delete (desk 1) of that round's score.
-int RunDesk(const QString& target, int desk) {
+int RunDesk(const QString& target, const QString& meetings, int desk) {
     fixture::UseTemporaryEnvironment();
     if (target.startsWith("file:"))
         data::SetDataFolder(target.mid(5));
@@ -67,6 +81,7 @@ int RunDesk(const QString& target, int desk) {
         data::SetDatabaseServer(target.mid(7));
     QString outcomes;
     for (int round = 0; round < kRounds; ++round) {
+        if (!MeetAt(meetings, desk, round)) return 2;
         outcomes +=
             QLatin1Char(AddClassUnlessTaken(QString("R%1").arg(round), QString::number(desk)));
         const QString score = QString("S%1").arg(round);
@@ -82,6 +97,66 @@ int RunDesk(const QString& target, int desk) {
     }
     std::fputs(outcomes.toLatin1().constData(), stdout);
     return 0;
+}
+
+// Every row of every table as the data layer reads it, in one order whatever the engine.
+QList<QStringList> EveryRow() {
+    QList<QStringList> rows;
+    for (const data::TableShape& table : data::Tables()) {
+        QString status;
+        auto read = RunQuery(
+            QString("select * from %1 order by %2").arg(table.name, table.columns.join(", ")), {},
+            status);
+        if (!read) qFatal("cannot read %s: %s", table.name, qPrintable(status));
+        for (; !read->AtEnd(); read->MoveNext()) {
+            QStringList row{table.name};
+            for (int c = 0; c < read->FieldCount(); ++c)
+                row << (read->Fields(c).IsNull() ? "<null>" : read->Fields(c).Text());
+            rows << row;
+        }
+    }
+    return rows;
+}
+
+struct AdminRun {
+    int exitCode;
+    QString output;
+};
+
+AdminRun Admin(const QStringList& args, const QString& home, const QByteArray& input = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    process.setProcessEnvironment(env);
+    process.start(QUILLON_ADMIN, args);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+// An empty schema of its own on the test server; the connection string that reaches it.
+QString EmptyServerSchema(const QString& name) {
+    PGconn* conn = PQconnectdb(fixture::TestServer().toUtf8().constData());
+    PQclear(PQexec(conn, "SET client_min_messages = warning"));
+    PQclear(PQexec(conn, QString("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1")
+                             .arg(name)
+                             .toUtf8()
+                             .constData()));
+    PQfinish(conn);
+    return fixture::TestServer() + QString(" options='-c search_path=%1'").arg(name);
+}
+
+// Runs scripts/test-server quietly; its exit code.
+int TestServerScript(const QStringList& args) {
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QUILLON_TEST_SERVER_SCRIPT, args);
+    script.waitForFinished(120000);
+    return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
 }
 
 }  // namespace
@@ -351,10 +426,11 @@ class TestEngines : public QObject {
                     {QString("S%1").arg(round)});
         const QString target =
             db.server().isEmpty() ? "file:" + db.folder() : "server:" + db.server();
+        QTemporaryDir meetings;
         QProcess desks[2];
         for (int desk = 0; desk < 2; ++desk)
             desks[desk].start(QCoreApplication::applicationFilePath(),
-                              {kChildFlag, target, QString::number(desk)});
+                              {kChildFlag, target, meetings.path(), QString::number(desk)});
         QString outcomes[2];
         for (int desk = 0; desk < 2; ++desk) {
             QVERIFY(desks[desk].waitForFinished(120000));
@@ -382,8 +458,7 @@ class TestEngines : public QObject {
     void serverStoppedMidAction() {
         if (!fixture::OnServer()) QSKIP("the file has no server to stop");
         QTemporaryDir state;
-        const QString script = QUILLON_TEST_SERVER_SCRIPT;
-        QCOMPARE(QProcess::execute(script, {"start", state.path()}), 0);
+        QCOMPARE(TestServerScript({"start", state.path()}), 0);
         QFile conninfo(state.path() + "/conninfo");
         QVERIFY(conninfo.open(QIODevice::ReadOnly));
         {
@@ -395,7 +470,7 @@ class TestEngines : public QObject {
                 auto found = RunQuery(kFindClass, {"C1"}, status);
                 QVERIFY2(found && found->AtEnd(), qPrintable(status));
                 RunQuery("delete from class_Form where class_NO=?", {"C0"}, status);
-                QCOMPARE(QProcess::execute(script, {"halt", state.path()}), 0);
+                QCOMPARE(TestServerScript({"halt", state.path()}), 0);
                 QVERIFY(!Append("class_Form", {"C1", "一班", "王", ""}, status));
                 QVERIFY2(data::IsUnreachable(status), qPrintable(status));
                 QVERIFY(!transaction.Commit(status));
@@ -404,14 +479,84 @@ class TestEngines : public QObject {
             // While it is away every statement fails alike.
             QVERIFY(!RunQuery("select * from class_Form", {}, status));
             QVERIFY2(data::IsUnreachable(status), qPrintable(status));
-            QCOMPARE(QProcess::execute(script, {"resume", state.path()}), 0);
+            QCOMPARE(TestServerScript({"resume", state.path()}), 0);
             auto rows = RunQuery("select * from class_Form", {}, status);
             QVERIFY2(rows, qPrintable(status));
             QCOMPARE(status, "查询到0 条记录 ");
             QVERIFY(Append("class_Form", {"C1", "一班", "王", ""}, status));
             QCOMPARE(db.Value("select count(*) from class_Form"), "1");
         }
-        QCOMPARE(QProcess::execute(script, {"stop", state.path()}), 0);
+        QCOMPARE(TestServerScript({"stop", state.path()}), 0);
+    }
+
+    // A school's file to a server and back: every row of every table, in every column, with
+    // the texts a copy could spoil (tabs, line breaks, backslashes, empty against null).
+    void copyBothWaysGivesEqualTables() {
+        if (!fixture::OnServer()) QSKIP("a copy needs the test server");
+        fixture::TempDatabase school;
+        school.Exec(
+            "insert into class_Form values ('C1', '一班\t\"甲\"', '王\\老师', NULL), "
+            "('C2', '', 'a\r\nb', 'it''s')");
+        school.Exec(
+            "insert into student_Form values ('S1', '张三', '男', '2005-01-02', 'C1', "
+            "NULL, '2020-09-01', '北京\n东城', '')");
+        school.Exec("insert into course_Form values ('数学', NULL)");
+        school.Exec("insert into class_Cour values ('C1', '数学')");
+        school.Exec("insert into score_Form values ('K1', '2024', 'C1', 'S1', '数学', '85.5')");
+        school.Exec("insert into prize_Form values ('三好学生', '')");
+        school.Exec("insert into prize_Stud values ('P1', 'S1', '2024-06-01', '三好学生')");
+        const QList<QStringList> before = EveryRow();
+        QCOMPARE(before.size(), 9);
+
+        QTemporaryDir home;
+        const QString server =
+            EmptyServerSchema(QString("copy%1").arg(QCoreApplication::applicationPid()));
+        AdminRun run =
+            Admin({"copy", "--from-file", school.folder(), "--to-server", server}, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QVERIFY2(run.output.contains("student_Form 1"), qPrintable(run.output));
+        // A second copy into the same database would mix two schools: refused.
+        run = Admin({"copy", "--from-file", school.folder(), "--to-server", server}, home.path());
+        QVERIFY2(run.exitCode != 0, qPrintable(run.output));
+
+        const QString back = home.path() + "/back";
+        run = Admin({"copy", "--from-server", server, "--to-file", back}, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+
+        QVERIFY(data::SetDatabaseServer(server));
+        const QList<QStringList> onServer = EveryRow();
+        QVERIFY(data::SetDatabaseServer({}));
+        data::CloseServerConnections();
+        data::SetDataFolder(back);
+        const QList<QStringList> after = EveryRow();
+        data::SetDataFolder(school.folder());
+        QCOMPARE(onServer, before);
+        QCOMPARE(after, before);
+        // The signed-in account came along too, and the program signs in with it.
+        QCOMPARE(after.first().value(1), QString(fixture::kUser));
+    }
+
+    void initMakesTheSchemaOnAServer() {
+        if (!fixture::OnServer()) QSKIP("init --server needs the test server");
+        QTemporaryDir home;
+        const QString server =
+            EmptyServerSchema(QString("init%1").arg(QCoreApplication::applicationPid()));
+        AdminRun run = Admin({"init", "--server", server, "--user", " 教务 ", "--password-stdin"},
+                             home.path(), "pass word\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        // A database that holds the tables is left as it is.
+        run = Admin({"init", "--server", server, "--user", "x", "--password-stdin"}, home.path(),
+                    "pw\n");
+        QVERIFY2(run.exitCode != 0, qPrintable(run.output));
+        QVERIFY(data::SetDatabaseServer(server));
+        QString status;
+        auto users = RunQuery("select * from user_Form where user_ID=?", {"教务"}, status);
+        QVERIFY2(users && !users->AtEnd(), qPrintable(status));
+        QVERIFY(shared::VerifyPassword("pass word", users->Fields("user_PWD").Text()));
+        users.reset();
+        RunQuery("select * from user_Form", {}, status);
+        QVERIFY(data::SetDatabaseServer({}));
+        QCOMPARE(status, "查询到1 条记录 ");
     }
 
     void connectionTextNamesTheServer() {
@@ -426,8 +571,9 @@ class TestEngines : public QObject {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], kChildFlag) == 0)
-        return RunDesk(QString::fromUtf8(argv[2]), QString::fromLatin1(argv[3]).toInt());
+    if (argc == 5 && qstrcmp(argv[1], kChildFlag) == 0)
+        return RunDesk(QString::fromUtf8(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       QString::fromLatin1(argv[4]).toInt());
     TestEngines test;
     return QTest::qExec(&test, argc, argv);
 }

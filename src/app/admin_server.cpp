@@ -1,0 +1,162 @@
+// quillon-admin's server commands: a school's database made on a PostgreSQL server, and a
+// school moved from its file to a server and back.
+
+#include "admin_server.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <iostream>
+#include <string>
+
+#include "data/connection.h"
+#include "data/server.h"
+#include "shared/newdatabase.h"
+#include "shared/passwords.h"
+
+namespace {
+
+constexpr auto kNoServer = "--server needs a connection string (host=... dbname=... user=...)";
+constexpr auto kCopyUsage =
+    "copy needs --from-file DIR --to-server CONN or --from-server CONN --to-file DIR";
+
+struct ServerOptions {
+    QString command;
+    QString server;
+    QString owner;
+    QString user;
+    bool userGiven = false;
+    bool passwordStdin = false;
+    QString fromFile;
+    QString toFile;
+    QString fromServer;
+    QString toServer;
+};
+
+int Fail(const QString& message) {
+    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
+    return 1;
+}
+
+bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
+    options.command = args.value(0);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        QString* value = nullptr;
+        if (arg == QLatin1String("--server")) value = &options.server;
+        if (arg == QLatin1String("--owner")) value = &options.owner;
+        if (arg == QLatin1String("--user")) value = &options.user;
+        if (arg == QLatin1String("--from-file")) value = &options.fromFile;
+        if (arg == QLatin1String("--to-file")) value = &options.toFile;
+        if (arg == QLatin1String("--from-server")) value = &options.fromServer;
+        if (arg == QLatin1String("--to-server")) value = &options.toServer;
+        if (value && hasValue) {
+            *value = args.at(++i);
+            if (value == &options.user) options.userGiven = true;
+        } else if (arg == QLatin1String("--password-stdin")) {
+            options.passwordStdin = true;
+        } else {
+            error = QStringLiteral("unknown or incomplete option %1 (see --help)").arg(arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ReadLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+}
+
+QString AskSecret(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    termios old{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const QString secret = ReadLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::cerr << "\n";
+    }
+    return secret;
+}
+
+int InitServer(const ServerOptions& options) {
+    if (options.server.isEmpty()) return Fail(QString::fromLatin1(kNoServer));
+    QString name = options.user;
+    if (!options.userGiven) {
+        std::cerr << "User name: " << std::flush;
+        name = ReadLine();
+    }
+    QString password;
+    QString confirmation;
+    if (options.passwordStdin) {
+        password = confirmation = ReadLine();
+    } else {
+        password = AskSecret("Password: ");
+        confirmation = AskSecret("Password again: ");
+    }
+    switch (shared::CheckFirstAccount(name, password, confirmation)) {
+        case shared::AccountProblem::EmptyName:
+            return Fail(QStringLiteral("the user name is empty"));
+        case shared::AccountProblem::NameTooLong:
+            return Fail(QStringLiteral("the user name has more than %1 characters")
+                            .arg(shared::kUserNameWidth));
+        case shared::AccountProblem::EmptyPassword:
+            return Fail(QStringLiteral("the password is empty"));
+        case shared::AccountProblem::PasswordsDiffer:
+            return Fail(QStringLiteral("the two passwords differ"));
+        case shared::AccountProblem::None:
+            break;
+    }
+    QString error;
+    if (!data::CreateServerDatabase(options.server, options.owner, name.trimmed(),
+                                    shared::HashPassword(password), error))
+        return Fail(error);
+    std::cout << "Created the tables on the server.\n";
+    return 0;
+}
+
+int Copy(const ServerOptions& options) {
+    QString counts;
+    QString error;
+    if (!options.fromFile.isEmpty() && !options.toServer.isEmpty() &&
+        options.fromServer.isEmpty() && options.toFile.isEmpty()) {
+        const QString file = data::DatabaseFileIn(options.fromFile);
+        if (!data::CopyFileToServer(file, options.toServer, counts, error)) return Fail(error);
+    } else if (!options.fromServer.isEmpty() && !options.toFile.isEmpty() &&
+               options.fromFile.isEmpty() && options.toServer.isEmpty()) {
+        const QString file = data::DatabaseFileIn(options.toFile);
+        if (QFileInfo::exists(file))
+            return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
+        if (!data::CopyServerToFile(options.fromServer, file, counts, error)) return Fail(error);
+    } else {
+        return Fail(QString::fromLatin1(kCopyUsage));
+    }
+    std::cout << "Copied, rows per table:\n" << counts.toStdString() << "\n";
+    return 0;
+}
+
+}  // namespace
+
+bool IsServerCommand(const QStringList& args) {
+    if (args.value(0) == QLatin1String("copy")) return true;
+    return args.value(0) == QLatin1String("init") && args.contains(QLatin1String("--server"));
+}
+
+int RunServerCommand(const QStringList& args) {
+    ServerOptions options;
+    QString error;
+    if (!Parse(args, options, error)) return Fail(error);
+    if (options.command == QLatin1String("init")) return InitServer(options);
+    if (options.command == QLatin1String("copy")) return Copy(options);
+    return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));
+}
