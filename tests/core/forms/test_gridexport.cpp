@@ -1,0 +1,83 @@
+// A long export from a grid: the progress dialog shows, its cancel button stops the export
+// and leaves no file and no message; left alone, the export completes and says so.
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/forms/grid.h"
+#include "core/forms/gridexport.h"
+#include "core/forms/messagebox.h"
+#include "exchange/readback.h"
+
+Q_DECLARE_METATYPE(forms::GridFile)
+
+class TestGridExport : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void longExport_data() {
+        QTest::addColumn<forms::GridFile>("kind");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("csv, cancelled") << forms::GridFile::Csv << true;
+        QTest::newRow("xlsx, cancelled") << forms::GridFile::Excel << true;
+        QTest::newRow("csv, completed") << forms::GridFile::Csv << false;
+    }
+
+    void longExport() {
+        QFETCH(forms::GridFile, kind);
+        QFETCH(bool, cancel);
+        constexpr int kRows = 30000;
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("成绩"));
+        auto* grid = new forms::FlexGrid(&window);
+        grid->setCols(2);
+        grid->setRows(1);
+        grid->setTextMatrix(0, 0, QStringLiteral("学号"));
+        grid->setTextMatrix(0, 1, QStringLiteral("分数"));
+        grid->beginFill();
+        for (int i = 0; i < kRows; ++i)
+            grid->addRow(
+                {QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')), QStringLiteral("90")});
+        grid->endFill();
+        window.show();
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("long"));
+        forms::SaveFileAnswer answer(file);
+        forms::MessageRecorder recorder;
+        // While the export runs, the progress dialog's events run: look for it there.
+        bool seen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch, [&] {
+            auto* progress = grid->findChild<QProgressDialog*>();
+            if (!progress || !progress->isVisible()) return;
+            seen = true;
+            if (cancel) QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start(0);
+        forms::ExportGrid(grid, kind);
+        watch.stop();
+
+        QVERIFY(seen);
+        const QString written = file + (kind == forms::GridFile::Excel ? QStringLiteral(".xlsx")
+                                                                       : QStringLiteral(".csv"));
+        if (cancel) {
+            QVERIFY(recorder.entries().isEmpty());
+            QVERIFY(readback::FolderEntries(dir.path()).isEmpty());
+        } else {
+            QCOMPARE(recorder.entries().size(), qsizetype(1));
+            QCOMPARE(recorder.entries().first().text, QStringLiteral("已导出 %1 行到 %2")
+                                                          .arg(kRows)
+                                                          .arg(QDir::toNativeSeparators(written)));
+            QCOMPARE(readback::ReadCsv(written).rows.size(), qsizetype(kRows + 1));
+        }
+    }
+};
+
+QTEST_MAIN(TestGridExport)
+#include "test_gridexport.moc"
