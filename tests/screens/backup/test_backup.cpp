@@ -1,0 +1,257 @@
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "core/main/frmMain.h"
+#include "core/startup.h"
+#include "data/backup.h"
+#include "data/connection.h"
+#include "fixture/screentest.h"
+#include "menu/commands.h"
+#include "menu/screens.h"
+
+using fixture::Msg;
+
+namespace {
+
+// Does `answer` to the top-level window named `name` as soon as it shows (a file dialog, the
+// restore's question), from inside the window's own event loop. An answer never needed goes
+// with its owner at the end of the test.
+QObject* g_answers = nullptr;
+
+void Answer(const QString& name, std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(g_answers);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() != name || !widget->isVisible()) continue;
+            timer->stop();
+            timer->deleteLater();
+            answer(widget);
+            return;
+        }
+    });
+    timer->start(10);
+}
+
+void ChooseFile(const QString& dialogName, const QString& file, QString* offered = nullptr,
+                QString* folder = nullptr) {
+    Answer(dialogName, [=](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        if (offered) *offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        if (folder) *folder = dialog->directory().absolutePath();
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+QString Label(QWidget* dialog, const QString& name) {
+    return fixture::Find<QLabel>(dialog, name)->text();
+}
+
+}  // namespace
+
+class TestBackup : public fixture::ScreenTest {
+    Q_OBJECT
+
+    std::unique_ptr<core::frmMain> main_;
+
+    void SetUp() override {
+        g_answers = new QObject;
+        db_->Exec("insert into class_Form values ('C1', '一班', '王明', '')");
+        main_ = std::make_unique<core::frmMain>(menu::Screens(), menu::DataCommands());
+        if (!fixture::ShowActive(main_.get())) qFatal("the main window did not become active");
+    }
+    void TearDown() override {
+        main_.reset();
+        delete g_answers;
+        g_answers = nullptr;
+    }
+
+    void Trigger(const char* item) {
+        fixture::Find<QAction>(main_.get(), QString::fromLatin1(item))->trigger();
+    }
+
+    QStringList Classes() const {
+        QStringList classes;
+        for (const QStringList& row : db_->Rows("select class_NO from class_Form order by 1"))
+            classes << row.first();
+        return classes;
+    }
+
+    // A snapshot of the database as it stands now, among the automatic ones.
+    QString SnapshotInBackups() {
+        const QString file = data::BackupsFolder() + "/Status-20260301-080000.db";
+        const data::BackupResult result = data::SnapshotDatabase(file);
+        if (!result.ok()) qFatal("no snapshot: %s", qPrintable(result.detail));
+        return file;
+    }
+
+    QStringList RestoreSnapshots() const {
+        return QDir(data::BackupsFolder()).entryList({"*-restore.db"}, QDir::Files);
+    }
+
+  private Q_SLOTS:
+    void theDataMenuBeginsWithBackupAndRestore() {
+        const QList<QAction*> items =
+            fixture::Find<QAction>(main_.get(), "dataMenu")->menu()->actions();
+        QVERIFY(items.size() >= 2);
+        QCOMPARE(items.at(0)->text(), "备份数据库...");
+        QCOMPARE(items.at(0)->objectName(), "backupMenu");
+        QCOMPARE(items.at(1)->text(), "恢复数据库...");
+        QCOMPARE(items.at(1)->objectName(), "restoreMenu");
+    }
+
+    void aBackupIsWrittenWhereTheOperatorSaysAndChecked() {
+        db_->Exec("insert into prize_Stud values ('P1', 'S1', '2006-01-01', '三好学生')");
+        const QString target = db_->folder() + "/copy.db";
+        QString offered;
+        ChooseFile("backupFileDialog", target, &offered);
+        Trigger("backupMenu");
+        QCOMPARE(offered, "学籍备份-" + QDate::currentDate().toString("yyyyMMdd") + ".db");
+        QCOMPARE(recorder_->entries(), fixture::Messages{Msg("备份完成，已检查无误。\n" + target +
+                                                                 "\n班级 1，学生 0，成绩 0，奖惩 1",
+                                                             "提示")});
+        QVERIFY(data::CheckDatabaseFile(target, data::DatabasePassword()).ok());
+        QCOMPARE(QFile::permissions(target) & 0x0077, QFileDevice::Permissions());
+    }
+
+    void aBackupThatCannotBeWrittenIsToldOnce() {
+        const QString blocker = db_->folder() + "/afile";
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ChooseFile("backupFileDialog", blocker + "/copy.db");
+        Trigger("backupMenu");
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().first().title, "警告");
+        QVERIFY(recorder_->entries().first().text.startsWith("备份没有完成：无法写入所选位置。"));
+        QVERIFY(!QFile::exists(blocker + "/copy.db"));
+    }
+
+    void aRestoreShowsBothFilesThenReplacesTheDatabaseAndClosesTheScreens() {
+        const QString chosen = SnapshotInBackups();
+        db_->Exec("insert into class_Form values ('C2', '二班', '', '')");
+        db_->Exec("insert into score_Form values ('K1', '2006-1', 'C2', 'S1', '数学', '90')");
+        Trigger("claiMenu");
+        QVERIFY(main_->OpenScreen("claiMenu"));
+
+        QString folder;
+        ChooseFile("restoreFileDialog", chosen, nullptr, &folder);
+        QStringList chosenColumn;
+        QStringList currentColumn;
+        Answer("restoreConfirm", [&](QWidget* dialog) {
+            for (int row = 0; row < 5; ++row) {
+                chosenColumn << Label(dialog, QString("lblChosen(%1)").arg(row));
+                currentColumn << Label(dialog, QString("lblCurrent(%1)").arg(row));
+            }
+            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdRestore"));
+        });
+        Trigger("restoreMenu");
+
+        QCOMPARE(folder, data::BackupsFolder());
+        QCOMPARE(chosenColumn,
+                 (QStringList{QFileInfo(chosen).lastModified().toString("yyyy-MM-dd HH:mm"), "1",
+                              "0", "0", "0"}));
+        QCOMPARE(currentColumn.mid(1), (QStringList{"2", "0", "1", "0"}));
+        QCOMPARE(RestoreSnapshots().size(), 1);
+        const QString replaced = data::BackupsFolder() + "/" + RestoreSnapshots().first();
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{
+                     Msg("数据库已恢复。\n恢复前的数据库已备份为：\n" + replaced, "提示")});
+        QCOMPARE(Classes(), QStringList{"C1"});
+        QTRY_VERIFY(!main_->OpenScreen("claiMenu"));
+        // The account is in the restored file: the operator stays signed in.
+        QVERIFY(!main_->SignedOut());
+        QVERIFY(main_->isVisible());
+    }
+
+    void aRestoreCancelledAtTheQuestionChangesNothing() {
+        const QString chosen = SnapshotInBackups();
+        db_->Exec("insert into class_Form values ('C2', '二班', '', '')");
+        Trigger("claiMenu");
+        ChooseFile("restoreFileDialog", chosen);
+        Answer("restoreConfirm", [](QWidget* dialog) {
+            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdCancel"));
+        });
+        Trigger("restoreMenu");
+        QVERIFY(recorder_->entries().isEmpty());
+        QCOMPARE(Classes(), (QStringList{"C1", "C2"}));
+        QVERIFY(RestoreSnapshots().isEmpty());
+        QVERIFY(main_->OpenScreen("claiMenu"));
+    }
+
+    void aBadFileIsRefusedBeforeAnyQuestion() {
+        const QString bad = db_->folder() + "/classes.csv";
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("班号,班名\nC9,九班\n");
+        file.close();
+        Trigger("claiMenu");
+        ChooseFile("restoreFileDialog", bad);
+        bool asked = false;
+        Answer("restoreConfirm", [&asked](QWidget* dialog) {
+            asked = true;
+            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdCancel"));
+        });
+        Trigger("restoreMenu");
+        QVERIFY(!asked);
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{Msg("所选文件不是数据库文件。\n数据库没有改动。", "警告")});
+        QCOMPARE(Classes(), QStringList{"C1"});
+        QVERIFY(main_->OpenScreen("claiMenu"));
+    }
+
+    void aRestoredFileWithoutTheAccountSignsTheOperatorOut() {
+        db_->Exec("update user_Form set user_ID='教务'");
+        const QString chosen = SnapshotInBackups();
+        db_->Exec("update user_Form set user_ID='admin'");
+        ChooseFile("restoreFileDialog", chosen);
+        Answer("restoreConfirm", [](QWidget* dialog) {
+            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdRestore"));
+        });
+        Trigger("restoreMenu");
+        QCOMPARE(recorder_->entries().size(), 1);
+        QCOMPARE(recorder_->entries().first().title, "提示");
+        QVERIFY(main_->SignedOut());
+        QVERIFY(!main_->isVisible());
+    }
+
+    void theFirstSignInOfTheDayLeavesASnapshot_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("the folder can be written") << false;
+        QTest::newRow("a file stands where the folder goes") << true;
+    }
+    void theFirstSignInOfTheDayLeavesASnapshot() {
+        QFETCH(bool, blocked);
+        const QString folder = data::BackupsFolder();
+        if (blocked) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        core::TakeDailyBackup();
+        core::TakeDailyBackup();
+        if (blocked) {
+            QCOMPARE(recorder_->entries().size(), 2);
+            QCOMPARE(recorder_->entries().first().title, "警告");
+            QVERIFY(recorder_->entries().first().text.startsWith(
+                "今天的自动备份没有完成，请用“数据”菜单备份数据库。"));
+        } else {
+            QVERIFY(recorder_->entries().isEmpty());
+            const QStringList taken = QDir(folder).entryList(QDir::Files);
+            QCOMPARE(taken.size(), 1);
+            QVERIFY(taken.first().startsWith("Status-" + QDate::currentDate().toString("yyyyMMdd") +
+                                             "-"));
+        }
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"
