@@ -14,6 +14,7 @@
 #include "admin_backup.h"
 #include "admin_export.h"
 #include "admin_import.h"
+#include "admin_history.h"
 #include "admin_server.h"
 #include "base/characters.h"
 #include "data/connection.h"
@@ -49,6 +50,9 @@ constexpr auto kHelp =
     "      write them in one transaction after a snapshot. A row whose key exists is skipped\n"
     "      (--update: updated). The report goes to standard output; the exit code is 1 when a\n"
     "      row was refused, and then nothing is written unless --skip-refused.\n"
+    "  history --prune-before YYYY-MM-DD [--data-dir DIR]\n"
+    "      Remove the changes made before that day from the change history, after a\n"
+    "      snapshot of the whole database beside it; says how many were removed.\n"
     "  init --server CONN [--owner ROLE] [--user NAME] [--password-stdin]\n"
     "      Create the tables and a first operator account on an empty PostgreSQL database.\n"
     "      CONN is a libpq connection string or service (\"host=... dbname=... user=...\",\n"
@@ -249,6 +253,7 @@ int main(int argc, char* argv[]) {
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     if (args.first() == QLatin1String("export")) return RunExportCommand(args);
     if (args.first() == QLatin1String("import")) return RunImportCommand(args);
+    if (args.first() == QLatin1String("history")) return RunHistoryCommand(args.mid(1));
     if (IsServerCommand(args)) return RunServerCommand(args);
     Options options;
     QString error;

@@ -1,16 +1,16 @@
 #include "data/history.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 
+#include "base/text.h"
 #include "data/connection.h"
+#include "data/dates.h"
 #include "data/detail.h"
 #include "data/schema.h"
 
@@ -217,30 +217,6 @@ QString Display(const QJsonValue& value) {
     return value.toVariant().toString();
 }
 
-bool Snapshot(sqlite3* source, const QString& file, QString& error) {
-    if (QFileInfo::exists(file)) {
-        error = QStringLiteral("the snapshot file %1 already exists").arg(file);
-        return false;
-    }
-    const mode_t previous = ::umask(077);
-    sqlite3* target = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &target,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    ::umask(previous);
-    bool ok = rc == SQLITE_OK;
-    if (ok) {
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        if (backup) sqlite3_backup_finish(backup);
-        if (!ok) error = QString::fromUtf8(sqlite3_errmsg(target));
-    } else {
-        error = QString::fromUtf8(target ? sqlite3_errmsg(target) : "out of memory");
-    }
-    sqlite3_close_v2(target);
-    if (!ok) QFile::remove(file);
-    return ok;
-}
-
 }  // namespace
 
 QString& CurrentOperator() {
@@ -306,32 +282,30 @@ QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
     return values;
 }
 
-bool PruneHistory(const QString& day, const QString& snapshotFile, qint64& removed,
-                  QString& error) {
+bool PruneHistory(const QString& day, qint64& removed, QString& error) {
     removed = 0;
+    // Whatever is written while the caller's snapshot is taken is written today, and so is
+    // never among the changes removed.
+    const QDate first = QDate::fromString(day, base::Text(kDateFormat));
+    if (!first.isValid() || first > QDate::currentDate()) {
+        error = QStringLiteral("%1 is not a day up to today").arg(day);
+        return false;
+    }
     std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
     if (!connection) return false;
     sqlite3* db = connection->handle();
-    // The snapshot and the removal see the same file: both run in one transaction, which
-    // fails (and removes nothing) when another desk writes in between.
-    if (!connection->Exec("BEGIN", error)) return false;
     PreparedStatement stmt;
-    bool ok = connection->Exec("SELECT count(*) FROM history_Form", error) &&
-              Snapshot(db, snapshotFile, error) &&
-              stmt.Prepare(
-                  db, QStringLiteral("delete from %1 where history_Time < ?").arg(Table()).toUtf8(),
-                  error) &&
-              stmt.BindTexts({day}, error);
-    if (ok && sqlite3_step(stmt.get()) != SQLITE_DONE) {
+    if (!stmt.Prepare(db,
+                      QStringLiteral("delete from %1 where history_Time < ?").arg(Table()).toUtf8(),
+                      error) ||
+        !stmt.BindTexts({first.toString(base::Text(kDateFormat))}, error))
+        return false;
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
-        ok = false;
+        return false;
     }
-    if (ok) removed = sqlite3_changes64(db);
-    if (ok && connection->Exec("COMMIT", error)) return true;
-    QString ignored;
-    connection->Exec("ROLLBACK", ignored);
-    removed = 0;
-    return false;
+    removed = sqlite3_changes64(db);
+    return true;
 }
 
 }  // namespace data

@@ -61,9 +61,9 @@ struct HistoryValue {
 QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
                                   const QString& newJson);
 
-// Removes every change made before `day` (yyyy-mm-dd) from the database the connection text
-// names, after copying the whole file to `snapshotFile` (made owner-only; an existing file is
-// never replaced). `removed` tells how many went.
-bool PruneHistory(const QString& day, const QString& snapshotFile, qint64& removed, QString& error);
+// Removes every change made before `day` (yyyy-mm-dd, today at the latest) from the
+// database, in one statement; `removed` tells how many went. The caller takes the snapshot
+// first: nothing written meanwhile is older than today.
+bool PruneHistory(const QString& day, qint64& removed, QString& error);
 
 }  // namespace data

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/main/frmMain.h"
 #include "screens/backup/databasebackup.h"
+#include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"
 
 namespace menu {
@@ -23,9 +24,12 @@ void Restore(core::frmMain& main) {
     if (!screens::SignedInAccountRemains()) main.SignOut();
 }
 
+constexpr auto kHistoryCaption = "变更记录...";
+
 }  // namespace
 
 core::CommandList DataCommands() {
+    screens::frmhist::LeadHereFromTheRecords();
     return {
         {QStringLiteral("backupMenu"), base::Text(kBackupCaption),
          [](core::frmMain& main) { screens::BackUpDatabase(&main); }},
@@ -43,6 +47,8 @@ core::CommandList DataCommands() {
              screens::frmimport::Open(main.Workspace(),
                                       {imports::Kind::Classes, imports::Kind::Courses});
          }},
+        {QStringLiteral("historyMenu"), base::Text(kHistoryCaption),
+         [](core::frmMain& main) { screens::frmhist::Open(main.Workspace()); }},
     };
 }
 

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -339,9 +341,10 @@ class TestHistory : public QObject {
     void lookupsUseAnIndex_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("index");
-        QTest::newRow("one student's history")
-            << "select * from history_Form where history_Stu=? order by rowid desc"
-            << "history_Form_history_Stu";
+        QTest::newRow("one student's history") << "select * from history_Form where history_Stu=? "
+                                                  "order by history_Time desc, rowid desc "
+                                                  "limit 501"
+                                               << "history_Form_history_Stu";
         QTest::newRow("a modify's other half")
             << "select max(rowid) from history_Form where history_Table=? and history_Key=? and "
                "history_Change=? and history_New is null"
@@ -359,7 +362,8 @@ class TestHistory : public QObject {
                  qPrintable(plan.value(0).join(' ')));
     }
 
-    // Pruning keeps a snapshot of everything first, then removes only the older changes.
+    // Pruning removes only the changes older than the day, and never a day to come: what is
+    // written while the snapshot is taken must not be removed unseen.
     void pruneRemovesOnlyOlderChanges() {
         fixture::TempDatabase db;
         db.Exec("delete from history_Form");
@@ -369,14 +373,42 @@ class TestHistory : public QObject {
                 "insert into history_Form (history_Time, history_Table, history_Key) values "
                 "(?, 'class_Form', 'C1')",
                 {day});
-        const QString snapshot = db.folder() + "/snapshot.db";
         qint64 removed = -1;
         QString error;
-        QVERIFY2(data::PruneHistory("2024-02-01", snapshot, removed, error), qPrintable(error));
+        QVERIFY2(data::PruneHistory("2024-02-01", removed, error), qPrintable(error));
         QCOMPARE(removed, qint64(1));
         QCOMPARE(db.Value("select group_concat(substr(history_Time, 1, 7)) from history_Form"),
                  "2024-02,2024-03");
+        const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
+        QVERIFY(!data::PruneHistory(tomorrow, removed, error));
+        QCOMPARE(db.Value("select count(*) from history_Form"), "2");
+    }
+
+    // The admin tool snapshots the whole file first, then prunes and says how many went.
+    void theAdminToolSnapshotsThenPrunes() {
+        fixture::TempDatabase db;
+        db.Exec("delete from history_Form");
+        for (const char* day :
+             {"2024-01-01 08:00:00", "2024-01-02 08:00:00", "2024-03-01 08:00:00"})
+            db.Exec(
+                "insert into history_Form (history_Time, history_Table, history_Key) values "
+                "(?, 'class_Form', 'C1')",
+                {day});
+        QProcess admin;
+        admin.start(QStringLiteral(QUILLON_ADMIN),
+                    {"history", "--prune-before", "2024-02-01", "--data-dir", db.folder()});
+        QVERIFY(admin.waitForFinished(30000));
+        const QString output = QString::fromUtf8(admin.readAll() + admin.readAllStandardError());
+        QCOMPARE(admin.exitCode(), 0);
+        QVERIFY2(output.startsWith("Removed 2 changes made before 2024-02-01."),
+                 qPrintable(output));
+        QCOMPARE(db.Value("select count(*) from history_Form"), "1");
+        const QStringList snapshots =
+            QDir(db.folder() + "/Data/Backups").entryList({"*-prune.db"}, QDir::Files);
+        QCOMPARE(snapshots.size(), 1);
+        QVERIFY(output.contains(snapshots.first()));
         sqlite3* copy = nullptr;
+        const QString snapshot = db.folder() + "/Data/Backups/" + snapshots.first();
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(snapshot), &copy, SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
@@ -385,11 +417,12 @@ class TestHistory : public QObject {
         QCOMPARE(sqlite3_column_int(stmt, 0), 3);
         sqlite3_finalize(stmt);
         sqlite3_close_v2(copy);
-        QCOMPARE(QFile::permissions(snapshot) & (QFile::ReadGroup | QFile::ReadOther),
-                 QFile::Permissions());
-        // An existing snapshot is never replaced, and nothing is removed then.
-        QVERIFY(!data::PruneHistory("2025-01-01", snapshot, removed, error));
-        QCOMPARE(db.Value("select count(*) from history_Form"), "2");
+
+        admin.start(QStringLiteral(QUILLON_ADMIN),
+                    {"history", "--prune-before", "2024-02-30", "--data-dir", db.folder()});
+        QVERIFY(admin.waitForFinished(30000));
+        QCOMPARE(admin.exitCode(), 1);
+        QCOMPARE(db.Value("select count(*) from history_Form"), "1");
     }
 };
 

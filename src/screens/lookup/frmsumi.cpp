@@ -15,6 +15,7 @@
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "screens/support/fills.h"
+#include "screens/support/links.h"
 #include "shared/text.h"
 
 namespace screens {
@@ -53,6 +54,11 @@ frmsumi::frmsumi(QWidget* parent)
                       support::FailureWarnings::Silent) {
     BuildControls();
     On(Text1[0], &forms::TextBox::changed, [this] { LookUpStudent(); });
+    // One key to the change history of the student shown.
+    auto* history = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    history->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(history, &QShortcut::activated, this,
+            [this] { support::ShowStudentHistory(this, shared::TrimBlanks(Text1[0]->text())); });
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setContext(Qt::WidgetWithChildrenShortcut);
     connect(print, &QShortcut::activated, this, &frmsumi::PrintPersonalRecord);

@@ -9,6 +9,7 @@
 #include "fixture/testdb.h"
 #include "screens/classes/frmclai.h"
 #include "screens/courses/frmcoui.h"
+#include "screens/history/frmhist.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/prizes/frmprpi.h"
 #include "screens/scores/frmscoi.h"
@@ -32,6 +33,7 @@ class TestPlans : public QObject {
             {"frmscoi", screens::frmscoi::BoundStatements()},
             {"frmprpi", screens::frmprpi::BoundStatements()},
             {"frmsumi", screens::frmsumi::BoundStatements()},
+            {"frmhist", screens::frmhist::BoundStatements()},
         };
         for (const auto& [window, statements] : windows) {
             // Every window looks rows up by a value; an empty list would check nothing.

@@ -1,0 +1,55 @@
+// quillon-admin history: the change history is kept by the program and changed by nobody; the
+// one thing done to it from outside is removing old changes, after a snapshot of the file.
+
+#include "admin_history.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+#include <iostream>
+
+#include "data/backup.h"
+#include "data/connection.h"
+#include "data/history.h"
+
+namespace {
+
+constexpr auto kUsage = "usage: quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
+
+int Fail(const QString& message) {
+    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int RunHistoryCommand(const QStringList& args) {
+    QString before;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--prune-before") && hasValue) {
+            before = args.at(++i);
+        } else if (arg == QLatin1String("--data-dir") && hasValue) {
+            data::SetDataFolder(args.at(++i));
+        } else {
+            return Fail(QLatin1String(kUsage));
+        }
+    }
+    const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return Fail(QLatin1String(kUsage));
+    const QString file = data::DatabaseFile();
+    if (!QFileInfo::exists(file))
+        return Fail(QStringLiteral("there is no database at %1").arg(file));
+    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 is after today").arg(before));
+    const data::BackupResult snapshot = data::SnapshotBeforeChange(QStringLiteral("prune"));
+    if (!snapshot.ok())
+        return Fail(QStringLiteral("no snapshot could be taken, so nothing was removed (%1)")
+                        .arg(snapshot.detail));
+    qint64 removed = 0;
+    QString error;
+    if (!data::PruneHistory(before, removed, error)) return Fail(error);
+    std::cout << "Removed " << removed << " changes made before " << before.toStdString()
+              << ".\nSnapshot taken first: " << snapshot.file.toStdString() << "\n";
+    return 0;
+}
