@@ -12,7 +12,7 @@ BUILD_DIR := $(SANITIZE_BUILD)
 override CMAKE_FLAGS += -DQUILLON_SANITIZE=$(strip $(SANITIZE))
 endif
 
-.PHONY: deps configure build run test bench screenshots install package format format-check clean
+.PHONY: deps configure build run test test-long bench screenshots install package format format-check clean
 
 # The benchmarks run on an optimised build against one generated school, made once.
 BENCH_BUILD ?= $(BUILD_DIR)/release
@@ -38,8 +38,13 @@ run: configure
 		>$(BUILD_DIR)/run-build.log 2>&1 || (cat $(BUILD_DIR)/run-build.log; exit 1)
 	@$(BUILD_DIR)/src/app/quillon
 
+# The suite leaves out the tests labelled "long": the same faults, tried many more times.
 test: build
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE long
+
+# The long run: the kills, the races and the injected faults, each many times over.
+test-long: build
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L long
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BENCH=ON >/dev/null

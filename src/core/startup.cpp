@@ -19,6 +19,7 @@ namespace core {
 namespace {
 
 constexpr auto kWarningTitle = "警告";
+constexpr auto kReadOnlyDatabase = "数据库文件或其文件夹只读，只能查看记录，不能保存修改：\n%1";
 constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用“数据”菜单备份数据库。\n%1";
 
 // The login dialog; true when an operator signed in.
@@ -36,6 +37,12 @@ void TakeDailyBackup() {
         forms::MsgBox(base::Text(kDailyBackupFailed).arg(result.detail), base::Text(kWarningTitle));
 }
 
+void TellReadOnlyDatabase() {
+    const QString file = data::DatabaseFile();
+    if (QFileInfo::exists(file) && !data::DatabaseWritable(file))
+        forms::MsgBox(base::Text(kReadOnlyDatabase).arg(file), base::Text(kWarningTitle));
+}
+
 int RunApplication(const ScreenList& screens, const CommandList& commands) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
@@ -46,6 +53,7 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
         setup.exec();
         if (!setup.OK) return 0;
     }
+    TellReadOnlyDatabase();
 
     int code = 0;
     while (SignIn()) {

@@ -11,6 +11,9 @@ namespace core {
 // one warning and the sign-in goes on.
 void TakeDailyBackup();
 
+// Says at the start, in one warning, that the database can be read but not written.
+void TellReadOnlyDatabase();
+
 int RunApplication(const ScreenList& screens, const CommandList& commands = {});
 
 }  // namespace core

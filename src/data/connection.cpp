@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
+#include <optional>
+#include <utility>
 
 #include "data/engine.h"
 #include "data/gate.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr auto kDefaultDatabasePassword = "KT1975";
 constexpr auto kPasswordSetting = "DatabasePassword";
 constexpr int kBusyTimeoutMs = 5000;
+// The status of the statement that first meets a replaced file; it runs on no file at all.
+constexpr auto kReplacedFile = "the database file was replaced while the program ran";
 
 QString& DataFolderOverride() {
     static QString folder;
@@ -47,44 +52,134 @@ bool ParseConnectionText(const QString& text, ConnectionParts& parts) {
     return true;
 }
 
+// What tells the file at a path from another one put there: which file it is, when it last
+// changed, and how far its write-ahead log has been copied into it. The engine writes into the
+// file itself only when it copies the log there (a checkpoint), so a file that changed while
+// the log's copy state stood still was written by someone else: copied over.
+struct FileMark {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+
+bool Mark(const QString& file, FileMark& mark) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
+    mark = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+bool SameFile(const FileMark& a, const FileMark& b) { return a.dev == b.dev && a.ino == b.ino; }
+
+bool SameContent(const FileMark& a, const FileMark& b) {
+    return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+           a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
 // Holding one idle connection per file keeps the engine from checkpointing and removing the
-// WAL every time a statement's own connection closes. It is dropped when the file at that
-// path is replaced by another one.
+// WAL every time a statement's own connection closes. When the file at its path is replaced
+// (moved over, or copied over), the WAL it holds belongs to the file that is gone: it is
+// dropped without writing that WAL anywhere, and the WAL and its index are removed, so that
+// no later connection lays the old file's pages over the new one.
 class IdleConnection {
   public:
     void KeepOpen(const QString& file) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
-        if (db_ && file == file_ && st.st_dev == dev_ && st.st_ino == ino_) return;
+        FileMark mark;
+        if (!Mark(file, mark)) return;
+        if (db_ && file == file_ && SameFile(mark, mark_)) {
+            mark_ = mark;
+            logState_ = LogState();
+            return;
+        }
         Drop();
         QString error;
         db_ = OpenFile(file, false, error);
+        if (!db_) return;
+        // A first read opens the WAL and its index, which stay open with the connection.
+        sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
         file_ = file;
-        dev_ = st.st_dev;
-        ino_ = st.st_ino;
+        mark_ = mark;
+        logState_ = LogState();
+        haveWal_ = Mark(file + QLatin1String("-wal"), wal_);
+        haveIndex_ = Mark(file + QLatin1String("-shm"), index_);
     }
     ~IdleConnection() { Drop(); }
+
+    // Whether the file at `file` is no longer the one this connection opened; the first time
+    // it is seen the connection is dropped as said above.
+    bool Replaced(const QString& file) {
+        if (!db_ || file != file_) return false;
+        FileMark now;
+        if (!Mark(file, now)) return false;
+        const bool moved = !SameFile(now, mark_);
+        const std::optional<QByteArray> log = LogState();
+        const bool copied =
+            !moved && !SameContent(now, mark_) && log && logState_ && *log == *logState_;
+        if (!moved && !copied) return false;
+        Forget();
+        return true;
+    }
 
     // Writes every change into the file itself and empties the write-ahead log, so that the
     // file alone holds the records; only while the file is still the one that was opened.
     void Settle() {
-        struct stat st {};
-        if (!db_ || ::stat(QFile::encodeName(file_).constData(), &st) != 0 || st.st_dev != dev_ ||
-            st.st_ino != ino_)
-            return;
+        if (!db_ || Replaced(file_)) return;
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
     void Drop() {
+        if (db_ && Replaced(file_)) return;
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
   private:
+    // The log's salts and how far it has been copied into the file (the WAL index header and
+    // its checkpoint information, whose layout the engine documents); nothing when the file
+    // keeps no WAL index.
+    std::optional<QByteArray> LogState() const {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods || file->pMethods->iVersion < 2)
+            return std::nullopt;
+        void volatile* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, kIndexPage, 0, &region) != SQLITE_OK || !region)
+            return std::nullopt;
+        const auto* bytes = static_cast<const volatile unsigned char*>(region);
+        QByteArray state;
+        for (const auto& [offset, length] : kLogStateBytes)
+            for (int i = 0; i < length; ++i) state += static_cast<char>(bytes[offset + i]);
+        return state;
+    }
+
+    void Forget() {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        // Only the very WAL and index this connection opened: any other is a new file's own.
+        FileMark now;
+        const QString wal = file_ + QLatin1String("-wal");
+        const QString index = file_ + QLatin1String("-shm");
+        if (haveWal_ && Mark(wal, now) && SameFile(now, wal_)) QFile::remove(wal);
+        if (haveIndex_ && Mark(index, now) && SameFile(now, index_)) QFile::remove(index);
+    }
+
+    static constexpr int kIndexPage = 32768;
+    // The salts (bytes 32 to 39 of the index header), the frames copied and the frames tried
+    // (bytes 96 and 128, in the checkpoint information after the two header copies).
+    static constexpr std::pair<int, int> kLogStateBytes[] = {{32, 8}, {96, 4}, {128, 4}};
+
     sqlite3* db_ = nullptr;
     QString file_;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
+    FileMark mark_;
+    std::optional<QByteArray> logState_;
+    bool haveWal_ = false;
+    bool haveIndex_ = false;
+    FileMark wal_;
+    FileMark index_;
 };
 
 IdleConnection& Idle() {
@@ -128,7 +223,10 @@ QString DataFolder() {
     if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QFileInfo portable(exeFolder + QStringLiteral("/Data"));
-    if (portable.isDir() && portable.isWritable()) return exeFolder;
+    // A Data folder that holds the database is the database, writable or not: the records are
+    // there, and an empty one made elsewhere would hide them.
+    if (portable.isDir() && (portable.isWritable() || QFileInfo::exists(DatabaseFileIn(exeFolder))))
+        return exeFolder;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
@@ -174,11 +272,35 @@ QString DatabaseConnectionText() {
         .arg(QLatin1String(kEngineName), DatabaseFile(), DatabasePassword());
 }
 
+bool DatabaseWritable(const QString& file) {
+    const QFileInfo info(file);
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+namespace {
+
+// A file in a folder that cannot be written is opened for reading only: the engine could make
+// no WAL index beside it, and without one it reads nothing. With no log left beside it either,
+// the file is read as one that nobody changes.
+QByteArray ReadOnlyName(const QString& file) {
+    const QFileInfo wal(file + QLatin1String("-wal"));
+    QByteArray name = "file:" + QUrl::toPercentEncoding(file, "/") + "?mode=ro";
+    if (!wal.exists() || wal.size() == 0) name += "&immutable=1";
+    return name;
+}
+
+}  // namespace
+
 sqlite3* OpenFile(const QString& file, bool create, QString& error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
+    QByteArray name = QFile::encodeName(file);
+    if (!create && QFileInfo::exists(file) && !DatabaseWritable(file)) {
+        name = ReadOnlyName(file);
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    }
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
         error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         return nullptr;
@@ -204,6 +326,10 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     ConnectionParts parts;
     if (!ParseConnectionText(connectionText, parts)) {
         error = QStringLiteral("malformed connection text");
+        return nullptr;
+    }
+    if (Idle().Replaced(parts.file)) {
+        error = QString::fromLatin1(kReplacedFile);
         return nullptr;
     }
     sqlite3* db = OpenFile(parts.file, false, error);

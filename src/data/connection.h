@@ -10,13 +10,18 @@ namespace data {
 // The engine named in the connection text.
 inline constexpr auto kEngineName = "SQLite3";
 
-// The folder that holds the "Data" folder: the executable's folder when a writable "Data"
-// folder stands there (portable use), otherwise the per-user data folder.
+// The folder that holds the "Data" folder: the executable's folder when a "Data" folder
+// stands there that is writable or holds the database (portable use), otherwise the per-user
+// data folder.
 QString DataFolder();
 
 // Points the data folder somewhere else (the admin tool's --data-dir, tests). An empty text
 // goes back to the rule above.
 void SetDataFolder(const QString& folder);
+
+// Whether the file and its folder can be written. A database that cannot be is opened for
+// reading only, and every write fails as one to a read-only file.
+bool DatabaseWritable(const QString& file);
 
 // <data folder>/Data/Status.db, with a single separator before "Data".
 QString DatabaseFile();

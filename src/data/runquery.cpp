@@ -86,6 +86,8 @@ constexpr Explanation kExplanations[] = {
     {"unable to open database file", "找不到或无法打开数据库文件", true},
     {"disk I/O error", "读写磁盘出错，数据库文件可能已损坏或无法访问", true},
     {"not a valid database password", "数据库密码不正确", true},
+    {"database file was replaced", "数据库文件在程序运行中被替换，本次操作未执行，请重新查看",
+     false},
     // The server's words.
     {"could not serialize access", "其他电脑同时修改了这些记录，本次未保存，请重试", false},
     {"password authentication failed", "数据库密码不正确", true},

@@ -16,8 +16,15 @@ using screens::support::AddOutcome;
 
 namespace {
 
-constexpr int kRounds = 100;
+// A hundred rounds in every run of the suite; the long run sets QUILLON_RACE_ROUNDS.
+constexpr int kDefaultRounds = 100;
 const char* const kChildFlag = "--race-child";
+
+int Rounds() {
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("QUILLON_RACE_ROUNDS", &ok);
+    return ok && rounds > 0 ? rounds : kDefaultRounds;
+}
 
 class Desk : public screens::support::Screen {
   public:
@@ -38,6 +45,7 @@ QString Key(int round) {
 // prepared key, and (desk 0) a modify or (desk 1) a delete of that round's seeded score.
 // Prints one letter per add: A added, T taken, F failed.
 int RunDesk(const QString& folder, int desk) {
+    const int kRounds = Rounds();
     data::SetDataFolder(folder);
     // A failure is an outcome here ("F"), not a box waiting for a click.
     forms::MessageRecorder quiet;
@@ -81,6 +89,7 @@ class TestRace : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void twoDesksNeverStoreARecordTwice() {
+        const int kRounds = Rounds();
         fixture::TempDatabase db;
         for (int round = 0; round < kRounds; ++round)
             db.Exec("insert into score_Form values (?, 'p', 'c', 'x', 'm', '50')",
@@ -93,7 +102,7 @@ class TestRace : public QObject {
         }
         QString outcomes[2];
         for (int desk = 0; desk < 2; ++desk) {
-            QVERIFY(desks[desk].waitForFinished(120000));
+            QVERIFY(desks[desk].waitForFinished(600000));
             QCOMPARE(desks[desk].exitCode(), 0);
             outcomes[desk] = QString::fromLatin1(desks[desk].readAllStandardOutput());
             QCOMPARE(outcomes[desk].size(), kRounds);

@@ -1,0 +1,141 @@
+// A database file replaced under the running program: copied over (the same file, new
+// contents) or moved over (a new file at the name), after the program has written.
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/connection.h"
+#include "data/runquery.h"
+#include "fixture/testdb.h"
+
+using data::RunQuery;
+
+namespace {
+
+// A consistent copy of the file as it is now, with nothing left in a write-ahead log: what a
+// backup of the school is.
+bool CopyWhole(const QString& from, const QString& to) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(from).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "vacuum into ?", -1, &stmt, nullptr) == SQLITE_OK;
+    const QByteArray target = QFile::encodeName(to);
+    ok = ok && sqlite3_bind_text(stmt, 1, target.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+         sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// The bytes of `from` written into the file at `to` itself, as `cp` does.
+bool CopyOver(const QString& from, const QString& to) {
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) return false;
+    return target.write(source.readAll()) == source.size();
+}
+
+// A new file put at the name of `to`, as `mv` does.
+bool MoveOver(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The class numbers of the file, in order, read past the program.
+QStringList ClassesIn(const QString& file) {
+    sqlite3* db = nullptr;
+    QStringList numbers;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select class_NO from class_Form order by class_NO", -1, &stmt,
+                           nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            numbers << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return numbers;
+}
+
+}  // namespace
+
+class TestReplaced : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+
+    void replacedFileIsKeptAndToldOnce_data() {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("sameSchool");
+        QTest::newRow("another school copied over") << false << false;
+        QTest::newRow("another school moved over") << true << false;
+        QTest::newRow("a backup of the same school copied over") << false << true;
+        QTest::newRow("a backup of the same school moved over") << true << true;
+    }
+    void replacedFileIsKeptAndToldOnce() {
+        QFETCH(bool, move);
+        QFETCH(bool, sameSchool);
+        fixture::TempDatabase db;
+        QTemporaryDir spare;
+        const QString replacement = spare.path() + "/Status.db";
+        QString status;
+        // Enough writes that the log holds pages the replacement's own differ from.
+        for (int i = 0; i < 300; ++i)
+            RunQuery("insert into class_Form values (?, 'n', 't', '')",
+                     {QStringLiteral("old%1").arg(i, 3, 10, QLatin1Char('0'))}, status);
+        QCOMPARE(status, "insert query successful");
+        if (sameSchool) {
+            QVERIFY(CopyWhole(db.file(), replacement));
+        } else {
+            fixture::TempDatabase other;
+            other.Exec("insert into class_Form values ('new', 'n', 't', '')");
+            QVERIFY(CopyWhole(other.file(), replacement));
+        }
+        data::SetDataFolder(db.folder());
+        // Written after the backup was taken: the replacement does not hold it.
+        RunQuery("insert into class_Form values ('after', 'n', 't', '')", {}, status);
+        QCOMPARE(status, "insert query successful");
+        QStringList expected = ClassesIn(replacement) << "later";
+        expected.sort();
+        const qint64 size = QFileInfo(replacement).size();
+        QVERIFY(move ? MoveOver(replacement, db.file()) : CopyOver(replacement, db.file()));
+
+        // The first statement is told, once; every later one runs on the new file.
+        QVERIFY(!RunQuery("select * from class_Form", {}, status));
+        QVERIFY2(status.startsWith("查询错误: 数据库文件在程序运行中被替换"), qPrintable(status));
+        QVERIFY(RunQuery("select * from class_Form", {}, status));
+        QCOMPARE(status, QStringLiteral("查询到%1 条记录 ").arg(expected.size() - 1));
+        RunQuery("insert into class_Form values ('later', 'n', 't', '')", {}, status);
+        QCOMPARE(status, "insert query successful");
+        data::SettleDatabase();
+        QCOMPARE(db.Rows("pragma integrity_check"), QList<QStringList>{{"ok"}});
+        QCOMPARE(ClassesIn(db.file()), expected);
+        QVERIFY(QFileInfo(db.file()).size() >= size);
+    }
+
+    // A file that stays the one opened is never taken for a replaced one, however much is
+    // written and checkpointed into it meanwhile.
+    void fileWrittenOnlyByTheProgramIsNeverTakenForAnother() {
+        fixture::TempDatabase db;
+        QString status;
+        for (int i = 0; i < 1500; ++i) {
+            RunQuery("insert into class_Form values (?, 'n', 't', '')",
+                     {QStringLiteral("c%1").arg(i)}, status);
+            QCOMPARE(status, "insert query successful");
+            // Another program's checkpoint now and then, as a second copy of the program makes.
+            if (i % 300 == 150) db.Rows("pragma wal_checkpoint(PASSIVE)");
+        }
+        QCOMPARE(db.Value("select count(*) from class_Form"), "1500");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplaced)
+#include "test_replaced.moc"
