@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -82,12 +83,14 @@ Outcome WriteCsv(const QString& file, TableSource& source, const Progress& progr
     if (!pending.Create(error)) return Outcome::Failed;
     QFile out(pending.TempPath());
     // Unbuffered: the chunks below are the buffer.
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        error = WriteFailure(file, out.errorString());
+        error = WriteFailure(file, SystemFailure(errno));
         return Outcome::Failed;
     }
+    // errno as the failing write or sync left it.
     const auto failed = [&] {
-        error = WriteFailure(file, out.errorString());
+        error = WriteFailure(file, SystemFailure(errno));
         return Outcome::Failed;
     };
 
@@ -108,6 +111,7 @@ Outcome WriteCsv(const QString& file, TableSource& source, const Progress& progr
         if (++rows % kProgressStep == 0 && progress && !progress(rows)) return Outcome::Cancelled;
     }
     if (!output.flush()) return failed();
+    errno = 0;
     // The data must be on the disk before the name says the file is complete.
     if (!out.flush() || ::fsync(out.handle()) != 0) return failed();
     out.close();

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,10 @@ class Workbook {
     lxw_workbook* book_ = nullptr;
 };
 
-QString LibraryFailure(const QString& file, lxw_error code) {
+// The system's reason when there is one (a full disk shows as a zip error), else the
+// library's.
+QString LibraryFailure(const QString& file, lxw_error code, int systemError) {
+    if (systemError != 0) return WriteFailure(file, SystemFailure(systemError));
     return WriteFailure(file, QString::fromUtf8(lxw_strerror(code)));
 }
 
@@ -79,9 +84,10 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
                   const Progress& progress, QString& error) {
     PendingFile pending(file);
     if (!pending.Create(error)) return Outcome::Failed;
+    errno = 0;
     Workbook book(pending.TempPath(), QFileInfo(file).absolutePath());
     if (!book.get()) {
-        error = LibraryFailure(file, LXW_ERROR_CREATING_XLSX_FILE);
+        error = LibraryFailure(file, LXW_ERROR_CREATING_XLSX_FILE, errno);
         return Outcome::Failed;
     }
     lxw_worksheet* sheet =
@@ -98,14 +104,14 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
-    const auto failed = [&](lxw_error code) {
-        error = LibraryFailure(file, code);
+    const auto failed = [&](lxw_error code, int systemError) {
+        error = LibraryFailure(file, code, systemError);
         return Outcome::Failed;
     };
     for (qsizetype c = 0; c < captions.size(); ++c) {
         const lxw_error code = worksheet_write_string(sheet, 0, lxw_col_t(c),
                                                       captions.at(c).toUtf8().constData(), bold);
-        if (code != LXW_NO_ERROR) return failed(code);
+        if (code != LXW_NO_ERROR) return failed(code, 0);
     }
 
     std::vector<std::string_view> cells;
@@ -126,12 +132,18 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
                 error = WriteFailure(file, QString::fromUtf8(kCellTooLong).arg(row + 1));
                 return Outcome::Failed;
             }
-            if (code != LXW_NO_ERROR) return failed(code);
+            if (code != LXW_NO_ERROR) return failed(code, 0);
         }
         if (row % kProgressStep == 0 && progress && !progress(row)) return Outcome::Cancelled;
     }
     if (progress && !progress(row)) return Outcome::Cancelled;
-    if (const lxw_error code = book.Close(); code != LXW_NO_ERROR) return failed(code);
+    // libxlsxwriter keeps the rows in a temporary file and does not look at its writes: a
+    // full disk there would otherwise give a workbook short of rows and no error.
+    if (sheet->optimize_tmpfile &&
+        (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)))
+        return failed(LXW_ERROR_CREATING_TMPFILE, errno);
+    errno = 0;
+    if (const lxw_error code = book.Close(); code != LXW_NO_ERROR) return failed(code, errno);
     return pending.Commit(error) ? Outcome::Written : Outcome::Failed;
 }
 

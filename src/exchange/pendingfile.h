@@ -32,5 +32,8 @@ class PendingFile {
 
 // "无法写入文件 <file>: <detail>", the one way a failed write is told.
 QString WriteFailure(const QString& file, const QString& detail);
+// The operator's words for a system error number: the common ones in Chinese, the system's
+// own text otherwise.
+QString SystemFailure(int error);
 
 }  // namespace exchange

@@ -2,10 +2,13 @@
 // guard takes exactly its first characters, and a write that does not complete leaves no
 // file.
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "exchange/csvwriter.h"
 #include "exchange/excelwriter.h"
@@ -171,8 +174,9 @@ class TestWriters : public QObject {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("how");
         for (const auto& [kind, name] : {std::pair{Kind::Csv, "csv"}, {Kind::Xlsx, "xlsx"}}) {
-            for (const char* how : {"cancelled at once", "cancelled at the end", "no folder",
-                                    "a folder of that name", "folder gone while writing"})
+            for (const char* how :
+                 {"cancelled at once", "cancelled at the end", "no folder", "a folder of that name",
+                  "folder gone while writing", "file size limit"})
                 QTest::newRow(qPrintable(
                     QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(how))))
                     << kind << QString::fromLatin1(how);
@@ -203,7 +207,7 @@ class TestWriters : public QObject {
             file = root.filePath(QStringLiteral("missing/table"));
         } else if (how == QLatin1String("a folder of that name")) {
             QVERIFY(QDir().mkpath(file));
-        } else {
+        } else if (how == QLatin1String("folder gone while writing")) {
             progress = [folder](qint64) {
                 QDir(folder).removeRecursively();
                 return true;
@@ -218,7 +222,22 @@ class TestWriters : public QObject {
         }
         exchange::ListSource source(kCaptions, ManyRows(rows));
         QString error;
-        const exchange::Outcome outcome = Write(kind, file, source, progress, error);
+        exchange::Outcome outcome;
+        if (how == QLatin1String("file size limit")) {
+            // A full disk as an unprivileged test can have it: writes past 64 KB fail.
+            rlimit old{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 64 * 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            outcome = Write(kind, file, source, progress, error);
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+            QVERIFY2(error.endsWith(QStringLiteral("文件超出了允许的大小")), qPrintable(error));
+        } else {
+            outcome = Write(kind, file, source, progress, error);
+        }
         if (before) {
             QCOMPARE(outcome, exchange::Outcome::Cancelled);
             QCOMPARE(told.first(), exchange::kProgressStep);
