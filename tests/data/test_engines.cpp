@@ -559,6 +559,44 @@ class TestEngines : public QObject {
         QCOMPARE(status, "查询到1 条记录 ");
     }
 
+    // A server that asks for a password gets DatabasePassword, handed to libpq in memory; a
+    // wrong one fails every statement with the clerk's words.
+    void serverAsksForThePassword_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("the role's password") << "Role pass 1" << true;
+        QTest::newRow("another password") << "not it" << false;
+    }
+    void serverAsksForThePassword() {
+        QFETCH(QString, password);
+        QFETCH(bool, signsIn);
+        if (!fixture::OnServer()) QSKIP("the file has its own gate");
+        fixture::EngineDatabase db;
+        const QString schema = db.server().section("search_path=", 1).section('\'', 0, 0);
+        db.Exec(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'quillon_password') THEN CREATE ROLE quillon_password LOGIN; END IF; END $$");
+        db.Exec("ALTER ROLE quillon_password PASSWORD 'Role pass 1'");
+        db.Exec(QString("GRANT USAGE ON SCHEMA %1 TO quillon_password").arg(schema));
+        db.Exec(QString("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO quillon_password").arg(schema));
+        const QString original = data::DatabasePassword();
+        QVERIFY(data::SetDatabasePassword(password));
+        QVERIFY(data::SetDatabaseServer(db.server() + " user=quillon_password"));
+        QString status;
+        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        QVERIFY(data::SetDatabasePassword(original));
+        QVERIFY(data::SetDatabaseServer(db.server()));
+        QCOMPARE(read, signsIn);
+        if (signsIn) {
+            QCOMPARE(status, "查询到1 条记录 ");
+        } else {
+            QVERIFY2(status.startsWith("查询错误: 数据库密码不正确"), qPrintable(status));
+            QVERIFY(data::IsUnreachable(status));
+        }
+        // Nothing of it reaches the environment of the processes this one starts.
+        QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+    }
+
     void connectionTextNamesTheServer() {
         fixture::UseTemporaryEnvironment();
         QVERIFY(data::SetDatabaseServer("service=quillon"));
