@@ -4,6 +4,8 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/engine.h"
+#include "data/rowset.h"
 #include "data/runquery.h"
 
 namespace data {
@@ -42,6 +44,15 @@ bool RepeatedStatement::Prepare(QString& error) {
 bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringList* firstRow) {
     QString error;
     if (firstRow) firstRow->clear();
+    // A server speaks its own dialect, which RunQuery translates; the statement is simply run
+    // each time there.
+    if (ServerSelected()) {
+        std::unique_ptr<RowSet> rows = RunQuery(sql_, values, status);
+        if (IsFailure(status)) return false;
+        if (rows && firstRow && !rows->AtEnd())
+            for (int c = 0; c < rows->FieldCount(); ++c) *firstRow << rows->Fields(c).Text();
+        return true;
+    }
     if (!stmt_ && !Prepare(error)) {
         status = FailureStatus(error);
         return false;

@@ -19,6 +19,9 @@ class Connection;
 //     data::RepeatedStatement add("insert into student_Form values (?,?,?,?,?,?,?,?,?)");
 //     ... per row: taken.Run({number}, status, &row); add.Run(values, status); ...
 //     transaction.Commit(status);
+//
+// On the database file the statement is prepared once; on a server it goes through RunQuery
+// each time, which speaks the server's dialect.
 class RepeatedStatement {
   public:
     explicit RepeatedStatement(QString sql);

@@ -10,6 +10,7 @@
 #include "base/blanks.h"
 #include "base/text.h"
 #include "data/backup.h"
+#include "data/engine.h"
 #include "data/repeated.h"
 #include "data/transaction.h"
 #include "exchange/tablereader.h"
@@ -228,7 +229,7 @@ class Rules {
                 return true;
             }
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (v[f].size() > fields_[f].width) {
+            if (fields_[f].width > 0 && v[f].size() > fields_[f].width) {
                 reason = Text(kTooLong).arg(Text(fields_[f].caption)).arg(fields_[f].width);
                 return true;
             }
@@ -430,7 +431,8 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     Report report;
     const QString problem = MappingProblem(options.kind, options.mapping);
     if (!problem.isEmpty()) return Failed(report, problem);
-    if (!options.dryRun) {
+    // A server keeps its own backups; the snapshot is of the database file.
+    if (!options.dryRun && !data::ServerSelected()) {
         const data::BackupResult snapshot =
             data::SnapshotBeforeChange(QString::fromLatin1(kSnapshotReason));
         if (!snapshot.ok())

@@ -13,7 +13,8 @@ enum class Kind { Students, Scores, Classes, Courses };
 
 // One column a file may give: the table's column, the caption the window shows for it, the
 // other captions a header row may use for it (the screens' grid captions among them), the
-// most characters the screen lets the operator type, and the message of a missing value
+// most characters the screen lets the operator type (0: the box sets no limit; a date is
+// checked as a date), and the message of a missing value
 // (empty: the column may be left empty).
 struct Field {
     const char* column;

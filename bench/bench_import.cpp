@@ -1,0 +1,246 @@
+// Importing a whole school from CSV files: 50,000 students and 1,000,000 scores through the
+// import (file read, every row checked, one transaction), against the floor of the same rows
+// inserted by raw sqlite3 in one transaction with one prepared statement; and how much the
+// process grows while it imports, which stays flat however long the file is.
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/connection.h"
+#include "data/history.h"
+#include "data/runquery.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+#include "imports/importer.h"
+#include "shared/passwords.h"
+#include "support/memory.h"
+#include "support/report.h"
+
+namespace {
+
+constexpr int kStudents = 50'000;
+constexpr int kPerClass = 250;
+constexpr const char* kCourses[] = {"语文", "数学", "英语", "物理", "化学"};
+constexpr const char* kPeriods[] = {"2024-1", "2024-2", "2025-1", "2025-2"};
+constexpr long long kScores = 1'000'000;  // every student, every period, every course
+
+QTemporaryDir* g_dir = nullptr;
+QString g_base;          // the classes, the courses and what each class takes
+QString g_withStudents;  // the same with the register imported
+QString g_studentsCsv;
+QString g_scoresCsv;
+int g_run = 0;
+
+void Die(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(2);
+}
+
+QByteArray StudentNumber(int i) { return QByteArray::number(2024000000LL + i); }
+QByteArray ClassNumber(int i) { return "C" + QByteArray::number(1000 + i / kPerClass); }
+
+// The register's row of student i, as the CSV file and the floor both give it.
+void StudentRow(int i, QByteArrayList& row) {
+    row = {StudentNumber(i),
+           "学生" + QByteArray::number(i % 1000),
+           i % 2 ? "男" : "女",
+           "2008-0" + QByteArray::number(1 + i % 9) + "-1" + QByteArray::number(i % 10),
+           ClassNumber(i),
+           "1380000" + QByteArray::number(i % 10000),
+           "2024-09-01",
+           "安徽省合肥市",
+           ""};
+}
+
+// Score n: student n / 20, the period and course by the rest.
+void ScoreRow(long long n, QByteArrayList& row) {
+    const int student = static_cast<int>(n / 20);
+    const int rest = static_cast<int>(n % 20);
+    row = {kPeriods[rest / 5], ClassNumber(student), StudentNumber(student), kCourses[rest % 5],
+           QByteArray::number(60 + n % 41)};
+}
+
+void WriteCsv(const QString& path, const QByteArray& header, long long rows,
+              void (*make)(long long, QByteArrayList&)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) Die(QStringLiteral("cannot write ") + path);
+    QByteArray out = header + "\r\n";
+    QByteArrayList row;
+    for (long long n = 0; n < rows; ++n) {
+        make(n, row);
+        out += row.join(',') + "\r\n";
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    }
+    file.write(out);
+}
+
+void Run(const char* sql, const QStringList& values) {
+    QString status;
+    data::RunQuery(QString::fromUtf8(sql), values, status);
+    if (data::IsFailure(status)) Die(status);
+}
+
+// A fresh copy of `file` in a folder of its own, made the program's data folder.
+QString FreshCopy(const QString& file) {
+    const QString folder = g_dir->path() + QStringLiteral("/run%1").arg(++g_run);
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    const QString copy = data::DatabaseFileIn(folder);
+    if (!QFile::copy(file, copy)) Die(QStringLiteral("cannot copy ") + file);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    data::SetDataFolder(folder);
+    return copy;
+}
+
+void Prepare() {
+    g_dir = new QTemporaryDir;
+    g_base = g_dir->path() + QStringLiteral("/base/Data/Status.db");
+    QDir().mkpath(g_dir->path() + QStringLiteral("/base/Data"));
+    QString error;
+    if (!data::CreateDatabase(g_base, QStringLiteral("bench"),
+                              shared::HashPassword(QStringLiteral("bench-password")),
+                              data::DatabasePassword(), error))
+        Die(error);
+    data::SetDataFolder(g_dir->path() + QStringLiteral("/base"));
+    {
+        data::Transaction transaction(data::Transaction::Write);
+        for (const char* course : kCourses)
+            Run("insert into course_Form values (?,?)", {QString::fromUtf8(course), {}});
+        for (int c = 0; c < kStudents / kPerClass; ++c) {
+            const QString number = QString::fromLatin1(ClassNumber(c * kPerClass));
+            Run("insert into class_Form values (?,?,?,?)",
+                {number, QStringLiteral("班"), QStringLiteral("导员"), {}});
+            for (const char* course : kCourses)
+                Run("insert into class_Cour values (?,?)", {number, QString::fromUtf8(course)});
+        }
+        QString status;
+        if (!transaction.Commit(status)) Die(status);
+    }
+    data::SettleDatabase();
+
+    g_studentsCsv = g_dir->path() + QStringLiteral("/students.csv");
+    g_scoresCsv = g_dir->path() + QStringLiteral("/scores.csv");
+    WriteCsv(g_studentsCsv, "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息",
+             kStudents,
+             [](long long n, QByteArrayList& row) { StudentRow(static_cast<int>(n), row); });
+    WriteCsv(g_scoresCsv, "考试期号,学生班号,学生编号,考试课程,考试分数", kScores, ScoreRow);
+
+    FreshCopy(g_base);
+    imports::Options options;
+    options.kind = imports::Kind::Students;
+    options.mapping =
+        imports::GuessMapping(options.kind, {"学号", "姓名", "性别", "出生日期", "学生编号",
+                                             "联系电话", "入学日期", "家庭住址", "备注信息"});
+    const imports::Report report = imports::ImportFile(g_studentsCsv, QString(), options);
+    if (report.added != kStudents) Die(imports::Summary(report));
+    data::SettleDatabase();
+    g_withStudents = data::DatabaseFile();
+}
+
+void ProgramImport(benchmark::State& state, imports::Kind kind, const QString& base,
+                   const QString& csv, long long rows) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshCopy(base);
+        QList<QStringList> first;
+        QString encoding;
+        QString error;
+        if (!imports::FirstRows(csv, QString(), 1, first, encoding, error)) Die(error);
+        imports::Options options;
+        options.kind = kind;
+        options.mapping = imports::GuessMapping(kind, first.value(0));
+        bench::ResetPeak();
+        const double before = bench::ResidentMB();
+        state.ResumeTiming();
+        const imports::Report report = imports::ImportFile(csv, encoding, options);
+        state.PauseTiming();
+        if (report.added != rows) Die(imports::Summary(report));
+        state.counters["peak_growth_MB"] = bench::PeakResidentMB() - before;
+        data::SettleDatabase();
+        state.ResumeTiming();
+    }
+}
+
+// The least the same rows can cost: one connection with the program's settings and the
+// history's functions, one transaction, one prepared insert, every value bound as text.
+void FloorInsert(benchmark::State& state, const QString& base, const char* sql, int columns,
+                 long long rows, void (*make)(long long, QByteArrayList&)) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString file = FreshCopy(base);
+        state.ResumeTiming();
+        QString error;
+        sqlite3* db = data::OpenFile(file, false, error);
+        if (!db) Die(error);
+        data::RegisterHistoryFunctions(db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        QByteArrayList row;
+        for (long long n = 0; n < rows; ++n) {
+            make(n, row);
+            int marker = 1;
+            if (columns > row.size()) {
+                const QByteArray key = QByteArray::number(10000000000000LL + n);
+                sqlite3_bind_text(stmt, marker++, key.constData(), static_cast<int>(key.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            for (const QByteArray& value : row)
+                sqlite3_bind_text(stmt, marker++, value.constData(), static_cast<int>(value.size()),
+                                  SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) != SQLITE_DONE) Die(QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Die(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close_v2(db);
+    }
+}
+
+void StudentsProgram(benchmark::State& state) {
+    ProgramImport(state, imports::Kind::Students, g_base, g_studentsCsv, kStudents);
+}
+void StudentsFloor(benchmark::State& state) {
+    FloorInsert(state, g_base, "insert into student_Form values (?,?,?,?,?,?,?,?,?)", 9, kStudents,
+                [](long long n, QByteArrayList& row) { StudentRow(static_cast<int>(n), row); });
+}
+void ScoresProgram(benchmark::State& state) {
+    ProgramImport(state, imports::Kind::Scores, g_withStudents, g_scoresCsv, kScores);
+}
+void ScoresFloor(benchmark::State& state) {
+    FloorInsert(state, g_withStudents, "insert into score_Form values (?,?,?,?,?,?)", 6, kScores,
+                ScoreRow);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillon"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillon"));
+    Prepare();
+    benchmark::RegisterBenchmark("import 50,000 students from CSV/program", StudentsProgram)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("import 50,000 students from CSV/floor", StudentsFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("import 1,000,000 scores from CSV/program", ScoresProgram)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("import 1,000,000 scores from CSV/floor", ScoresFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    const int rc = bench::RunAndReport(argc, argv);
+    delete g_dir;
+    return rc;
+}
