@@ -139,6 +139,10 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                       .mid(2);
         QVERIFY(!fonts.isEmpty());
+        // The Song face the program maps "宋体" to, not a fallback.
+        QVERIFY2(fonts.join(QLatin1Char('\n'))
+                     .contains(QRegularExpression(QStringLiteral("UMing|SerifCJK"))),
+                 qPrintable(fonts.join(QLatin1Char('\n'))));
         for (const QString& font : fonts) {
             const QStringList words = font.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             QVERIFY2(words.size() >= 5 && words.at(words.size() - 5) == QLatin1String("yes"),
