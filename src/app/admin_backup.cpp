@@ -112,6 +112,11 @@ QString Describe(const data::BackupResult& result) {
         case BackupProblem::Failed:
             text = QStringLiteral("the work failed");
             break;
+        case BackupProblem::OnServer:
+            text = QStringLiteral(
+                "the records are on the server that DatabaseServer names; back it up with the "
+                "server's own tools (pg_dump)");
+            break;
     }
     if (!result.detail.isEmpty()) text += QStringLiteral(": ") + result.detail;
     return text;

@@ -15,6 +15,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/engine.h"
 #include "data/gate.h"
 #include "data/schema.h"
 
@@ -273,6 +274,10 @@ BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString&
 
 // The database file opened for a snapshot, once its password gate opens.
 sqlite3* OpenDatabase(BackupResult& result) {
+    if (ServerSelected()) {
+        result = Problem(BackupProblem::OnServer);
+        return nullptr;
+    }
     const QString file = DatabaseFile();
     if (!QFileInfo::exists(file)) {
         result = Problem(BackupProblem::Unreadable, QStringLiteral("there is no %1").arg(file));
@@ -438,6 +443,8 @@ BackupResult SnapshotDatabase(const QString& target) {
 }
 
 BackupResult TakeDailySnapshot(const QDateTime& now) {
+    // A server's records are kept by the server's own backups.
+    if (ServerSelected()) return {};
     const QString folder = BackupsFolder();
     const QRegularExpression daily{QLatin1String(kDailyName)};
     const QString today =
@@ -467,6 +474,7 @@ BackupResult SnapshotBeforeChange(const QString& reason) {
 }
 
 BackupResult RestoreDatabase(const QString& file) {
+    if (ServerSelected()) return Problem(BackupProblem::OnServer);
     const QString current = DatabaseFile();
     const QString password = DatabasePassword();
     if (QFileInfo::exists(current) &&

@@ -30,6 +30,7 @@ enum class BackupProblem {
     SameFile,       // the file chosen to restore is the database itself
     InUse,          // another connection (of this program or another one) holds the database
     Failed,         // the work itself failed (disk full, no permission): `detail` says why
+    OnServer,       // the records are on a server (DatabaseServer), not in the file
 };
 
 struct BackupResult {
@@ -65,7 +66,8 @@ BackupResult CheckDatabase();
 BackupResult SnapshotDatabase(const QString& target);
 
 // The snapshot of the first sign-in of a day: Backups/Status-YYYYMMDD-HHMMSS.db, unless one of
-// that day is already there (then nothing is done and `file` stays empty). Keeps the newest
+// that day is already there, or the records are on a server (then nothing is done and `file`
+// stays empty). Keeps the newest
 // kSnapshotsKept of them and removes older ones.
 BackupResult TakeDailySnapshot(const QDateTime& now = QDateTime::currentDateTime());
 

@@ -14,6 +14,7 @@
 #include "core/forms/messagebox.h"
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/engine.h"
 #include "data/runquery.h"
 #include "screens/support/text.h"
 #include "shared/session.h"
@@ -36,6 +37,7 @@ constexpr auto kCannotReadDatabase = "无法读取数据库文件。";
 constexpr auto kDatabasePasswordWrong = "数据库密码不对。";
 constexpr auto kSnapshotUnsound = "备份文件没有通过检查，数据库可能已损坏。";
 constexpr auto kCannotWrite = "无法写入所选位置。";
+constexpr auto kBackupOnServer = "数据库在服务器上，请由管理员用服务器的工具备份。";
 
 constexpr auto kConfirmPrompt = "用所选文件替换当前数据库吗？替换前会先备份当前数据库。";
 constexpr auto kChosenHeader = "所选文件";
@@ -57,6 +59,7 @@ constexpr auto kWrongPassword = "所选文件的数据库密码与当前设置�
 constexpr auto kSameFile = "所选文件就是正在使用的数据库。";
 constexpr auto kInUse = "数据库正被其他程序使用，请关闭它后再恢复。";
 constexpr auto kRestoreFailed = "恢复没有完成：%1";
+constexpr auto kRestoreOnServer = "数据库在服务器上，不能用文件恢复。";
 
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
 
@@ -78,6 +81,7 @@ QString ChooseFile(QWidget* parent, const char* name, const char* caption,
 
 QString BackupFailure(const data::BackupResult& result) {
     using data::BackupProblem;
+    if (result.problem == BackupProblem::OnServer) return Text(kBackupOnServer);
     QString reason;
     switch (result.problem) {
         case BackupProblem::Unreadable:
@@ -129,6 +133,9 @@ QString RestoreRefusal(const data::BackupResult& result) {
             break;
         case BackupProblem::Failed:
             text = Text(kRestoreFailed).arg(result.detail);
+            break;
+        case BackupProblem::OnServer:
+            text = Text(kRestoreOnServer);
             break;
     }
     return text + Text(kNothingChanged);
@@ -193,6 +200,10 @@ QString DefaultBackupFolder() {
 }  // namespace
 
 void BackUpDatabase(QWidget* parent) {
+    if (data::ServerSelected()) {
+        forms::MsgBox(Text(kBackupOnServer), Text(kWarningTitle));
+        return;
+    }
     const QString name =
         Text(kBackupName).arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     const QString target = ChooseFile(parent, "backupFileDialog", kBackupCaption,
@@ -213,6 +224,10 @@ void BackUpDatabase(QWidget* parent) {
 }
 
 bool RestoreDatabase(QWidget* parent) {
+    if (data::ServerSelected()) {
+        forms::MsgBox(Text(kRestoreOnServer), Text(kWarningTitle));
+        return false;
+    }
     const QString backups = data::BackupsFolder();
     const QString folder =
         QFileInfo(backups).isDir() ? backups : QFileInfo(data::DatabaseFile()).absolutePath();

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/engine.h"
 #include "fixture/screentest.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
@@ -222,6 +223,24 @@ class TestBackup : public fixture::ScreenTest {
         QCOMPARE(recorder_->entries().first().title, "提示");
         QVERIFY(main_->SignedOut());
         QVERIFY(!main_->isVisible());
+    }
+
+    void withTheRecordsOnAServerNeitherCommandTouchesAFile() {
+        QVERIFY(data::SetDatabaseServer("host=/nowhere dbname=quillon"));
+        bool asked = false;
+        Answer("backupFileDialog", [&asked](QWidget* dialog) {
+            asked = true;
+            dialog->close();
+        });
+        Trigger("backupMenu");
+        Trigger("restoreMenu");
+        core::TakeDailyBackup();
+        QVERIFY(data::SetDatabaseServer({}));
+        QVERIFY(!asked);
+        QCOMPARE(recorder_->entries(),
+                 (fixture::Messages{Msg("数据库在服务器上，请由管理员用服务器的工具备份。", "警告"),
+                                    Msg("数据库在服务器上，不能用文件恢复。", "警告")}));
+        QVERIFY(!QFileInfo::exists(data::BackupsFolder()));
     }
 
     void theFirstSignInOfTheDayLeavesASnapshot_data() {
