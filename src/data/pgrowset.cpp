@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include "data/pgconnection.h"
 #include "data/rowset.h"
@@ -58,6 +59,17 @@ QString SchemaSpelling(const char* name) {
     return spellings.value(folded, folded);
 }
 
+// A row set on a whole table is opened to append to it, or to show it: nothing is decided on
+// its rows, so another desktop's new row in that table is no reason to give up a transaction
+// that runs again. A narrowed statement is a check, and must find the same rows.
+Rerun RerunOf(const QByteArray& sql, qint64 limit) {
+    static const QRegularExpression wholeTable(
+        QStringLiteral("^select\\s+\\*\\s+from\\s+[A-Za-z_][A-Za-z0-9_]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (limit < 0 || wholeTable.match(QString::fromUtf8(sql)).hasMatch()) return Rerun::Anything;
+    return Rerun::Same;
+}
+
 }  // namespace
 
 std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> server,
@@ -75,8 +87,7 @@ bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
     const QByteArray limited = ServerLimited(sql, limit < 0 ? -1 : limit + 1);
     // The rows read at opening are what a check decides on; a later read of them all is
     // what is shown.
-    ServerResult result = server_->Exec(limited, ServerTexts(values_),
-                                        limit < 0 ? Rerun::Anything : Rerun::Same, error);
+    ServerResult result = server_->Exec(limited, ServerTexts(values_), RerunOf(sql_, limit), error);
     if (!result) return false;
     const PGresult* r = result.get();
     const int count = PQnfields(r);

@@ -84,6 +84,8 @@ int RunDesk(const QString& target, const QString& meetings, int desk) {
         if (!MeetAt(meetings, desk, round)) return 2;
         outcomes +=
             QLatin1Char(AddClassUnlessTaken(QString("R%1").arg(round), QString::number(desk)));
+        // A class of this desk's own at the same moment: nothing to refuse.
+        if (AddClassUnlessTaken(QString("D%1-%2").arg(desk).arg(round), "own") != 'A') return 3;
         const QString score = QString("S%1").arg(round);
         QString status;
         if (desk == 0) {
@@ -418,7 +420,8 @@ class TestEngines : public QObject {
     }
 
     // Two desks add the same class at the same moment: one row, and the other desk is told
-    // (taken, or the failure warning). A modify racing a delete never stores a score twice.
+    // (taken, or the failure warning); each desk's own class at that moment is added. A
+    // modify racing a delete never stores a score twice.
     void twoClientsRace() {
         fixture::EngineDatabase db;
         for (int round = 0; round < kRounds; ++round)
@@ -444,7 +447,7 @@ class TestEngines : public QObject {
             QVERIFY2(pair.count('A') == 1,
                      qPrintable(QString("round %1: %2").arg(round).arg(pair)));
         }
-        QCOMPARE(db.Value("select count(*) from class_Form"), QString::number(kRounds));
+        QCOMPARE(db.Value("select count(*) from class_Form"), QString::number(3 * kRounds));
         QCOMPARE(db.Value("select count(*) from (select class_NO from class_Form group by "
                           "class_NO having count(*) > 1) as twice"),
                  "0");
