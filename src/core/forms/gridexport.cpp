@@ -30,6 +30,11 @@ constexpr auto kWarningTitle = "警告";
 constexpr auto kFileDate = "yyyyMMdd";
 // Below this many rows an export is over before a progress dialog could be read.
 constexpr int kRowsWorthProgress = 20000;
+constexpr auto kTooManyToPrint =
+    "表格有 %1 行，超过了打印的上限 %2 行。请先缩小查询范围，或者导出为 Excel 文件。";
+// About 400 pages: beyond that the preview alone holds every page in memory for minutes, and
+// nobody reads such a pile of paper.
+constexpr int kMostPrintedRows = 20000;
 
 SaveFileAnswer* g_answer = nullptr;
 
@@ -167,6 +172,13 @@ PrintDocument GridDocument(const FlexGrid& grid) {
     return document;
 }
 
-void PrintGrid(FlexGrid* grid) { PreviewAndPrint(grid, GridDocument(*grid)); }
+void PrintGrid(FlexGrid* grid) {
+    const int rows = grid->rows() - 1;
+    if (rows > kMostPrintedRows) {
+        MsgBox(base::Text(kTooManyToPrint).arg(rows).arg(kMostPrintedRows), base::Text(kHintTitle));
+        return;
+    }
+    PreviewAndPrint(grid, GridDocument(*grid));
+}
 
 }  // namespace forms

@@ -48,7 +48,8 @@ void ExportGrid(FlexGrid* grid, GridFile kind);
 
 // What the grid shows as a table to print, under `title`.
 PrintTable GridTable(const FlexGrid& grid, const QString& title = {});
-// The grid as a document (title: the window's caption) and its print preview.
+// The grid as a document (title: the window's caption) and its print preview; a grid of more
+// rows than paper makes sense for is refused with a hint.
 PrintDocument GridDocument(const FlexGrid& grid);
 void PrintGrid(FlexGrid* grid);
 

@@ -12,6 +12,7 @@
 #include "core/forms/grid.h"
 #include "core/forms/gridexport.h"
 #include "core/forms/messagebox.h"
+#include "core/forms/printing.h"
 #include "exchange/readback.h"
 
 Q_DECLARE_METATYPE(forms::GridFile)
@@ -75,6 +76,40 @@ class TestGridExport : public QObject {
                                                           .arg(kRows)
                                                           .arg(QDir::toNativeSeparators(written)));
             QCOMPARE(readback::ReadCsv(written).rows.size(), qsizetype(kRows + 1));
+        }
+    }
+
+    void printRefusesAPileOfPaper_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("previewed");
+        QTest::newRow("20000 rows") << 20000 << true;
+        QTest::newRow("20001 rows") << 20001 << false;
+    }
+
+    void printRefusesAPileOfPaper() {
+        QFETCH(int, rows);
+        QFETCH(bool, previewed);
+        forms::FlexGrid grid;
+        grid.setCols(1);
+        grid.setRows(1);
+        grid.setTextMatrix(0, 0, QStringLiteral("学号"));
+        grid.beginFill();
+        for (int i = 0; i < rows; ++i) grid.addRow({QString::number(i)});
+        grid.endFill();
+        forms::MessageRecorder recorder;
+        forms::PreviewRecorder previews;
+        forms::PrintGrid(&grid);
+        QCOMPARE(previews.documents().size(), std::size_t(previewed ? 1 : 0));
+        if (previewed) {
+            QVERIFY(recorder.entries().isEmpty());
+            QCOMPARE(previews.documents().front().tables().front().rows.size(), qsizetype(rows));
+        } else {
+            QCOMPARE(
+                recorder.entries(),
+                (QList<forms::MessageRecorder::Entry>{
+                    {QStringLiteral("表格有 20001 行，超过了打印的上限 20000 行。请先缩小查询范围，"
+                                    "或者导出为 Excel 文件。"),
+                     QStringLiteral("提示"), forms::MsgIcon::None}}));
         }
     }
 };
