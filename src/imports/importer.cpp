@@ -512,6 +512,15 @@ bool FirstRows(const QString& file, const QString& encoding, int count, QList<QS
     return error.isEmpty();
 }
 
+QStringList BoundStatements() {
+    QStringList statements;
+    for (const char* sql : {kClassByNumber, kStudentClass, kClassCourse, kCourseByName,
+                            kStudentByNumber, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
+                            kUpdateStudent, kUpdateScore, kUpdateClass, kUpdateCourse})
+        statements << Text(sql);
+    return statements;
+}
+
 QString Summary(const Report& report) {
     QString outcome;
     switch (report.outcome) {

@@ -78,6 +78,10 @@ Report ImportFile(const QString& file, const QString& encoding, const Options& o
 bool FirstRows(const QString& file, const QString& encoding, int count, QList<QStringList>& rows,
                QString& usedEncoding, QString& error);
 
+// Every statement the import runs with values bound to look rows up or change them, as it runs
+// them: each must find its rows through an index, or a million rows cost a million scans.
+QStringList BoundStatements();
+
 // The report in the operator's words: the counts, then one line per refused row.
 QString Summary(const Report& report);
 QStringList RefusalLines(const Report& report);

@@ -487,6 +487,29 @@ class TestImports : public QObject {
         QCOMPARE(Count("student_Form"), students);
     }
 
+    // ---- Every lookup of a row finds it through an index.
+
+    void everyLookupSearchesAnIndex_data() {
+        QTest::addColumn<QString>("statement");
+        for (const QString& statement : imports::BoundStatements())
+            QTest::newRow(qPrintable(statement)) << statement;
+    }
+    void everyLookupSearchesAnIndex() {
+        QFETCH(QString, statement);
+        QStringList steps;
+        for (const QStringList& row :
+             db_->Rows(QStringLiteral("explain query plan ") + statement,
+                       QStringList(statement.count(u'?'), QStringLiteral("x"))))
+            steps << row.last();
+        const QString plan = steps.join(QStringLiteral(" | "));
+        QVERIFY2(plan.contains(QLatin1String("USING INDEX")) ||
+                     plan.contains(QLatin1String("USING COVERING INDEX")),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(
+                     QRegularExpression(QStringLiteral("SCAN (student|score|class|course)_"))),
+                 qPrintable(plan));
+    }
+
     // ---- The mapping: captions of the grids, column names, or no header at all.
 
     void mapping_data() {

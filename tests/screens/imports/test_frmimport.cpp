@@ -37,13 +37,12 @@ constexpr auto kFile =
     "王五,2024003,男,2008-03-01,C9,137,2024-09-01,安庆,\r\n";
 
 // Answers the file dialog the window is about to open with `file`, as soon as it shows.
-void AnswerFileDialog(const QString& file) {
+void AnswerFileDialog(const QString& file, const char* name = "importFileDialog") {
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file] {
+    QObject::connect(timer, &QTimer::timeout, [timer, file, name] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
-            if (!dialog || dialog->objectName() != QLatin1String("importFileDialog") ||
-                !dialog->isVisible())
+            if (!dialog || dialog->objectName() != QLatin1String(name) || !dialog->isVisible())
                 continue;
             timer->deleteLater();
             timer->stop();
@@ -129,6 +128,17 @@ class TestFrmimport : public fixture::ScreenTest {
                  (QList<QStringList>{{"5", "此班级编号不存在!"}}));
         QVERIFY(!w->importButton->isEnabled());  // a refused row keeps the file out
         QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
+
+        // The report goes out through the export's writers.
+        const QString reportFile = db_->folder() + QStringLiteral("/report.csv");
+        AnswerFileDialog(reportFile, "reportFileDialog");
+        fixture::Click(w->exportButton);
+        QCOMPARE(recorder_->entries(), fixture::Messages{Msg("报告已导出。", "提示")});
+        recorder_->clear();
+        QFile report(reportFile);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll(), QByteArray("\xEF\xBB\xBF"
+                                              "行号,原因\r\n5,此班级编号不存在!\r\n"));
 
         w->skipRefusedBox->setChecked(true);
         QVERIFY(!w->importButton->isEnabled());  // a new choice needs a new dry run
