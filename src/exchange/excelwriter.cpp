@@ -1,5 +1,6 @@
 #include "exchange/excelwriter.h"
 
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -24,7 +25,9 @@ constexpr int kMostSheetNameLength = 31;
 // 105 twips.
 constexpr double kTwipsPerCharacter = 105.0;
 
-// Closes the workbook however the write ends: libxlsxwriter frees its memory only there.
+// The workbook being written. Close() assembles the file; a workbook given up (cancelled,
+// failed) is only freed, since assembling a million rows that are about to be removed would
+// hold the operator up for seconds.
 class Workbook {
   public:
     Workbook(const QString& path, const QString& tmpdir)
@@ -35,15 +38,39 @@ class Workbook {
         options.tmpdir = tmpdir_.data();
         book_ = workbook_new_opt(path_.constData(), &options);
     }
-    ~Workbook() { Close(); }
+    ~Workbook() {
+        if (!book_) return;
+        // The library frees its row store's memory but leaves the file open.
+        if (sheet_ && sheet_->optimize_tmpfile) {
+            std::fclose(sheet_->optimize_tmpfile);
+            sheet_->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(book_);
+    }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
     lxw_workbook* get() const { return book_; }
+    lxw_worksheet* AddSheet(const QString& name) {
+        sheet_ = workbook_add_worksheet(book_, name.toUtf8().constData());
+        return sheet_;
+    }
+
     lxw_error Close() {
-        if (!book_) return LXW_NO_ERROR;
+        FILE* rows = sheet_ ? sheet_->optimize_tmpfile : nullptr;
+        struct stat before {};
+        const int fd = rows ? fileno(rows) : -1;
+        const bool known = fd >= 0 && fstat(fd, &before) == 0;
         const lxw_error result = workbook_close(book_);
         book_ = nullptr;
+        sheet_ = nullptr;
+        // A close that fails before it reads the row store leaves that file open: unlinked,
+        // it would hold its disk space until the program ends. Still open on the same file
+        // means nobody closed it.
+        struct stat after {};
+        if (result != LXW_NO_ERROR && known && fstat(fd, &after) == 0 &&
+            after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+            std::fclose(rows);
         return result;
     }
 
@@ -51,10 +78,9 @@ class Workbook {
     QByteArray path_;
     QByteArray tmpdir_;
     lxw_workbook* book_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
 };
 
-// The system's reason when there is one (a full disk shows as a zip error), else the
-// library's.
 QString LibraryFailure(const QString& file, lxw_error code, int systemError) {
     if (systemError != 0) return WriteFailure(file, SystemFailure(systemError));
     return WriteFailure(file, QString::fromUtf8(lxw_strerror(code)));
@@ -90,8 +116,11 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
         error = LibraryFailure(file, LXW_ERROR_CREATING_XLSX_FILE, errno);
         return Outcome::Failed;
     }
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(book.get(), SheetName(sheetName).toUtf8().constData());
+    lxw_worksheet* sheet = book.AddSheet(SheetName(sheetName));
+    if (!sheet) {
+        error = LibraryFailure(file, LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
+        return Outcome::Failed;
+    }
     lxw_format* bold = workbook_add_format(book.get());
     format_set_bold(bold);
 

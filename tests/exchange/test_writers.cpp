@@ -222,6 +222,7 @@ class TestWriters : public QObject {
         }
         exchange::ListSource source(kCaptions, ManyRows(rows));
         QString error;
+        const qsizetype openFiles = readback::FolderEntries(QStringLiteral("/proc/self/fd")).size();
         exchange::Outcome outcome;
         if (how == QLatin1String("file size limit")) {
             // A full disk as an unprivileged test can have it: writes past 64 KB fail.
@@ -238,6 +239,8 @@ class TestWriters : public QObject {
         } else {
             outcome = Write(kind, file, source, progress, error);
         }
+        // Nothing stays open, whichever way the write ended.
+        QCOMPARE(readback::FolderEntries(QStringLiteral("/proc/self/fd")).size(), openFiles);
         if (before) {
             QCOMPARE(outcome, exchange::Outcome::Cancelled);
             QCOMPARE(told.first(), exchange::kProgressStep);
