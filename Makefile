@@ -12,7 +12,7 @@ BUILD_DIR := $(SANITIZE_BUILD)
 override CMAKE_FLAGS += -DQUILLON_SANITIZE=$(strip $(SANITIZE))
 endif
 
-.PHONY: deps configure build run test test-long bench screenshots install package format format-check clean
+.PHONY: deps configure build run test test-long fuzz bench screenshots install package format format-check clean
 
 # The benchmarks run on an optimised build against one generated school, made once.
 BENCH_BUILD ?= $(BUILD_DIR)/release
@@ -42,9 +42,40 @@ run: configure
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE long
 
-# The long run: the kills, the races and the injected faults, each many times over.
+# The long run: the kills, the races and the injected faults, each many times over; then every
+# fuzz target for a few seconds.
+FUZZ_SHORT_SECONDS ?= 5
 test-long: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L long
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
+
+# Fuzzing: each libFuzzer target of tests/fuzz runs FUZZ_SECONDS under the address and
+# undefined-behaviour sanitizers, built by clang in a folder of its own. Its corpus grows in
+# $(FUZZ_BUILD)/corpus from the seeds in tests/fuzz/seeds; an input that breaks a target is
+# kept in $(FUZZ_BUILD)/crashes, its report shown, and the run fails.
+FUZZ_BUILD ?= $(BUILD_DIR)/fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS = fuzz_dates fuzz_statements fuzz_passwords fuzz_connection fuzz_entry
+FUZZ_ENV = QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts \
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(abspath tests/fuzz/lsan.supp):print_suppressions=0
+fuzz: deps
+	@./scripts/install-fuzz-deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQUILLON_FUZZ=ON \
+		-DQUILLON_SANITIZE=address,undefined -DQUILLON_WERROR=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers -- --no-print-directory \
+		>$(FUZZ_BUILD)/fuzz-build.log 2>&1 || (cat $(FUZZ_BUILD)/fuzz-build.log; exit 1)
+	@mkdir -p $(FUZZ_BUILD)/crashes
+	@for f in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
+		$(FUZZ_ENV) $(FUZZ_BUILD)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
+			-rss_limit_mb=4096 -print_final_stats=1 \
+			-artifact_prefix=$(abspath $(FUZZ_BUILD))/crashes/$$f- \
+			$(abspath $(FUZZ_BUILD))/corpus/$$f $(abspath tests/fuzz/seeds)/$$f >$(FUZZ_BUILD)/$$f.log 2>&1 \
+			|| { tail -60 $(FUZZ_BUILD)/$$f.log; echo "$$f: failed, see $(FUZZ_BUILD)/$$f.log"; exit 1; }; \
+		echo "$$f: $$(grep -o 'stat::number_of_executed_units: [0-9]*' $(FUZZ_BUILD)/$$f.log \
+			| grep -o '[0-9]*$$') inputs in $(FUZZ_SECONDS) s, no failure"; \
+	done
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUILLON_BENCH=ON >/dev/null

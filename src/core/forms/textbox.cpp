@@ -50,12 +50,13 @@ class TextEditor : public Base {
 
     // An input method's commit (how Chinese is typed) is input like any other. Both of Qt's
     // editors take a commit even while read-only, and the line editor's validation lets one
-    // through there.
+    // through there. The text a commit may replace counts as staying: Qt replaces nothing when
+    // the range it names lies outside the text.
     void inputMethodEvent(QInputMethodEvent* event) override {
         const QString& commit = event->commitString();
         const bool refused =
             (box_->locked() && (!commit.isEmpty() || event->replacementLength() > 0)) ||
-            box_->refusesInsertion(commit, event->replacementLength());
+            box_->refusesInsertion(commit);
         if (!refused) {
             Base::inputMethodEvent(event);
             return;
@@ -76,7 +77,7 @@ class PlainEditor : public TextEditor<QPlainTextEdit> {
     // Pasting and dropping (by key, by the context menu, with the mouse): the length limit and
     // the characters apply as to typing.
     void insertFromMimeData(const QMimeData* source) override {
-        if (source->hasText() && box_->refusesInsertion(source->text())) return;
+        if (box_->locked() || (source->hasText() && box_->refusesInsertion(source->text()))) return;
         QPlainTextEdit::insertFromMimeData(source);
     }
 };
@@ -108,10 +109,15 @@ class EntryRule : public QValidator {
   public:
     explicit EntryRule(TextBox* box) : QValidator(box), box_(box) {}
 
-    State validate(QString& input, int&) const override {
-        if (box_->settingText_) return Acceptable;
-        // Qt's line editor takes an input method's commit even while read-only.
-        if (box_->locked()) return Invalid;
+    State validate(QString& input, int& pos) const override {
+        if (box_->settingText_ || input == box_->shown_) return Acceptable;
+        if (box_->locked()) {
+            // Qt's line editor takes a paste from code even while read-only, and cannot take
+            // it back there (its undo is off then): the text goes back to what it was.
+            input = box_->shown_;
+            pos = qMin(pos, static_cast<int>(input.size()));
+            return Acceptable;
+        }
         if (box_->refusesLength(input.size())) return Invalid;
         return box_->admits(InsertedPart(box_->shown_, input)) ? Acceptable : Invalid;
     }
@@ -170,11 +176,12 @@ QString TypedText(const QKeyEvent& event, int keyAscii, int typed) {
         if (!TypesCharacter(keyAscii)) return {};  // Backspace, Esc, Ctrl with a letter
         if (keyAscii != typed) return QString(QChar(keyAscii));
     }
+    // Tab moves the focus on; any other key that brings a tab types it, as Qt's editor does.
     const QString text = event.text();
-    if (text.isEmpty()) return {};
+    if (text.isEmpty() || event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) return {};
     const QChar first = text.at(0);
     const char16_t code = first.unicode();
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return {};
+    if ((code < 0x20 && code != u'\t') || (code >= 0x7F && code <= 0x9F)) return {};
     // As Qt's editor: Ctrl and Ctrl+Shift type nothing but a formatting character.
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
     if ((mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) &&
@@ -340,10 +347,9 @@ bool TextBox::admits(QStringView inserted) const {
     });
 }
 
-bool TextBox::refusesInsertion(const QString& inserted, qsizetype replaced) const {
+bool TextBox::refusesInsertion(const QString& inserted) const {
     if (inserted.isEmpty()) return false;
-    return refusesLength(text().size() - selLength() - replaced + inserted.size()) ||
-           !admits(inserted);
+    return refusesLength(text().size() - selLength() + inserted.size()) || !admits(inserted);
 }
 
 bool DecimalCharacter(char32_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }

@@ -100,9 +100,9 @@ class TextBox : public QWidget {
     // unless a handler refused it.
     void handleKey(QKeyEvent* event, const std::function<void(QKeyEvent*)>& type);
     bool refusesLength(qsizetype newLength) const;
-    // Whether text typed, committed, pasted or dropped in place of `replaced` characters besides
-    // the selection would break the length limit or take a character the box refuses.
-    bool refusesInsertion(const QString& inserted, qsizetype replaced = 0) const;
+    // Whether text typed, committed, pasted or dropped in place of the selection would break
+    // the length limit or take a character the box refuses.
+    bool refusesInsertion(const QString& inserted) const;
     void noticeTextChange();
     void focusArrived();
     void focusLeft(Qt::FocusReason reason);

@@ -132,6 +132,8 @@ class TestTextBox : public QObject {
             {"NUL", one, false, 0, "", QString::fromUtf16(u"a\u0001b\u0000c", 5), "", "abc"},
             {"control, lines", lines, false, 0, "", QString::fromUtf16(u"a\u0001b", 3), "", "ab"},
             {"tab", one, false, 0, "", "a\tb", "", "ab"},
+            // A key that brings a tab but is not Tab types it in Qt's editor of several lines.
+            {"tab, lines", lines, false, 0, "", "a\tb", "", "ab"},
             {"line break, one line", one, false, 0, "", "a\nb", "", "ab"},
             {"line break, lines", lines, false, 0, "", "a\nb", "a\nb", "a\nb"},
             {"decimal", one, true, 10, "8", "5.5", "85.5", "85.5"},
@@ -184,16 +186,49 @@ class TestTextBox : public QObject {
         QCOMPARE(box->text(), QStringLiteral("\u200fS0012"));
     }
 
-    void lockedBoxTakesNoInputMethodCommit_data() { addKinds(); }
-    void lockedBoxTakesNoInputMethodCommit() {
+    // A commit that names text to replace where there is none makes the text longer all the
+    // same: the limit still holds.
+    void commitReplacingNothingKeepsTheLimit_data() { addKinds(); }
+    void commitReplacingNothingKeepsTheLimit() {
         QFETCH(Kind, kind);
+        TextBox* box = addBox(kind);
+        box->setMaxLength(1);
+        QInputMethodEvent event;
+        event.setCommitString("~x", -1, 1);
+        QCoreApplication::sendEvent(box->editor(), &event);
+        QCOMPARE(box->text(), QString());
+    }
+
+    // Neither an input method's commit nor a paste that a window's menu or shortcut starts
+    // from code (Qt's editors take that even while read-only) reaches a locked box.
+    void lockedBoxTakesNothing_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("single line, input method") << Kind::SingleLine << true;
+        QTest::newRow("multi-line, input method") << Kind::MultiLine << true;
+        QTest::newRow("single line, paste from code") << Kind::SingleLine << false;
+        QTest::newRow("multi-line, paste from code") << Kind::MultiLine << false;
+    }
+    void lockedBoxTakesNothing() {
+        QFETCH(Kind, kind);
+        QFETCH(bool, commit);
         TextBox* box = addBox(kind);
         box->setText("85");
         box->setLocked(true);
-        QInputMethodEvent commit;
-        commit.setCommitString("1");
-        QCoreApplication::sendEvent(box->editor(), &commit);
+        if (commit) {
+            QInputMethodEvent event;
+            event.setCommitString("1");
+            QCoreApplication::sendEvent(box->editor(), &event);
+        } else {
+            QApplication::clipboard()->setText("1");
+            if (auto* line = qobject_cast<QLineEdit*>(box->editor())) line->paste();
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(box->editor())) plain->paste();
+        }
         QCOMPARE(box->text(), QStringLiteral("85"));
+        box->setLocked(false);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "7");
+        QCOMPARE(box->text(), QStringLiteral("857"));
     }
 
     void changeRaisedAtOnceOnRealChanges_data() { addKinds(); }
