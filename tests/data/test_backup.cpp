@@ -133,12 +133,13 @@ class TestBackup : public QObject {
         const QString snapshot = db.folder() + "/snapshot.db";
         const data::BackupResult result = data::SnapshotDatabase(snapshot);
         QVERIFY2(result.ok(), qPrintable(result.detail));
-        const int later = db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
-                              .mid(1)
-                              .toInt();
+        // The writer was at work before the snapshot began and goes on after it ended.
+        QCOMPARE(writer.state(), QProcess::Running);
+        QTRY_VERIFY(db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
+                        .mid(1)
+                        .toInt() > committed + 100);
         writer.kill();
         writer.waitForFinished();
-        QVERIFY2(later > committed, "the writer went on writing while the snapshot was taken");
 
         QCOMPARE(Value(snapshot, "PRAGMA integrity_check"), "ok");
         // Every row committed before the snapshot began, and no row without those before it.
@@ -318,13 +319,27 @@ class TestBackup : public QObject {
 
         int oldOnes = 0;
         int newOnes = 0;
-        for (int round = 0; round < 40; ++round) {
+        int afterSnapshot = 0;  // old ones killed once the old file's snapshot stood
+        // Half the rounds kill anywhere in the run; the other half wait for the old file's
+        // snapshot to appear and kill within the next two milliseconds, where the old file's
+        // log is emptied and removed and the new file takes the name.
+        const QString snapshots = dir + "/Data/Backups";
+        for (int round = 0; round < 60; ++round) {
             prepare();
             QProcess admin;
             admin.setProcessEnvironment(AdminEnvironment(home.path()));
             admin.start(QStringLiteral(QUILLON_ADMIN), args);
             QVERIFY(admin.waitForStarted());
-            QThread::usleep(QRandomGenerator::global()->bounded(span * 6 / 5));
+            if (round % 2 == 0) {
+                QThread::usleep(QRandomGenerator::global()->bounded(span * 3 / 2));
+            } else {
+                QElapsedTimer waited;
+                waited.start();
+                while (QDir(snapshots).entryList({"*-restore.db"}).isEmpty() &&
+                       waited.elapsed() < 30000)
+                    QThread::usleep(50);
+                QThread::usleep(QRandomGenerator::global()->bounded(2000));
+            }
             ::kill(static_cast<pid_t>(admin.processId()), SIGKILL);
             admin.waitForFinished();
 
@@ -343,9 +358,12 @@ class TestBackup : public QObject {
                 QCOMPARE(scores, 4000);
                 QCOMPARE(logged, "1");
                 ++oldOnes;
+                if (!QDir(dir + "/Data/Backups").entryList({"*-restore.db"}).isEmpty())
+                    ++afterSnapshot;
             }
         }
-        qInfo("killed restores: %d left the old file, %d the new one", oldOnes, newOnes);
+        qInfo("killed restores: %d left the old file (%d after its snapshot), %d the new one",
+              oldOnes, afterSnapshot, newOnes);
     }
 
     void theDailySnapshotIsTakenOnceADayAndTheNewest14Kept() {
