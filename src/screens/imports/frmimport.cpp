@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QProgressDialog>
 #include <QSettings>
+#include <algorithm>
 
 #include "core/forms/build.h"
 #include "core/forms/combobox.h"
@@ -237,9 +238,22 @@ void frmimport::LoadPreview() {
     const bool workbook = exchange::IsWorkbook(file_);
     if (read && !workbook) encodingList->setListIndex(encodingList->findText(used));
     encodingList->setEnabled(read && !workbook);
+    // Of classes and courses, the file holds what its header names more of.
+    if (kinds_.size() > 1 && !firstRows_.isEmpty()) {
+        int best = -1;
+        for (size_t k = 0; k < kinds_.size(); ++k) {
+            const imports::Mapping guess = imports::GuessMapping(kinds_[k], firstRows_.first());
+            const auto named = std::count_if(guess.columns.begin(), guess.columns.end(),
+                                             [](int column) { return column >= 0; });
+            if (guess.headerRow && named > best) {
+                best = static_cast<int>(named);
+                kindList->setListIndex(static_cast<int>(k));
+            }
+        }
+    }
     filling_ = false;
     dryRunButton->setEnabled(read && !firstRows_.isEmpty());
-    FillMapping();
+    ShowKind();
 }
 
 void frmimport::FillMapping() {

@@ -195,8 +195,8 @@ class TestFrmimport : public fixture::ScreenTest {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("课程名,备注,班号\n数学,,C1\n");
         file.close();
-        w->kindList->setListIndex(1);
         w->UseFile(path);
+        QCOMPARE(w->kindList->text(), "课程");  // what the header names
         QCOMPARE(w->fieldLabels[0]->text(), "课程名");
         QVERIFY(w->mapLists[3]->isHidden());
         fixture::Click(w->dryRunButton);
