@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -30,13 +31,24 @@ QObject* g_answers = nullptr;
 
 void Answer(const QString& name, std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer(g_answers);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::destroyed, [clock] { delete clock; });
+    QObject::connect(timer, &QTimer::timeout, [timer, name, answer, clock] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->objectName() != name || !widget->isVisible()) continue;
             timer->stop();
             timer->deleteLater();
             answer(widget);
             return;
+        }
+        // A window that stays unanswered keeps the test waiting: it is closed, so the test
+        // fails on what it then finds instead of hanging.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && clock->elapsed() > 10000) {
+            qWarning("waited for %s, closing %s", qPrintable(name),
+                     qPrintable(modal->objectName()));
+            modal->close();
         }
     });
     timer->start(10);
