@@ -13,6 +13,7 @@
 #include "core/setup/frmSetup.h"
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/engine.h"
 
 namespace core {
 
@@ -47,8 +48,9 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
 
+    // A desktop on a server has no file of its own: the school is made there by the admin tool.
     const QString file = data::DatabaseFile();
-    if (!QFileInfo::exists(file)) {
+    if (!data::ServerSelected() && !QFileInfo::exists(file)) {
         frmSetup setup(file);
         setup.exec();
         if (!setup.OK) return 0;

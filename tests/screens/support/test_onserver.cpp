@@ -2,14 +2,19 @@
 // letter case, and, on a server that stops in the middle of the add, warns and keeps nothing;
 // once the server is back the same click adds the class.
 
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/forms/messagebox.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
+#include "core/login/frmLogin.h"
+#include "core/startup.h"
+#include "data/connection.h"
 #include "data/runquery.h"
 #include "fixture/enginedb.h"
 #include "fixture/gui.h"
@@ -55,6 +60,28 @@ class TestOnServer : public fixture::ScreenTest {
         QCOMPARE(recorder_->entries(), Messages{Msg("此班级编号已存在!", "警告")});
         QCOMPARE(db.Rows("select class_NO, class_Name from class_Form"),
                  (QList<QStringList>{{"C01", "一班"}}));
+    }
+
+    // A desktop pointed at a server has no database file of its own: the program starts at
+    // the login dialog, not at the first-run dialog that would make a file.
+    void aDesktopOnAServerStartsAtTheLogin() {
+        if (!fixture::OnServer()) QSKIP("on the file the first run makes the file");
+        fixture::EngineDatabase db;
+        QTemporaryDir noFile;
+        data::SetDataFolder(noFile.path());
+        QString first;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            first = dialog->metaObject()->className();
+            poll.stop();
+            dialog->hide();
+        });
+        poll.start(10);
+        QCOMPARE(core::RunApplication({}), 0);
+        QCOMPARE(first, QString(core::frmLogin::staticMetaObject.className()));
+        QVERIFY(!QFile::exists(data::DatabaseFileIn(noFile.path())));
     }
 
     void serverStoppedMidAdd() {
