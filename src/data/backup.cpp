@@ -516,6 +516,11 @@ BackupResult RestoreDatabase(const QString& file) {
         if (hold) {
             step = SnapshotBefore(hold, QStringLiteral("restore"), password);
             replaced = step.file;
+            // Whatever stopped it, it was the database's snapshot that failed, not the file's.
+            if (!step.ok() && step.problem != BackupProblem::Failed)
+                step = Problem(BackupProblem::Failed,
+                               QStringLiteral("the database itself could not be snapshotted (%1)")
+                                   .arg(step.detail));
         }
         // Everything into the old file itself and its log emptied, then the log's names
         // removed: killed from here on, the old file stands whole on its own, and no frame of
