@@ -95,6 +95,9 @@ void frmMain::CloseScreens() {
         if (open) open->close();  // a screen's window deletes itself on close
         open = nullptr;
     }
+    // The windows of the program's own commands (the change history) stand outside the list.
+    for (QMdiSubWindow* window : workspace_->subWindowList())
+        if (window != panelWindow_) window->close();
 }
 
 void frmMain::SignOut() {

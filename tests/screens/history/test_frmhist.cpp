@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "core/forms/grid.h"
 #include "core/forms/label.h"
@@ -123,6 +124,11 @@ class TestHistoryWindow : public fixture::ScreenTest {
         fixture::TypeOver(w->studentBox, "s1");
         QTest::mouseClick(w->queryButton, Qt::LeftButton);
         QCOMPARE(Actions(*w), (QStringList{"成绩 k1 添加", "学籍 s1 添加"}));
+
+        // After a restore no window goes on showing the old file's changes.
+        QPointer<frmhist> open(w);
+        main.CloseScreens();
+        QTRY_VERIFY(!open);
     }
 
     // From the personal record, one key shows the history of the student it shows.
