@@ -13,8 +13,8 @@
 
 #include "admin_backup.h"
 #include "admin_export.h"
-#include "admin_import.h"
 #include "admin_history.h"
+#include "admin_import.h"
 #include "admin_server.h"
 #include "base/characters.h"
 #include "data/connection.h"
