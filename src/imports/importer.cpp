@@ -71,15 +71,13 @@ constexpr auto kAddScore = "insert into score_Form values (?,?,?,?,?,?)";
 constexpr auto kAddClass = "insert into class_Form values (?,?,?,?)";
 constexpr auto kAddCourse = "insert into course_Form values (?,?)";
 constexpr auto kAddClassCourse = "insert into class_Cour values (?,?)";
-constexpr auto kUpdateStudent =
-    "update student_Form set student_Name=?, student_Sex=?, student_Bir=?, student_Cla=?, "
-    "student_Tel=?, student_Esd=?, student_Adr=?, student_Rem=? where student_NO=?";
-constexpr auto kUpdateScore =
-    "update score_Form set score_Val=? where score_Per=? and score_Cla=? and score_Stu=? and "
-    "score_Cou=?";
-constexpr auto kUpdateClass =
-    "update class_Form set class_Name=?, class_Tea=?, class_Rem=? where class_NO=?";
-constexpr auto kUpdateCourse = "update course_Form set course_Rem=? where course_Name=?";
+// An update is a modify as the screens make it: the old rows deleted, the new row appended,
+// so that the change history keeps it as the one change it is.
+constexpr auto kDeleteStudent = "delete from student_Form where student_NO=?";
+constexpr auto kDeleteScore =
+    "delete from score_Form where score_Per=? and score_Cla=? and score_Stu=? and score_Cou=?";
+constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
+constexpr auto kDeleteCourse = "delete from course_Form where course_Name=?";
 
 constexpr qint64 kProgressRows = 500;
 // The reference lookups are remembered; a file of nothing but unknown numbers may not make
@@ -280,11 +278,11 @@ class Rules {
     bool Write(const QStringList& v, Existing existing, QString& status, Done& done) {
         switch (kind_) {
             case Kind::Students:
-                return Put(kStudentByNumber, {v[0]}, kAddStudent, StoredStudent(v), kUpdateStudent,
-                           StoredStudent(v).mid(1) << v[0], existing, status, done);
-            case Kind::Classes:
-                return Put(kClassByNumber, {v[0]}, kAddClass, v, kUpdateClass, v.mid(1) << v[0],
+                return Put(kStudentByNumber, kDeleteStudent, {v[0]}, kAddStudent, StoredStudent(v),
                            existing, status, done);
+            case Kind::Classes:
+                return Put(kClassByNumber, kDeleteClass, {v[0]}, kAddClass, v, existing, status,
+                           done);
             case Kind::Scores:
                 return WriteScore(v, existing, status, done);
             case Kind::Courses:
@@ -350,9 +348,8 @@ class Rules {
         return row;
     }
 
-    bool Put(const char* byKey, const QStringList& key, const char* add, const QStringList& added,
-             const char* update, const QStringList& updated, Existing existing, QString& status,
-             Done& done) {
+    bool Put(const char* byKey, const char* remove, const QStringList& key, const char* add,
+             const QStringList& added, Existing existing, QString& status, Done& done) {
         bool found = false;
         if (!Found(Statement(byKey), key, status, found)) return false;
         if (!found) {
@@ -364,16 +361,18 @@ class Rules {
             return true;
         }
         done = Done::Updated;
-        return Statement(update).Run(updated, status);
+        return Statement(remove).Run(key, status) && Statement(add).Run(added, status);
     }
 
     bool WriteScore(const QStringList& v, Existing existing, QString& status, Done& done) {
-        bool found = false;
-        if (!Found(Statement(kScoreByKey), v.mid(0, 4), status, found)) return false;
-        if (found) {
+        QStringList found;
+        if (!Statement(kScoreByKey).Run(v.mid(0, 4), status, &found)) return false;
+        if (!found.isEmpty()) {
             done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
+            // The score keeps its row key.
             return existing == Existing::Skip ||
-                   Statement(kUpdateScore).Run(QStringList{v[4]} << v.mid(0, 4), status);
+                   (Statement(kDeleteScore).Run(v.mid(0, 4), status) &&
+                    Statement(kAddScore).Run(QStringList{found.first()} << v, status));
         }
         const std::optional<QString> key = scoreKeys_.Next(status);
         if (!key) return false;
@@ -388,7 +387,8 @@ class Rules {
         if (!pair && !Found(Statement(kClassCourse), {v[2], v[0]}, status, pair)) return false;
         if (course && pair) {
             done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
-            return existing == Existing::Skip || Statement(kUpdateCourse).Run({v[1], v[0]}, status);
+            return existing == Existing::Skip || (Statement(kDeleteCourse).Run({v[0]}, status) &&
+                                                  Statement(kAddCourse).Run({v[0], v[1]}, status));
         }
         done = Done::Added;
         if (!course && !Statement(kAddCourse).Run({v[0], v[1]}, status)) return false;
@@ -516,7 +516,7 @@ QStringList BoundStatements() {
     QStringList statements;
     for (const char* sql : {kClassByNumber, kStudentClass, kClassCourse, kCourseByName,
                             kStudentByNumber, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
-                            kUpdateStudent, kUpdateScore, kUpdateClass, kUpdateCourse})
+                            kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse})
         statements << Text(sql);
     return statements;
 }

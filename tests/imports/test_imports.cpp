@@ -365,6 +365,12 @@ class TestImports : public QObject {
         QCOMPARE(db_->Value(QStringLiteral(
                      "select student_Adr from student_Form where student_NO='2024002'")),
                  "马鞍山");
+        // An update is a modify as the screens make it, which the change history keeps.
+        QCOMPARE(db_->Value(QStringLiteral(
+                     "select count(*) from history_Form where history_Table='student_Form' and "
+                     "history_Key='2024002' and history_Old like '%芜湖%' and history_New like "
+                     "'%马鞍山%'")),
+                 "1");
     }
 
     // Scores need their class, student and course; their keys are the program's own.
@@ -405,6 +411,15 @@ class TestImports : public QObject {
         QCOMPARE(db_->Value(
                      QStringLiteral("select score_Val from score_Form where score_Stu='2024001'")),
                  "90.5");
+
+        // An update changes the score and keeps its row key.
+        const QString key =
+            db_->Value(QStringLiteral("select score_NO from score_Form where score_Stu='2024002'"));
+        WriteFile(scores, QByteArray("期号;班号;学号;课程;成绩\n2024A;C1;2024002;语文;95\n"));
+        QCOMPARE(Import(scores, Kind::Scores, imports::Existing::Update).updated, 1);
+        QCOMPARE(db_->Rows(QStringLiteral(
+                     "select score_NO, score_Val from score_Form where score_Stu='2024002'")),
+                 (QList<QStringList>{{key, "95"}}));
     }
 
     // ---- An import that stops writes nothing.
