@@ -275,8 +275,8 @@ QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
     QList<HistoryValue> values;
     for (const QString& column : ColumnsOf(table)) {
         HistoryValue value{column, Display(before.value(column)), Display(after.value(column)),
-                           true};
-        if (modify) value.changed = value.oldValue != value.newValue;
+                           false};
+        value.changed = modify && value.oldValue != value.newValue;
         values << value;
     }
     return values;

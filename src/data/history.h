@@ -53,7 +53,7 @@ struct HistoryValue {
     QString column;
     QString oldValue;
     QString newValue;
-    bool changed;  // a modify that altered it, or any column of an add or a delete
+    bool changed;  // a modify altered it (an add or a delete marks none)
 };
 
 // The columns of `table` in their order, from a change's stored old and new values (either

@@ -190,11 +190,11 @@ void frmhist::SetUpGrid() {
     support::PrepareGrid(historyGrid, {{kTimeHeader, 1850},
                                        {kOperatorHeader, 900},
                                        {kTableHeader, 900},
-                                       {kKeyHeader, 1500},
+                                       {kKeyHeader, 1400},
                                        {kActionHeader, 600},
                                        {kColumnHeader, 1000},
-                                       {kOldHeader, 1750},
-                                       {kNewHeader, 1750},
+                                       {kOldHeader, 1600},
+                                       {kNewHeader, 1600},
                                        {kMarkHeader, 400}});
 }
 
