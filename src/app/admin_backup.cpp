@@ -166,7 +166,7 @@ int Restore(const BackupOptions& options) {
         return Refuse(QStringLiteral("nothing was changed: ") + options.from +
                       QStringLiteral(": ") + Describe(chosen));
     const QString current = data::DatabaseFile();
-    const data::BackupResult now = data::CheckDatabase();
+    const data::BackupResult now = data::CountDatabase();
     std::cout << "File:     " << Date(chosen.modified).toStdString() << "  "
               << Counts(chosen.counts).toStdString() << "\n";
     if (now.ok())

@@ -246,8 +246,9 @@ bool CopyWithEngine(sqlite3* source, const QString& target, QString& error) {
 }
 
 // Snapshots the database behind `source` to `target`: written under a name of its own,
-// checked, and only then renamed to `target`.
-BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString& password) {
+// checked (when `check`), and only then renamed to `target`.
+BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString& password,
+                          bool check = true) {
     QString error;
     if (!MakeOwnerOnlyFolder(QFileInfo(target).absolutePath(), error))
         return Problem(BackupProblem::Failed, error);
@@ -257,7 +258,7 @@ BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString&
         RemoveWithCompanions(partial);
         return Problem(BackupProblem::Failed, error);
     }
-    BackupResult result = CheckDatabaseFile(partial, password);
+    BackupResult result = check ? CheckDatabaseFile(partial, password) : BackupResult{};
     if (result.ok() && ::rename(QFile::encodeName(partial).constData(),
                                 QFile::encodeName(target).constData()) != 0)
         result = Problem(BackupProblem::Failed,
@@ -300,6 +301,14 @@ sqlite3* OpenDatabase(BackupResult& result) {
     return db;
 }
 
+// When the database was last written; the latest changes may still stand in its log.
+QDateTime LastWritten() {
+    const QFileInfo file(DatabaseFile());
+    const QFileInfo log(DatabaseFile() + QStringLiteral("-wal"));
+    return log.exists() && log.size() > 0 ? std::max(file.lastModified(), log.lastModified())
+                                          : file.lastModified();
+}
+
 QString SnapshotName(const QDateTime& when, const QString& reason) {
     QString stamp = when.toString(QLatin1String(kStampFormat));
     if (!reason.isEmpty()) stamp += u'-' + reason;
@@ -325,8 +334,10 @@ BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QStrin
     QDateTime when = QDateTime::currentDateTime();
     // Two changes in one second each keep their own snapshot.
     while (QFileInfo::exists(folder + u'/' + SnapshotName(when, reason))) when = when.addSecs(1);
+    // Taken to undo a change, not to be handed on: it is not checked, so that even a damaged
+    // database can be replaced (and is kept as it was).
     BackupResult result =
-        SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password);
+        SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password, false);
     if (result.ok()) KeepNewest(folder, ReasonPattern(reason), kSnapshotsKept);
     return result;
 }
@@ -424,12 +435,18 @@ BackupResult CheckDatabase() {
     if (!db) return result;
     result = CheckOpenFile(db, DatabasePassword());
     sqlite3_close_v2(db);
-    // The latest changes may still stand in the write-ahead log.
-    const QFileInfo file(DatabaseFile());
-    const QFileInfo log(DatabaseFile() + QStringLiteral("-wal"));
-    result.modified =
-        std::max(file.lastModified(),
-                 log.exists() && log.size() > 0 ? log.lastModified() : file.lastModified());
+    result.modified = LastWritten();
+    return result;
+}
+
+BackupResult CountDatabase() {
+    BackupResult result;
+    sqlite3* db = OpenDatabase(result);
+    if (!db) return result;
+    QString error;
+    if (!CountRecords(db, result.counts, error)) result = ProblemOfEngine(db);
+    sqlite3_close_v2(db);
+    result.modified = LastWritten();
     return result;
 }
 
@@ -480,8 +497,10 @@ BackupResult RestoreDatabase(const QString& file) {
     if (QFileInfo::exists(current) &&
         QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         return Problem(BackupProblem::SameFile);
-    // A refused file costs no copy: it is checked where it stands first.
-    BackupResult restored = CheckDatabaseFile(file, password);
+    // What its first bytes tell is told before anything is copied; the copy is checked whole.
+    if (!QFileInfo(file).isFile())
+        return Problem(BackupProblem::Unreadable, QStringLiteral("there is no file %1").arg(file));
+    BackupResult restored = CheckHeader(file);
     if (!restored.ok()) return restored;
 
     QString error;

@@ -58,6 +58,10 @@ BackupResult CheckDatabaseFile(const QString& file, const QString& password);
 // connection so that what its write-ahead log holds is counted too.
 BackupResult CheckDatabase();
 
+// The database's counts and when it was last written, without the checks: what the question
+// before a restore shows beside the chosen file's.
+BackupResult CountDatabase();
+
 // Writes a snapshot of the database (DatabaseFile()) to `target` through the engine's online
 // backup, so that a statement writing meanwhile leaves it consistent. The snapshot keeps the
 // password gate of the database, is made owner-only, is complete in itself (no write-ahead
@@ -77,11 +81,13 @@ BackupResult SnapshotIntoBackups(const QDateTime& now = QDateTime::currentDateTi
 
 // The snapshot taken before a change replaces records (`reason` "restore", "import"):
 // Backups/Status-YYYYMMDD-HHMMSS-<reason>.db. Keeps the newest kSnapshotsKept of that reason.
+// It is not checked (a damaged database is kept as it was) and has no counts.
 BackupResult SnapshotBeforeChange(const QString& reason);
 
 // Replaces the database with a copy of `file`, once the copy passes CheckDatabaseFile with
-// DatabasePassword(). Refused while a connection of this process is open (the idle one is
-// closed first) or another process has the database open. The database is snapshotted first
+// DatabasePassword() (a file that is no database by its first bytes is refused uncopied). Refused
+// while a connection of this process is open (the idle one is closed first) or another process has
+// the database open. The database is snapshotted first
 // (`file` of the result); the copy is written beside it, synced and renamed over it, so that
 // at any moment the name holds the old file or the new one, whole; the old file's
 // write-ahead log is emptied and removed first, so none of it reaches the new one. `counts`

@@ -1,5 +1,6 @@
 #include "screens/backup/databasebackup.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDialog>
 #include <QFileDialog>
@@ -62,6 +63,14 @@ constexpr auto kRestoreFailed = "恢复没有完成：%1";
 constexpr auto kRestoreOnServer = "数据库在服务器上，不能用文件恢复。";
 
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
+
+// A large school's file takes seconds to copy and check; the cursor says the program works.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 // The file dialogs are Qt's own widgets, not the desktop's: the same on every desktop, and
 // answerable by the tests like any other window.
@@ -209,7 +218,11 @@ void BackUpDatabase(QWidget* parent) {
     const QString target = ChooseFile(parent, "backupFileDialog", kBackupCaption,
                                       QFileDialog::AcceptSave, DefaultBackupFolder(), name);
     if (target.isEmpty()) return;
-    const data::BackupResult result = data::SnapshotDatabase(target);
+    data::BackupResult result;
+    {
+        BusyCursor busy;
+        result = data::SnapshotDatabase(target);
+    }
     if (!result.ok()) {
         forms::MsgBox(BackupFailure(result), Text(kWarningTitle));
         return;
@@ -235,14 +248,22 @@ bool RestoreDatabase(QWidget* parent) {
                                     QFileDialog::AcceptOpen, folder, {});
     if (file.isEmpty()) return false;
     const QString password = data::DatabasePassword();
-    const data::BackupResult chosen = data::CheckDatabaseFile(file, password);
+    data::BackupResult chosen;
+    {
+        BusyCursor busy;
+        chosen = data::CheckDatabaseFile(file, password);
+    }
     if (!chosen.ok()) {
         forms::MsgBox(RestoreRefusal(chosen), Text(kWarningTitle));
         return false;
     }
-    const data::BackupResult current = data::CheckDatabase();
+    const data::BackupResult current = data::CountDatabase();
     if (!ConfirmRestore(parent, chosen, current)) return false;
-    const data::BackupResult result = data::RestoreDatabase(file);
+    data::BackupResult result;
+    {
+        BusyCursor busy;
+        result = data::RestoreDatabase(file);
+    }
     if (!result.ok()) {
         forms::MsgBox(RestoreRefusal(result), Text(kWarningTitle));
         return false;
