@@ -33,7 +33,10 @@ bool SignIn() {
 }  // namespace
 
 void TakeDailyBackup() {
+    // A large school's file takes seconds to copy and check.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const data::BackupResult result = data::TakeDailySnapshot();
+    QApplication::restoreOverrideCursor();
     if (!result.ok())
         forms::MsgBox(base::Text(kDailyBackupFailed).arg(result.detail), base::Text(kWarningTitle));
 }

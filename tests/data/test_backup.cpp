@@ -281,6 +281,25 @@ class TestBackup : public QObject {
         QCOMPARE(Classes(db.file()), (QStringList{"C3", "OLD"}));
     }
 
+    void aDamagedDatabaseCanStillBeReplaced() {
+        fixture::TempDatabase db;
+        FillSchool(db, "GOOD", 3000);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        QByteArray broken = Bytes(db.file());
+        for (qsizetype i = 4096 * 3; i < 4096 * 5; ++i) broken[i] = char(0x5a);
+        WriteBytes(db.file(), broken);
+        QVERIFY(Value(db.file(), "PRAGMA integrity_check") != "ok");
+
+        const data::BackupResult result = data::RestoreDatabase(chosen);
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(Value(db.file(), "PRAGMA integrity_check"), "ok");
+        QCOMPARE(Classes(db.file()), QStringList{"GOOD"});
+        // The damaged file is kept as it was found.
+        QVERIFY(QFile::exists(result.file));
+        QVERIFY(Value(result.file, "PRAGMA integrity_check") != "ok");
+    }
+
     void aRestoreKilledAnywhereLeavesTheOldFileOrTheNewOneWhole() {
         QTemporaryDir home;
         fixture::TempDatabase db;
