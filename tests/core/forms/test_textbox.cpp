@@ -134,6 +134,9 @@ class TestTextBox : public QObject {
             {"tab", one, false, 0, "", "a\tb", "", "ab"},
             // A key that brings a tab but is not Tab types it in Qt's editor of several lines.
             {"tab, lines", lines, false, 0, "", "a\tb", "", "ab"},
+            {"DEL and C1", one, false, 0, "", "a\u007f\u0085b", "", "ab"},
+            {"line separator, lines", lines, false, 0, "", "a\u2028b", "", "ab"},
+            {"word joiner", one, false, 0, "", "a\u2060b", "", "ab"},
             {"line break, one line", one, false, 0, "", "a\nb", "", "ab"},
             {"line break, lines", lines, false, 0, "", "a\nb", "a\nb", "a\nb"},
             {"decimal", one, true, 10, "8", "5.5", "85.5", "85.5"},
