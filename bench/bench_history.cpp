@@ -110,14 +110,17 @@ void MakeLongHistory(const QString& file, long long changes) {
     sqlite3* db = OpenRaw(file);
     sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into history_Form values (?, 'bench', 'score_Form', ?, ?, "
-                       "json_object('score_NO', ?2, 'score_Per', '2006-1', 'score_Cla', "
-                       "'20030001', 'score_Stu', ?3, 'score_Cou', '数据结构', 'score_Val', '80'), "
-                       "json_object('score_NO', ?2, 'score_Per', '2006-1', 'score_Cla', "
-                       "'20030001', 'score_Stu', ?3, 'score_Cou', '数据结构', 'score_Val', '88'), "
-                       "?4)",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "insert into history_Form (history_Time, history_User, history_Table, history_Key, "
+        "history_Stu, history_Old, history_New, history_Change) values (?, 'bench', 'score_Form', "
+        "?, ?, "
+        "json_object('score_NO', ?2, 'score_Per', '2006-1', 'score_Cla', "
+        "'20030001', 'score_Stu', ?3, 'score_Cou', '数据结构', 'score_Val', '80'), "
+        "json_object('score_NO', ?2, 'score_Per', '2006-1', 'score_Cla', "
+        "'20030001', 'score_Stu', ?3, 'score_Cou', '数据结构', 'score_Val', '88'), "
+        "?4)",
+        -1, &stmt, nullptr);
     for (long long i = 0; i < changes; ++i) {
         const long long seconds = i * 60;  // one change a minute
         const QByteArray time = QStringLiteral("%1-%2-%3 %4:%5:00")
@@ -147,7 +150,8 @@ void OneStudentsHistory(benchmark::State& state) {
     data::SetDataFolder(g_historyFolder);
     const QString sql = QStringLiteral(
         "select history_Time, history_User, history_Table, history_Key, history_Old, history_New "
-        "from history_Form where history_Stu=? order by rowid desc limit 501");
+        "from history_Form where history_Stu=? order by history_Time desc, history_No desc limit "
+        "501");
     for (auto _ : state) {
         QString status;
         auto rs = data::RunQuery(sql, {QString::fromLatin1(kBenchStudent)}, status);

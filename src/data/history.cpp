@@ -112,27 +112,30 @@ QStringList TriggerStatements() {
                                who, KeyOf(shape, "OLD"), StudentOf(shape, "OLD"),
                                RowJson(shape, "OLD", kPasswordHidden))
                           .arg(change);
-        statements << QStringLiteral(
-                          "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN "
-                          "UPDATE %3 SET history_New = %4 WHERE rowid = (SELECT max(rowid) FROM "
-                          "%3 WHERE history_Table = '%2' AND history_Key = %5 AND "
-                          "history_Change = %6 AND history_New IS NULL); "
-                          "INSERT INTO %3 %7 SELECT %8, %9, '%2', %5, %10, NULL, %11, %6 "
-                          "WHERE changes() = 0; END")
-                          .arg(TriggerName(shape, "insert"), table, Table(),
-                               RowJson(shape, "NEW", kPasswordChanged), KeyOf(shape, "NEW"), change,
-                               InsertColumns(), now, who)
-                          .arg(StudentOf(shape, "NEW"), RowJson(shape, "NEW", kPasswordHidden));
+        statements
+            << QStringLiteral(
+                   "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN "
+                   "UPDATE %3 SET history_New = %4 WHERE history_No = (SELECT max(history_No) FROM "
+                   "%3 WHERE history_Table = '%2' AND history_Key = %5 AND "
+                   "history_Change = %6 AND history_New IS NULL); "
+                   "INSERT INTO %3 %7 SELECT %8, %9, '%2', %5, %10, NULL, %11, %6 "
+                   "WHERE changes() = 0; END")
+                   .arg(TriggerName(shape, "insert"), table, Table(),
+                        RowJson(shape, "NEW", kPasswordChanged), KeyOf(shape, "NEW"), change,
+                        InsertColumns(), now, who)
+                   .arg(StudentOf(shape, "NEW"), RowJson(shape, "NEW", kPasswordHidden));
     }
     return statements;
 }
 
 QStringList TableStatements() {
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (history_Time TEXT, history_User TEXT "
-                       "COLLATE NOCASE, history_Table TEXT COLLATE NOCASE, history_Key TEXT "
-                       "COLLATE NOCASE, history_Stu TEXT COLLATE NOCASE, history_Old TEXT, "
-                       "history_New TEXT, history_Change INTEGER)")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (history_No INTEGER PRIMARY KEY, history_Time TEXT, "
+            "history_User TEXT "
+            "COLLATE NOCASE, history_Table TEXT COLLATE NOCASE, history_Key TEXT "
+            "COLLATE NOCASE, history_Stu TEXT COLLATE NOCASE, history_Old TEXT, "
+            "history_New TEXT, history_Change INTEGER)")
             .arg(Table()),
         QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_key ON %1 (history_Table, "
                        "history_Key)")

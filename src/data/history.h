@@ -12,6 +12,7 @@ struct sqlite3;
 namespace data {
 
 // The program's own table of changes, one row each:
+//   history_No      the change's number, in the order written (the row's own key)
 //   history_Time    when, local time, yyyy-mm-dd hh:mm:ss
 //   history_User    the signed-in operator
 //   history_Table   which of the eight tables

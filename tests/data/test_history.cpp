@@ -234,7 +234,7 @@ class TestHistory : public QObject {
         QFETCH(QString, after);
         fixture::TempDatabase db;
         for (const QString& sql : seed) db.Exec(sql);
-        const QString last = db.Value("select ifnull(max(rowid), 0) from history_Form");
+        const QString last = db.Value("select ifnull(max(history_No), 0) from history_Form");
         const QString start = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
         QString status;
         QVERIFY2(Run(steps, together, status), qPrintable(status));
@@ -243,7 +243,7 @@ class TestHistory : public QObject {
         const auto changes = db.Rows(
             "select history_Time, history_User, history_Table, history_Key, "
             "ifnull(history_Stu, ''), ifnull(history_Old, ''), ifnull(history_New, '') "
-            "from history_Form where rowid > ?",
+            "from history_Form where history_No > ?",
             {last});
         QCOMPARE(changes.size(), 1);
         const QStringList& change = changes.first();
@@ -258,12 +258,12 @@ class TestHistory : public QObject {
     void aDeleteAndALaterAddAreTwoChanges() {
         fixture::TempDatabase db;
         db.Exec(Seed("class_Form", kClassRow));
-        const QString last = db.Value("select max(rowid) from history_Form");
+        const QString last = db.Value("select max(history_No) from history_Form");
         QString status;
         QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C1"})}, false, status));
         QVERIFY(Run({Append("class_Form", kClassRow)}, true, status));
         QCOMPARE(db.Rows("select history_Old is null, history_New is null from history_Form "
-                         "where rowid > ? order by rowid",
+                         "where history_No > ? order by history_No",
                          {last}),
                  (QList<QStringList>{{"0", "1"}, {"1", "0"}}));
     }
@@ -279,7 +279,7 @@ class TestHistory : public QObject {
         QFETCH(bool, modify);
         fixture::TempDatabase db;
         db.Exec(Seed("student_Form", kStudentRow));
-        const QString last = db.Value("select max(rowid) from history_Form");
+        const QString last = db.Value("select max(history_No) from history_Form");
         QStringList broken = kStudentRow;
         broken[0] = modify ? "S1" : "S2";
         broken[3] = "not a date";
@@ -287,7 +287,7 @@ class TestHistory : public QObject {
         if (modify) steps.prepend(Delete("delete from student_Form where student_NO=?", {"S1"}));
         QString status;
         QVERIFY(!Run(steps, true, status));
-        QCOMPARE(db.Value("select count(*) from history_Form where rowid > ?", {last}), "0");
+        QCOMPARE(db.Value("select count(*) from history_Form where history_No > ?", {last}), "0");
         QCOMPARE(db.Value("select count(*) from student_Form"), "1");
     }
 
@@ -342,13 +342,13 @@ class TestHistory : public QObject {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("index");
         QTest::newRow("one student's history") << "select * from history_Form where history_Stu=? "
-                                                  "order by history_Time desc, rowid desc "
+                                                  "order by history_Time desc, history_No desc "
                                                   "limit 501"
                                                << "history_Form_history_Stu";
-        QTest::newRow("a modify's other half")
-            << "select max(rowid) from history_Form where history_Table=? and history_Key=? and "
-               "history_Change=? and history_New is null"
-            << "history_Form_key";
+        QTest::newRow("a modify's other half") << "select max(history_No) from history_Form where "
+                                                  "history_Table=? and history_Key=? and "
+                                                  "history_Change=? and history_New is null"
+                                               << "history_Form_key";
         QTest::newRow("before a day") << "delete from history_Form where history_Time<?"
                                       << "history_Form_history_Time";
     }

@@ -55,7 +55,7 @@ constexpr int kMostChanges = 500;
 constexpr auto kAllChanges =
     "select history_Time, history_User, history_Table, history_Key, history_Old, history_New "
     "from history_Form";
-constexpr auto kNewestFirst = " order by history_Time desc, rowid desc limit %1";
+constexpr auto kNewestFirst = " order by history_Time desc, history_No desc limit %1";
 constexpr std::array<const char*, 5> kCriteria = {
     "history_Stu=?", "history_Table=?", "history_User=?", "history_Time>=?", "history_Time<?"};
 
