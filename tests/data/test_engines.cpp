@@ -152,6 +152,17 @@ QString EmptyServerSchema(const QString& name) {
     return fixture::TestServer() + QString(" options='-c search_path=%1'").arg(name);
 }
 
+// One value read straight from the test server, past the data layer.
+QString ServerValue(const QString& sql) {
+    PGconn* conn = PQconnectdb(fixture::TestServer().toUtf8().constData());
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    const QString value = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                                                : QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
 // Runs scripts/test-server quietly; its exit code.
 int TestServerScript(const QStringList& args) {
     QProcess script;
@@ -542,11 +553,21 @@ class TestEngines : public QObject {
     void initMakesTheSchemaOnAServer() {
         if (!fixture::OnServer()) QSKIP("init --server needs the test server");
         QTemporaryDir home;
-        const QString server =
-            EmptyServerSchema(QString("init%1").arg(QCoreApplication::applicationPid()));
-        AdminRun run = Admin({"init", "--server", server, "--user", " 教务 ", "--password-stdin"},
+        const QString schema = QString("init%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        // The tables belong to the role given, not to whoever ran the tool.
+        ServerValue(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'quillon_owner') THEN CREATE ROLE quillon_owner NOLOGIN; END IF; END $$");
+        ServerValue(QString("GRANT USAGE, CREATE ON SCHEMA %1 TO quillon_owner").arg(schema));
+        AdminRun run = Admin({"init", "--server", server, "--owner", "quillon_owner", "--user",
+                              " 教务 ", "--password-stdin"},
                              home.path(), "pass word\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(ServerValue(QString("select tableowner from pg_tables where schemaname = '%1' "
+                                     "and tablename = 'score_form'")
+                                 .arg(schema)),
+                 "quillon_owner");
         // A database that holds the tables is left as it is.
         run = Admin({"init", "--server", server, "--user", "x", "--password-stdin"}, home.path(),
                     "pw\n");
