@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/characters.h"
 #include "data/connection.h"
 #include "data/server.h"
 #include "shared/newdatabase.h"
@@ -96,6 +97,10 @@ int InitServer(const ServerOptions& options) {
         std::cerr << "User name: " << std::flush;
         name = ReadLine();
     }
+    // As for a database file: a name that looks like another or that other tools cut short is
+    // never an account.
+    if (!base::HoldsNoHiddenCharacter(name))
+        return Fail(QStringLiteral("the user name holds a control or hidden character"));
     QString password;
     QString confirmation;
     if (options.passwordStdin) {

@@ -105,6 +105,16 @@ class TestAdmin : public QObject {
         QVERIFY(!QFile::exists(dir + "/Data/Status.db"));
     }
 
+    // The name is refused before the server is reached, so no server is needed here.
+    void serverInitRefusesHiddenCharactersInTheName() {
+        QTemporaryDir home;
+        const Run run = Admin({"init", "--server", "host=/nonexistent dbname=none", "--user",
+                               "\u202e三张", "--password-stdin"},
+                              "pw\n", home.path());
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.output.contains("hidden character"), qPrintable(run.output));
+    }
+
     void initNeverOverwrites() {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
