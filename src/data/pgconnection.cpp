@@ -34,6 +34,11 @@ QString OneLine(const char* message) {
     return QString::fromUtf8(message ? message : "").replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
+bool IsReading(const QByteArray& sql) {
+    const QByteArray start = sql.trimmed().left(6).toLower();
+    return start == "select" || start.startsWith("with");
+}
+
 bool IsSerializationFailure(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
@@ -74,7 +79,10 @@ class Pool {
             if (it->first != key) continue;
             PGconn* conn = it->second;
             idle_.erase(std::next(it).base());
-            if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            // A server that restarted or ended the session has closed the socket: reading
+            // what waits there notices it now, before a statement is sent on it.
+            if (PQconsumeInput(conn) == 1 && PQstatus(conn) == CONNECTION_OK &&
+                PQtransactionStatus(conn) == PQTRANS_IDLE)
                 return conn;
             PQfinish(conn);
             return Take(key);
@@ -300,12 +308,13 @@ ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& v
             return result;
         }
         if (!inTransaction_) {
-            if (attempt > 0 || PQstatus(conn_) != CONNECTION_BAD) {
+            // A connection lost under a reading statement is opened again once and the
+            // statement read again. A write is not sent twice: the server may have kept it
+            // before the line broke, so it fails and is told.
+            if (attempt > 0 || PQstatus(conn_) != CONNECTION_BAD || !IsReading(sql)) {
                 Release();
                 return nullptr;
             }
-            // A kept connection that the server dropped meanwhile (a restart, a broken
-            // line): one new connection, one more try.
             QString reopenError;
             if (!Reopen(reopenError)) return nullptr;
             continue;
