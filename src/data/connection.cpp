@@ -115,10 +115,7 @@ class IdleConnection {
         FileMark now;
         if (!Mark(file, now)) return false;
         const bool moved = !SameFile(now, mark_);
-        const std::optional<QByteArray> log = LogState();
-        const bool copied =
-            !moved && !SameContent(now, mark_) && log && logState_ && *log == *logState_;
-        if (!moved && !copied) return false;
+        if (!moved && (SameContent(now, mark_) || !WrittenBySomeoneElse())) return false;
         Forget();
         return true;
     }
@@ -155,6 +152,25 @@ class IdleConnection {
         return state;
     }
 
+    // Whether the file changed while its log's copy state stood still, asked while no
+    // checkpoint runs: one that runs writes the file before it records how far it got.
+    bool WrittenBySomeoneElse() {
+        if (!logState_) return false;  // no WAL index was open to lock
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods || file->pMethods->iVersion < 2)
+            return false;
+        if (file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                     SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) != SQLITE_OK)
+            return false;
+        FileMark now;
+        const bool changed = Mark(file_, now) && !SameContent(now, mark_);
+        const std::optional<QByteArray> log = LogState();
+        file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                 SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        return changed && log && logState_ && *log == *logState_;
+    }
+
     void Forget() {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
@@ -168,6 +184,8 @@ class IdleConnection {
     }
 
     static constexpr int kIndexPage = 32768;
+    // The lock of the WAL index that a checkpoint holds while it runs.
+    static constexpr int kCheckpointLock = 1;
     // The salts (bytes 32 to 39 of the index header), the frames copied and the frames tried
     // (bytes 96 and 128, in the checkpoint information after the two header copies).
     static constexpr std::pair<int, int> kLogStateBytes[] = {{32, 8}, {96, 4}, {128, 4}};

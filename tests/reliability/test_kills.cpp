@@ -1,0 +1,260 @@
+// The program killed (SIGKILL) at random moments while a window writes: a copy of this test
+// program runs one of the screens' write operations round after round on a real file, and is
+// killed; after every kill the file is whole, every record stands once with its old or its
+// new values, and the tally holds the real counts. Database creation is killed the same way.
+//
+// QUILLON_KILLS sets the kills per kind (50 in the suite, 500 in the long run);
+// QUILLON_KILL_SEED repeats a run's moments.
+
+#include <signal.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+
+#include "core/forms/messagebox.h"
+#include "data/connection.h"
+#include "fixture/gui.h"
+#include "fixture/testdb.h"
+#include "reliability/checks.h"
+#include "reliability/operations.h"
+#include "shared/newdatabase.h"
+#include "shared/passwords.h"
+
+namespace {
+
+const char* const kChildFlag = "--kill-child";
+const char* const kCreation = "database creation";
+// The longest a child writes before it is killed, after its first round: longer for a
+// creation, whose two password hashes take most of a round.
+constexpr int kLongestRunMs = 250;
+constexpr int kLongestCreationMs = 700;
+constexpr int kCreationHoldMs = 200;
+
+int Kills() {
+    bool ok = false;
+    const int kills = qEnvironmentVariableIntValue("QUILLON_KILLS", &ok);
+    return ok && kills > 0 ? kills : 50;
+}
+
+// The child: the operation over and over, "ready" once the first write is about to start.
+int RunChild(const QString& kind, const QString& folder, int firstRound) {
+    data::SetDataFolder(folder);
+    forms::MessageRecorder quiet;
+    const QString file = data::DatabaseFileIn(folder);
+    const auto ready = [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+    };
+    for (int round = firstRound;; ++round) {
+        if (kind == QLatin1String(kCreation)) {
+            if (round == firstRound) ready();
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+            QString error;
+            if (!shared::CreateNewDatabase(file, QStringLiteral("admin"), QStringLiteral("pw"),
+                                           error))
+                return 2;
+            // The made file stands a while before the next round removes it again.
+            QThread::msleep(kCreationHoldMs);
+        } else {
+            std::unique_ptr<QWidget> window;
+            const std::function<void()> click = proof::FindOperation(kind)->prepare(window, round);
+            if (round == firstRound) ready();
+            click();
+            window.reset();
+            fixture::CloseAllWindows();
+        }
+    }
+}
+
+QString SeededSchool() {
+    static const QString teach = shared::HashPassword(QLatin1String(proof::kTeachPassword));
+    return QString::fromUtf8(proof::kSchool) +
+           QStringLiteral("insert into user_Form values ('teach', '%1', '2006-01-01 00:00:00');")
+               .arg(teach);
+}
+
+// What is wrong with the records after a kill during `kind`; empty when nothing is.
+QString Wrong(const QString& kind, const QString& file) {
+    using proof::RowsOf;
+    const auto one = [&](const QString& sql, const QList<QStringList>& allowed) -> QString {
+        const QList<QStringList> rows = RowsOf(file, sql);
+        if (rows.size() != 1) return QStringLiteral("%1 rows for: %2").arg(rows.size()).arg(sql);
+        if (!allowed.contains(rows[0]))
+            return QStringLiteral("%1 in: %2").arg(rows[0].join(u'|'), sql);
+        return {};
+    };
+    const auto noneTwice = [&](const QString& table, const QString& key) -> QString {
+        const QList<QStringList> twice = RowsOf(
+            file,
+            QStringLiteral("select %1 from %2 group by %1 having count(*) > 1").arg(key, table));
+        return twice.isEmpty() ? QString()
+                               : QStringLiteral("%1 twice in %2").arg(twice[0].value(0), table);
+    };
+    if (kind == QLatin1String("class modify"))
+        return one(
+            QStringLiteral("select class_Name, class_Tea from class_Form where class_NO='C1'"),
+            {{"一班", "王"}, {"甲班", "赵"}, {"乙班", "钱"}});
+    if (kind == QLatin1String("student modify"))
+        return one(QStringLiteral("select student_Adr, student_Tel, student_Name from student_Form "
+                                  "where student_NO='S1'"),
+                   {{"合肥", "", "张三"}, {"东街", "111", "张三"}, {"西街", "222", "张三"}});
+    if (kind == QLatin1String("score modify"))
+        return one(QStringLiteral("select score_Val, score_Stu, score_Cou from score_Form "
+                                  "where score_NO='K1'"),
+                   {{"90", "S1", "英语"}, {"61", "S1", "英语"}, {"62", "S1", "英语"}});
+    if (kind == QLatin1String("password change")) {
+        const QList<QStringList> rows =
+            RowsOf(file, QStringLiteral("select user_PWD from user_Form where user_ID='teach'"));
+        if (rows.size() != 1) return QStringLiteral("teach stands %1 times").arg(rows.size());
+        const QString which = proof::PasswordOf(rows[0].value(0));
+        if (which != QLatin1String(proof::kTeachPassword) &&
+            which != QLatin1String(proof::kTeachNewPassword))
+            return QStringLiteral("teach's password is neither the old nor the new one");
+        return {};
+    }
+    if (kind == QLatin1String("student add")) {
+        QString wrong = noneTwice(QStringLiteral("student_Form"), QStringLiteral("student_NO"));
+        const QList<QStringList> partial = RowsOf(
+            file,
+            QStringLiteral("select student_NO from student_Form where student_NO like 'N%' and "
+                           "not (student_Name='王小明' and student_Cla='C1' and "
+                           "student_Bir='1990-03-05' and student_Adr='合肥')"));
+        if (wrong.isEmpty() && !partial.isEmpty())
+            wrong = partial[0].value(0) + QStringLiteral(" incomplete");
+        return wrong;
+    }
+    if (kind == QLatin1String("score add")) {
+        QString wrong = noneTwice(QStringLiteral("score_Form"), QStringLiteral("score_NO"));
+        const QList<QStringList> partial = RowsOf(
+            file,
+            QStringLiteral("select score_NO from score_Form where score_Per like '2007-%' and "
+                           "not (score_Cla='C1' and score_Stu='S2' and score_Cou='英语' and "
+                           "score_Val='75')"));
+        if (wrong.isEmpty() && !partial.isEmpty())
+            wrong = partial[0].value(0) + QStringLiteral(" incomplete");
+        return wrong;
+    }
+    if (kind == QLatin1String("every course")) {
+        const QList<QStringList> rows = RowsOf(
+            file, QStringLiteral("select group_concat(course_Name, ',') from (select course_Name "
+                                 "from class_Cour where class_NO='C1' order by course_Name)"));
+        const QString courses = rows.value(0).value(0);
+        const QStringList allowed = {QStringLiteral("英语"), QStringLiteral("<null>"),
+                                     QStringLiteral("体育,英语,高数")};
+        if (!allowed.contains(courses)) return QStringLiteral("C1's courses are ") + courses;
+        return noneTwice(QStringLiteral("class_Cour"), QStringLiteral("class_NO || course_Name"));
+    }
+    return {};
+}
+
+// What the operation changes, to tell that the kills met a child that was writing.
+QString State(const QString& kind, const QString& file) {
+    if (kind == QLatin1String("password change"))
+        return proof::PasswordOf(
+            proof::RowsOf(file,
+                          QStringLiteral("select user_PWD from user_Form where user_ID='teach'"))
+                .value(0)
+                .value(0));
+    const QHash<QString, QString> queries = {
+        {"class modify", "select class_Name from class_Form where class_NO='C1'"},
+        {"student modify", "select student_Adr from student_Form where student_NO='S1'"},
+        {"score modify", "select score_Val from score_Form where score_NO='K1'"},
+        {"student add", "select count(*) from student_Form"},
+        {"score add", "select count(*) from score_Form"},
+        {"every course", "select count(*) from class_Cour where class_NO='C1'"},
+        {kCreation, "select count(*) from user_Form"},
+    };
+    return proof::RowsOf(file, queries.value(kind)).value(0).value(0);
+}
+
+}  // namespace
+
+class TestKills : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase() {
+        fixture::UseTemporaryEnvironment();
+        proof::KnownPasswords() = {QLatin1String(proof::kTeachPassword),
+                                   QLatin1String(proof::kTeachNewPassword)};
+    }
+
+    void killedMidWriteLeavesEveryRecordOnce_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"class modify", "student modify", "score modify", "student add",
+                                 "score add", "password change", "every course", kCreation})
+            QTest::newRow(kind) << QString::fromUtf8(kind);
+    }
+    void killedMidWriteLeavesEveryRecordOnce() {
+        QFETCH(QString, kind);
+        fixture::TempDatabase db;
+        QVERIFY(proof::ExecAll(db.file(), SeededSchool()));
+        const bool creation = kind == QLatin1String(kCreation);
+        QTemporaryDir made;
+        const QString folder = creation ? made.path() : db.folder();
+        const QString file = data::DatabaseFileIn(folder);
+        QDir().mkpath(folder + "/Data");
+
+        bool ok = false;
+        const quint32 seed = qEnvironmentVariableIsSet("QUILLON_KILL_SEED")
+                                 ? qEnvironmentVariableIntValue("QUILLON_KILL_SEED", &ok)
+                                 : QRandomGenerator::global()->generate();
+        QRandomGenerator moments(seed);
+        const int kills = Kills();
+        int whole = 0, absent = 0;
+        QSet<QString> states;
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kChildFlag), kind, folder, QString::number(kill)});
+            QVERIFY2(child.waitForReadyRead(60000),
+                     qPrintable(QStringLiteral("seed %1: the child never got ready").arg(seed)));
+            QThread::msleep(moments.bounded(creation ? kLongestCreationMs : kLongestRunMs));
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            const QString where =
+                QStringLiteral("%1, kill %2 (seed %3)").arg(kind).arg(kill).arg(seed);
+            if (creation && !QFile::exists(file)) {
+                ++absent;
+                continue;
+            }
+            const QString unsound = proof::Unsoundness(file);
+            QVERIFY2(unsound.isEmpty(), qPrintable(where + ": " + unsound));
+            const QString wrong =
+                creation ? (proof::RowsOf(file, QStringLiteral("select user_ID from user_Form")) ==
+                                    QList<QStringList>{{"admin"}}
+                                ? QString()
+                                : QStringLiteral("no whole first account"))
+                         : Wrong(kind, file);
+            QVERIFY2(wrong.isEmpty(), qPrintable(where + ": " + wrong));
+            states.insert(State(kind, file));
+            ++whole;
+        }
+        // The kills met writes: the records went through more than one state (for creation,
+        // a file was made whole before some kill).
+        QVERIFY2(creation ? whole > 0 : states.size() > 1,
+                 qPrintable(QStringLiteral("seed %1: nothing was ever written").arg(seed)));
+        qInfo("%s: %d kills (seed %u), the file whole after %d, no file yet after %d",
+              qPrintable(kind), kills, seed, whole, absent);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], kChildFlag) == 0) {
+        fixture::UseTemporaryEnvironment();
+        return RunChild(QString::fromUtf8(argv[2]), QString::fromLocal8Bit(argv[3]),
+                        QString::fromLatin1(argv[4]).toInt());
+    }
+    TestKills test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_kills.moc"
