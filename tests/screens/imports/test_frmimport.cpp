@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTimer>
@@ -179,6 +180,44 @@ class TestFrmimport : public fixture::ScreenTest {
         again->UseFile(path);
         QCOMPARE(again->mapLists[0]->text(), "第2列: 学号");
         QCOMPARE(again->mapLists[8]->listIndex(), 0);
+    }
+
+    // The progress dialog's cancel rolls the whole import back.
+    void cancellingTheProgressWritesNothing() {
+        const QString path = db_->folder() + QStringLiteral("/many.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\n");
+        for (int i = 0; i < 1200; ++i)
+            file.write(
+                QStringLiteral("S%1,学生,女,2008-1-1,C1,1,2024-9-1,合肥,\n").arg(i).toUtf8());
+        file.close();
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        frmimport* w = OpenImport(main, "importStudentsMenu");
+        QVERIFY(w);
+        w->UseFile(path);
+        fixture::Click(w->dryRunButton);
+        QVERIFY(w->importButton->isEnabled());
+
+        // The operator cancels as soon as the import first lets the window breathe.
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&canceller] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(widget);
+                if (progress && progress->objectName() == QLatin1String("importProgress")) {
+                    progress->cancel();
+                    canceller.stop();
+                }
+            }
+        });
+        canceller.start(0);
+        fixture::Click(w->importButton);
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{Msg("共 500 行: 添加 500 行, 更新 0 行, 跳过 0 行, 拒绝 0 行\n"
+                                       "导入已取消, 未写入任何数据。",
+                                       "警告")});
+        QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
     }
 
     // Classes and courses share one window; the operator picks which the file holds.
