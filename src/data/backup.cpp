@@ -532,6 +532,10 @@ BackupResult RestoreDatabase(const QString& file) {
     if (QFileInfo::exists(current)) {
         BackupResult step;
         hold = HoldAlone(current, step);
+        if (!hold && step.problem != BackupProblem::InUse)
+            step = Problem(
+                BackupProblem::Failed,
+                QStringLiteral("the database itself cannot be opened (%1)").arg(step.detail));
         if (hold) {
             step = SnapshotBefore(hold, QStringLiteral("restore"), password);
             replaced = step.file;
