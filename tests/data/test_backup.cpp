@@ -122,9 +122,11 @@ class TestBackup : public QObject {
         QTemporaryDir home;
         writer.setProcessEnvironment(AdminEnvironment(home.path()));
         writer.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder()});
-        QVERIFY(writer.waitForReadyRead(10000));
-        QTRY_VERIFY(db.Value("select count(*) from score_Form where score_NO like 'W%'").toInt() >=
-                    200);
+        QVERIFY(writer.waitForReadyRead(60000));
+        // Waits, not timings: a slow machine only waits longer.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            db.Value("select count(*) from score_Form where score_NO like 'W%'").toInt() >= 200,
+            60000);
         const int committed =
             db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
                 .mid(1)
@@ -135,9 +137,11 @@ class TestBackup : public QObject {
         QVERIFY2(result.ok(), qPrintable(result.detail));
         // The writer was at work before the snapshot began and goes on after it ended.
         QCOMPARE(writer.state(), QProcess::Running);
-        QTRY_VERIFY(db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
-                        .mid(1)
-                        .toInt() > committed + 100);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            db.Value("select max(score_NO) from score_Form where score_NO like 'W%'")
+                    .mid(1)
+                    .toInt() > committed + 100,
+            60000);
         writer.kill();
         writer.waitForFinished();
 
@@ -252,7 +256,7 @@ class TestBackup : public QObject {
             QTemporaryDir home;
             holder.setProcessEnvironment(AdminEnvironment(home.path()));
             holder.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder(), "hold"});
-            QVERIFY(holder.waitForReadyRead(10000));
+            QVERIFY(holder.waitForReadyRead(60000));
             const data::BackupResult refused = data::RestoreDatabase(chosen);
             QVERIFY2(refused.problem == BackupProblem::InUse, qPrintable(refused.detail));
             holder.kill();
