@@ -52,7 +52,9 @@ test-long: build
 # Fuzzing: each libFuzzer target of tests/fuzz runs FUZZ_SECONDS under the address and
 # undefined-behaviour sanitizers, built by clang in a folder of its own. Its corpus grows in
 # $(FUZZ_BUILD)/corpus from the seeds in tests/fuzz/seeds; an input that breaks a target is
-# kept in $(FUZZ_BUILD)/crashes, its report shown, and the run fails.
+# kept in $(FUZZ_BUILD)/crashes, its report shown, and the run fails. The entry boxes' target
+# is not searched for leaks after every input: Qt's font and layout caches grow with every new
+# character, and the search would take nine tenths of its time.
 FUZZ_BUILD ?= $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = fuzz_dates fuzz_statements fuzz_passwords fuzz_connection fuzz_entry
@@ -68,8 +70,9 @@ fuzz: deps
 	@mkdir -p $(FUZZ_BUILD)/crashes
 	@for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$f; \
+		extra=; [ $$f = fuzz_entry ] && extra=-detect_leaks=0; \
 		$(FUZZ_ENV) $(FUZZ_BUILD)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
-			-rss_limit_mb=4096 -print_final_stats=1 \
+			-rss_limit_mb=4096 -print_final_stats=1 $$extra \
 			-artifact_prefix=$(abspath $(FUZZ_BUILD))/crashes/$$f- \
 			$(abspath $(FUZZ_BUILD))/corpus/$$f $(abspath tests/fuzz/seeds)/$$f >$(FUZZ_BUILD)/$$f.log 2>&1 \
 			|| { tail -60 $(FUZZ_BUILD)/$$f.log; echo "$$f: failed, see $(FUZZ_BUILD)/$$f.log"; exit 1; }; \

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 // The input: one byte for the box, its rule and the way in, one for the limit, one for where
 // the caret stands, then the text the box holds (set from code), a zero byte, and the input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    if (size < 3) return -1;
+    // The program's longest limit is 60; longer input only types slower, key by key.
+    if (size < 3 || size > 300) return -1;
     const uint8_t how = bytes[0];
     const int limit = bytes[1] % 40;
     const QByteArray rest(reinterpret_cast<const char*>(bytes + 3),
