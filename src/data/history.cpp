@@ -3,10 +3,14 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "data/connection.h"
@@ -18,28 +22,21 @@ namespace data {
 
 namespace {
 
-// What the triggers call: the operator's name and the transaction's own number.
-constexpr auto kOperatorFunction = "quillon_operator";
-constexpr auto kChangeFunction = "quillon_change";
-constexpr auto kNow = "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')";
+// What the triggers call with the changed row: the table, 0 for a row removed or 1 for a
+// row written, then the row's columns in their order.
+constexpr auto kHistoryFunction = "quillon_history";
 constexpr auto kPasswordColumn = "user_PWD";
 
-// How each of the eight tables names a row and the student it belongs to; %1 is the row (OLD
-// or NEW). A class's course has no key column of its own: the pair is its key.
+// How each of the eight tables names a row (a class's course has no key column of its own:
+// the pair is its key) and which column holds the student it belongs to (-1: none).
 struct HistoryShape {
     const char* table;
-    const char* key;
-    const char* student;
+    int keyColumns;  // the first one or two columns
+    int student;
 };
 constexpr HistoryShape kShapes[] = {
-    {"user_Form", "%1.user_ID", nullptr},
-    {"class_Form", "%1.class_NO", nullptr},
-    {"student_Form", "%1.student_NO", "%1.student_NO"},
-    {"course_Form", "%1.course_Name", nullptr},
-    {"class_Cour", "%1.class_NO || '/' || %1.course_Name", nullptr},
-    {"score_Form", "%1.score_NO", "%1.score_Stu"},
-    {"prize_Form", "%1.prize_Name", nullptr},
-    {"prize_Stud", "%1.prize_No", "%1.prize_Stu"},
+    {"user_Form", 1, -1},  {"class_Form", 1, -1}, {"student_Form", 1, 0}, {"course_Form", 1, -1},
+    {"class_Cour", 2, -1}, {"score_Form", 1, 3},  {"prize_Form", 1, -1},  {"prize_Stud", 1, 1},
 };
 
 // The figures the planner goes by until an ANALYZE: a large school's history of five million
@@ -65,65 +62,29 @@ const QStringList& ColumnsOf(const QString& table) {
     return none;
 }
 
-// Every column of the row as one JSON object, the password replaced by what may be kept.
-QString RowJson(const HistoryShape& shape, const char* row, const char* password) {
-    QStringList parts;
-    for (const QString& column : ColumnsOf(QLatin1String(shape.table))) {
-        const QString value = column == QLatin1String(kPasswordColumn)
-                                  ? QStringLiteral("'%1'").arg(QString::fromUtf8(password))
-                                  : QStringLiteral("%1.%2").arg(QLatin1String(row), column);
-        parts << QStringLiteral("'%1', %2").arg(column, value);
-    }
-    return QStringLiteral("json_object(%1)").arg(parts.join(QStringLiteral(", ")));
-}
-
-QString KeyOf(const HistoryShape& shape, const char* row) {
-    return QStringLiteral("ifnull(%1, '')").arg(QLatin1String(shape.key).arg(QLatin1String(row)));
-}
-
-QString StudentOf(const HistoryShape& shape, const char* row) {
-    return shape.student ? QLatin1String(shape.student).arg(QLatin1String(row))
-                         : QStringLiteral("NULL");
-}
-
 QString TriggerName(const HistoryShape& shape, const char* event) {
     return QStringLiteral("%1_history_%2").arg(QLatin1String(shape.table), QLatin1String(event));
 }
 
-QString InsertColumns() {
-    return QStringLiteral(
-        "(history_Time, history_User, history_Table, history_Key, history_Stu, history_Old, "
-        "history_New, history_Change)");
-}
-
-// A delete writes the old row. An append completes the delete of the same key in the same
-// transaction (a modify: one change with both sides), or else writes a change of its own.
+// Each trigger hands the row to the function, which writes the change (see RecordChange): a
+// trigger body this short costs every new connection little to read.
 QStringList TriggerStatements() {
     QStringList statements;
-    const QString now = QLatin1String(kNow);
-    const QString who = QLatin1String(kOperatorFunction) + QStringLiteral("()");
-    const QString change = QLatin1String(kChangeFunction) + QStringLiteral("()");
     for (const HistoryShape& shape : kShapes) {
-        const QString table = QLatin1String(shape.table);
-        statements << QStringLiteral(
-                          "CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN "
-                          "INSERT INTO %3 %4 VALUES (%5, %6, '%2', %7, %8, %9, NULL, %10); END")
-                          .arg(TriggerName(shape, "delete"), table, Table(), InsertColumns(), now,
-                               who, KeyOf(shape, "OLD"), StudentOf(shape, "OLD"),
-                               RowJson(shape, "OLD", kPasswordHidden))
-                          .arg(change);
-        statements
-            << QStringLiteral(
-                   "CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 BEGIN "
-                   "UPDATE %3 SET history_New = %4 WHERE history_No = (SELECT max(history_No) FROM "
-                   "%3 WHERE history_Table = '%2' AND history_Key = %5 AND "
-                   "history_Change = %6 AND history_New IS NULL); "
-                   "INSERT INTO %3 %7 SELECT %8, %9, '%2', %5, %10, NULL, %11, %6 "
-                   "WHERE changes() = 0; END")
-                   .arg(TriggerName(shape, "insert"), table, Table(),
-                        RowJson(shape, "NEW", kPasswordChanged), KeyOf(shape, "NEW"), change,
-                        InsertColumns(), now, who)
-                   .arg(StudentOf(shape, "NEW"), RowJson(shape, "NEW", kPasswordHidden));
+        for (const char* row : {"OLD", "NEW"}) {
+            const bool added = row == std::string_view("NEW");
+            QStringList values;
+            for (const QString& column : ColumnsOf(QLatin1String(shape.table)))
+                values << QLatin1String(row) + u'.' + column;
+            statements << QStringLiteral(
+                              "CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN SELECT "
+                              "%4('%3', %5, %6); END")
+                              .arg(TriggerName(shape, added ? "insert" : "delete"),
+                                   QLatin1String(added ? "INSERT" : "DELETE"),
+                                   QLatin1String(shape.table), QLatin1String(kHistoryFunction),
+                                   QString::number(added ? 1 : 0),
+                                   values.join(QStringLiteral(", ")));
+        }
     }
     return statements;
 }
@@ -184,15 +145,105 @@ struct ChangeNumber {
     sqlite3_int64 value = 0;
 };
 
-void OperatorName(sqlite3_context* context, int, sqlite3_value**) {
-    const QByteArray name = CurrentOperator().toUtf8();
-    sqlite3_result_text(context, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+sqlite3_int64 NumberOfTransaction(ChangeNumber& number) {
+    while (number.value == 0) sqlite3_randomness(sizeof number.value, &number.value);
+    return number.value;
 }
 
-void ChangeOfTransaction(sqlite3_context* context, int, sqlite3_value**) {
+// One statement on the connection of the change, inside its transaction; a value of nothing
+// binds null.
+bool Run(sqlite3* db, const char* sql, const std::vector<std::optional<QByteArray>>& texts,
+         sqlite3_int64 number, int numberAt, QString& error) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int at = static_cast<int>(i) + (static_cast<int>(i) + 1 >= numberAt ? 2 : 1);
+        if (texts[i])
+            sqlite3_bind_text(stmt, at, texts[i]->constData(), static_cast<int>(texts[i]->size()),
+                              SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int64(stmt, numberAt, number);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+// Called by the triggers, in the statement of the change: writes a removed row as a change
+// of its own, and a written row into the removal of the same key in the same transaction (a
+// modify) or else as a change of its own. A failure fails the change itself.
+void RecordChange(sqlite3_context* context, int argc, sqlite3_value** argv) {
     auto* number = static_cast<ChangeNumber*>(sqlite3_user_data(context));
-    while (number->value == 0) sqlite3_randomness(sizeof number->value, &number->value);
-    sqlite3_result_int64(context, number->value);
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const QString table =
+        argc > 1 ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])))
+                 : QString();
+    const HistoryShape* shape = nullptr;
+    for (const HistoryShape& candidate : kShapes)
+        if (table == QLatin1String(candidate.table)) shape = &candidate;
+    const QStringList& columns = ColumnsOf(table);
+    if (!shape || argc != 2 + columns.size()) {
+        sqlite3_result_error(context, "the change history does not know this table", -1);
+        return;
+    }
+    const bool added = sqlite3_value_int(argv[1]) != 0;
+    const auto text = [&](int column) -> std::optional<QByteArray> {
+        sqlite3_value* value = argv[2 + column];
+        if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                          sqlite3_value_bytes(value));
+    };
+    const auto json = [&](const char* password) {
+        QJsonObject row;
+        for (int c = 0; c < columns.size(); ++c) {
+            const std::optional<QByteArray> value = text(c);
+            if (columns.at(c) == QLatin1String(kPasswordColumn))
+                row.insert(columns.at(c), QString::fromUtf8(password));
+            else
+                row.insert(columns.at(c), value ? QJsonValue(QString::fromUtf8(*value))
+                                                : QJsonValue(QJsonValue::Null));
+        }
+        return QJsonDocument(row).toJson(QJsonDocument::Compact);
+    };
+    QByteArray key = text(0).value_or(QByteArray());
+    if (shape->keyColumns == 2) key += '/' + text(1).value_or(QByteArray());
+    const std::optional<QByteArray> student =
+        shape->student >= 0 ? text(shape->student) : std::nullopt;
+    const QByteArray name = table.toUtf8();
+    const sqlite3_int64 change = NumberOfTransaction(*number);
+    QString error;
+    bool ok = true;
+    bool folded = false;
+    if (added) {
+        ok = Run(db,
+                 "update history_Form set history_New = ? where history_No = (select "
+                 "max(history_No) from history_Form where history_Table = ? and history_Key = ? "
+                 "and history_Change = ? and history_New is null)",
+                 {json(kPasswordChanged), name, key}, change, 4, error);
+        folded = ok && sqlite3_changes(db) > 0;
+    }
+    if (ok && !folded) {
+        const QByteArray now =
+            QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat)).toUtf8();
+        const QByteArray hidden = json(kPasswordHidden);
+        ok = Run(db,
+                 "insert into history_Form (history_Time, history_User, history_Table, "
+                 "history_Key, history_Stu, history_Old, history_New, history_Change) values (?, "
+                 "?, ?, ?, ?, ?, ?, ?)",
+                 {now, CurrentOperator().toUtf8(), name, key, student,
+                  added ? std::nullopt : std::optional<QByteArray>(hidden),
+                  added ? std::optional<QByteArray>(hidden) : std::nullopt},
+                 change, 8, error);
+    }
+    if (!ok) {
+        const QByteArray message = error.toUtf8();
+        sqlite3_result_error(context, message.constData(), static_cast<int>(message.size()));
+        return;
+    }
+    sqlite3_result_null(context);
 }
 
 int ForgetOnCommit(void* number) {
@@ -230,11 +281,9 @@ QString& CurrentOperator() {
 void RegisterHistoryFunctions(sqlite3* db) {
     Q_UNUSED(kEveryConnection);
     auto* number = new ChangeNumber;
-    sqlite3_create_function_v2(db, kOperatorFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
-                               &OperatorName, nullptr, nullptr, nullptr);
     // The function owns the number: it goes when the connection closes.
-    sqlite3_create_function_v2(db, kChangeFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, number,
-                               &ChangeOfTransaction, nullptr, nullptr, &DestroyNumber);
+    sqlite3_create_function_v2(db, kHistoryFunction, -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, number,
+                               &RecordChange, nullptr, nullptr, &DestroyNumber);
     sqlite3_commit_hook(db, &ForgetOnCommit, number);
     sqlite3_rollback_hook(db, &ForgetOnRollback, number);
 }

@@ -32,9 +32,9 @@ inline constexpr auto kPasswordChanged = "****** (已更改)";
 // this same text, so the login sets it).
 QString& CurrentOperator();
 
-// Gives a connection the functions the history's triggers call (the operator, the
-// transaction). Every connection of this process gets them when it opens; a connection
-// without them cannot write the eight tables.
+// Gives a connection the function the history's triggers call, which writes each change
+// with the operator's name, in the change's transaction. Every connection of this process
+// gets it when it opens; a connection without it cannot write the eight tables.
 void RegisterHistoryFunctions(sqlite3* db);
 
 // The history's table, indexes and triggers, for a new database.
