@@ -497,8 +497,10 @@ class TestImports : public QObject {
         QProcess admin;
         admin.start(QStringLiteral(QUILLON_ADMIN), args + options);
         QVERIFY(admin.waitForFinished(60000));
-        QCOMPARE(admin.exitCode(), exitCode);
-        QVERIFY(QString::fromUtf8(admin.readAllStandardOutput()).contains(report));
+        const QString output = QString::fromUtf8(admin.readAllStandardOutput());
+        QVERIFY2(admin.exitCode() == exitCode,
+                 qPrintable(output + QString::fromUtf8(admin.readAllStandardError())));
+        QVERIFY2(output.contains(report), qPrintable(output));
         QCOMPARE(Count("student_Form"), students);
     }
 
