@@ -17,7 +17,7 @@ constexpr auto kOutOfMemory = "文件中有过长的内容, 无法读取";
 
 // How much of a file is read at a time, and how much decides its character set.
 constexpr qint64 kChunk = 256 * 1024;
-constexpr qint64 kHead = 64 * 1024;
+constexpr qint64 kHead = 1024 * 1024;
 
 // Blanks around a field are the import's to trim (blanks only, as everywhere in the program),
 // so libcsv keeps every character it is given.

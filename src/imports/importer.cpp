@@ -33,6 +33,7 @@ constexpr auto kBadScore = "考试分数只能是数字!";
 constexpr auto kNoSuchClass = "此班级编号不存在!";
 constexpr auto kNoSuchStudent = "此学生编号不存在!";
 constexpr auto kNotInClass = "该学生不在此班级!";
+constexpr auto kNoSuchCourse = "此课程名称不存在!";
 constexpr auto kCourseNotTaken = "该班级没有此课程!";
 constexpr auto kDuplicateStudent = "学号不能重复!";
 constexpr auto kDuplicateScore = "同次同人同科只能添加一次";
@@ -335,6 +336,11 @@ class Rules {
             return true;
         }
         QString ignored;
+        if (!courses_.Ask({v[3]}, status, found, ignored)) return false;
+        if (!found) {
+            reason = Text(kNoSuchCourse);
+            return true;
+        }
         if (!classCourses_.Ask({v[1], v[3]}, status, found, ignored)) return false;
         if (!found) reason = Text(kCourseNotTaken);
         return true;
@@ -406,6 +412,7 @@ class Rules {
     Lookup classes_{kClassByNumber};
     Lookup students_{kStudentClass};
     Lookup classCourses_{kClassCourse};
+    Lookup courses_{kCourseByName};
     ScoreKeys scoreKeys_;
     std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
 };

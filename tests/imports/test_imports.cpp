@@ -305,6 +305,9 @@ class TestImports : public QObject {
         QTest::newRow("score: student of another class")
             << r << scores + QStringLiteral("2024B,C2,S1,数学,90\n") << qint64{3}
             << "该学生不在此班级!";
+        QTest::newRow("score: no such course")
+            << r << scores + QStringLiteral("2024B,C1,S1,化学,90\n") << qint64{3}
+            << "此课程名称不存在!";
         QTest::newRow("score: course the class does not take")
             << r << scores + QStringLiteral("2024B,C1,S1,物理,90\n") << qint64{3}
             << "该班级没有此课程!";
