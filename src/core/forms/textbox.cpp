@@ -262,9 +262,23 @@ int TextBox::selLength() const {
 }
 
 void TextBox::setSelection(int start, int length) {
-    const int size = static_cast<int>(text().size());
+    const QString current = text();
+    const int size = static_cast<int>(current.size());
     start = qBound(0, start, size);
-    const int end = qBound(start, start + length, size);
+    int end = qBound(start, start + length, size);
+    // No caret or selection edge stands between the two halves of one character (an emoji, a
+    // rare Chinese character): what is typed there would leave half a character behind.
+    const auto splitsPair = [&current, size](int at) {
+        return at > 0 && at < size && current.at(at).isLowSurrogate() &&
+               current.at(at - 1).isHighSurrogate();
+    };
+    const bool caret = end == start;
+    if (splitsPair(start)) --start;
+    if (caret) {
+        end = start;
+    } else if (splitsPair(end)) {
+        ++end;
+    }
     if (line_) {
         line_->setCursorPosition(start);
         if (end > start) line_->setSelection(start, end - start);

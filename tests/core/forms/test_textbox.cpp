@@ -390,6 +390,26 @@ class TestTextBox : public QObject {
         QCOMPARE(box->text(), QStringLiteral("x"));
     }
 
+    // A caret placed from code between the halves of one character stands before it, and a
+    // selection that ends there takes the whole character.
+    void selectionNeverSplitsACharacter_data() { addKinds(); }
+    void selectionNeverSplitsACharacter() {
+        QFETCH(Kind, kind);
+        TextBox* box = addBox(kind);
+        box->setText("\U000AF3F7b");
+        box->setSelection(1, 0);
+        QCOMPARE(box->selStart(), 0);
+        QTest::keyClicks(box, "a");
+        QCOMPARE(box->text(), QString::fromUtf8("a\U000AF3F7b"));
+        box->setSelection(0, 2);
+        QCOMPARE(box->selLength(), 3);
+        box->setSelection(2, 1);
+        QCOMPARE(box->selStart(), 1);
+        QCOMPARE(box->selLength(), 2);
+        QTest::keyClicks(box, "c");
+        QCOMPARE(box->text(), QStringLiteral("acb"));
+    }
+
     // Unlike Qt, Tab does not select the whole text: the screens decide on got-focus.
     void tabKeepsTheSelection() {
         TextBox* first = addBox();
