@@ -1,7 +1,9 @@
 // A database file replaced under the running program: copied over (the same file, new
 // contents) or moved over (a new file at the name), after the program has written.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +121,40 @@ class TestReplaced : public QObject {
         QCOMPARE(db.Rows("pragma integrity_check"), QList<QStringList>{{"ok"}});
         QCOMPARE(ClassesIn(db.file()), expected);
         QVERIFY(QFileInfo(db.file()).size() >= size);
+    }
+
+    // A checkpoint of another copy of the program writes the file before it records how far
+    // it got; a statement that comes between must not take the file for a replaced one (and
+    // throw away the log that holds the latest records).
+    void fileWrittenByARunningCheckpointIsNotTakenForAnother() {
+        fixture::TempDatabase db;
+        QString status;
+        RunQuery("insert into class_Form values ('c1', 'n', 't', '')", {}, status);
+        QCOMPARE(status, "insert query successful");
+        // A statement after the write, so that the log stands as the program last saw it.
+        QVERIFY(RunQuery("select * from class_Form", {}, status));
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.file()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(other, "select count(*) from sqlite_master", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_file* file = nullptr;
+        QCOMPARE(sqlite3_file_control(other, "main", SQLITE_FCNTL_FILE_POINTER, &file), SQLITE_OK);
+        // The checkpoint's lock, and the file written under it.
+        constexpr int kCheckpointLock = 1;
+        QCOMPARE(file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                          SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE),
+                 SQLITE_OK);
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(db.file()).constData(), nullptr, 0) == 0);
+        const bool read = RunQuery("select * from class_Form", {}, status) != nullptr;
+        file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                 SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        sqlite3_close_v2(other);
+        QVERIFY2(read, qPrintable(status));
+        QCOMPARE(status, "查询到1 条记录 ");
+        QCOMPARE(ClassesIn(db.file()), QStringList{"c1"});
     }
 
     // A file that stays the one opened is never taken for a replaced one, however much is
