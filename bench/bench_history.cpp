@@ -56,6 +56,12 @@ void SetHistory(const QString& file, bool on) {
     sqlite3_close_v2(db);
 }
 
+qint64 Count(const char* sql) {
+    QString status;
+    auto rs = data::RunQuery(QString::fromLatin1(sql), {}, status);
+    return rs && !rs->AtEnd() ? rs->Fields(0).Text().toLongLong() : -1;
+}
+
 // Adding one score as the scores screen does: under the write lock, the duplicate check,
 // then the append through "select * from score_Form".
 void AddScores(benchmark::State& state, bool withHistory) {
@@ -87,6 +93,11 @@ void AddScores(benchmark::State& state, bool withHistory) {
         rs->Close();
         transaction.Commit(status);
     }
+    // Every add must have been written, and with its change exactly when the history is on.
+    const qint64 added = Count("select count(*) from score_Form where score_Per='bench-history'");
+    const qint64 changes = Count("select count(*) from history_Form where history_Key like '97%'");
+    if (added != n || changes != (withHistory ? n : 0))
+        state.SkipWithError("the adds or their changes were not all written");
     SetHistory(g_school, false);
     ExecRaw(g_school, "delete from score_Form where score_Per='bench-history'");
     SetHistory(g_school, true);
