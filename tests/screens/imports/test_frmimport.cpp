@@ -113,6 +113,12 @@ class TestFrmimport : public fixture::ScreenTest {
         QCOMPARE(w->previewGrid->textMatrix(1, 0), "姓名");
         QCOMPARE(w->previewGrid->textMatrix(2, 8), "班长\r\n第二行");
         QCOMPARE(w->previewGrid->textMatrix(3, 0), "李四");
+        // The operator may read it in another character set, and back.
+        w->encodingList->setListIndex(w->encodingList->findText("UTF-8"));
+        QCOMPARE(w->encodingList->text(), "UTF-8");
+        QVERIFY(w->previewGrid->textMatrix(3, 0) != "李四");
+        w->encodingList->setListIndex(w->encodingList->findText("GB18030"));
+        QCOMPARE(w->previewGrid->textMatrix(3, 0), "李四");
         // The number is guessed from the second column, the name from the first.
         QCOMPARE(w->fieldLabels[0]->text(), "学号");
         QCOMPARE(w->mapLists[0]->text(), "第2列: 学号");
