@@ -50,6 +50,21 @@ QByteArray ServerStatement(const QString& statement) {
         out += '$' + QByteArray::number(number);
         i = end - 1;
     }
+    // A list of distinct values comes in the order the file gives it: a whole column in its
+    // index's order, a narrowed one in the order the values were first written.
+    static const QRegularExpression distinct(
+        QStringLiteral("^\\s*select\\s+distinct\\s+(\\w+)\\s+from\\s+(\\w+)(\\s+where\\s+.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = distinct.match(QString::fromUtf8(out)); m.hasMatch()) {
+        const QString column = m.captured(1);
+        out = m.captured(3).isEmpty()
+                  ? QStringLiteral("select %1 from %2 group by %1 order by %1")
+                        .arg(column, m.captured(2))
+                        .toUtf8()
+                  : QStringLiteral("select %1 from %2%3 group by %1 order by min(ctid)")
+                        .arg(column, m.captured(2), m.captured(3))
+                        .toUtf8();
+    }
     static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral("\\bcollate\\s+nocase\\b"),
