@@ -14,6 +14,7 @@
 #include "fixture/screentest.h"
 #include "screens/classes/frmclai.h"
 #include "screens/courses/frmcoui.h"
+#include "screens/prizes/frmprpi.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"
 #include "screens/users/frmcusi.h"
@@ -27,7 +28,9 @@ const char* const kSchool =
     "insert into student_Form values ('S1', '张三', '男', '1990-01-01', 'C1', '', "
     "'2006-09-01', '合肥', ''), ('S2', '李四', '女', '1990-02-02', 'C1', '', '2006-09-01', "
     "'', '');"
-    "insert into score_Form values ('K1', '2006-1', 'C1', 'S1', '英语', '90');";
+    "insert into score_Form values ('K1', '2006-1', 'C1', 'S1', '英语', '90');"
+    "insert into prize_Form values ('三好学生', '');"
+    "insert into prize_Stud values ('P1', 'S1', '2006-12-01', '三好学生');";
 
 namespace {
 
@@ -164,6 +167,21 @@ QList<Operation> Make() {
                     fixture::ClickCell(*w->MSFlexGrid1, 1, 1);
                     fixture::TypeOver(w->Text3[2], Alternate(round, "61", "62"));
                     return Prepared([w] { Click(w->Command5); });
+                }});
+    all.append({"reward give", "", [](std::unique_ptr<QWidget>& h, int) {
+                    auto* w = Show<screens::frmprpi>(h);
+                    fixture::TypeOver(w->Text2, QStringLiteral("S1"));
+                    fixture::TypeOver(w->Text3[1], QStringLiteral("2006-12-2"));
+                    for (int i = 0; i < w->List1->count(); ++i)
+                        if (w->List1->itemText(i) == QStringLiteral("三好学生"))
+                            w->List1->setListIndex(i);
+                    return Prepared([w] { Click(w->Label6[0]); });
+                }});
+    all.append({"reward remove", "", [](std::unique_ptr<QWidget>& h, int) {
+                    auto* w = Show<screens::frmprpi>(h);
+                    fixture::TypeOver(w->Text2, QStringLiteral("S1"));
+                    fixture::ClickCell(*w->MSFlexGrid1, 1, 3);
+                    return Prepared([w] { Click(w->Label6[1]); });
                 }});
     all.append({"every course", "", [](std::unique_ptr<QWidget>& h, int round) {
                     auto* w = Show<screens::frmcoui>(h);

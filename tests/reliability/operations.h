@@ -10,7 +10,7 @@
 namespace proof {
 
 // The school every operation starts from: two classes, three courses, one class course, two
-// students, the account "teach" beside the fixture's own.
+// students, one score, one reward kind given once; the tests add the account "teach".
 extern const char* const kSchool;
 
 struct Operation {
@@ -23,7 +23,8 @@ struct Operation {
 };
 
 // Every operation by name: class add, modify and delete; student add, modify and delete;
-// account add, password change and delete; score add and modify; every course to a class.
+// account add, password change and delete; score add and modify; a reward given and taken
+// away; every course to a class.
 const QList<Operation>& Operations();
 const Operation* FindOperation(const QString& name);
 

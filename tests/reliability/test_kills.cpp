@@ -30,10 +30,10 @@ namespace {
 
 const char* const kChildFlag = "--kill-child";
 const char* const kCreation = "database creation";
-// The longest a child writes before it is killed, after its first round: longer for a
-// creation, whose two password hashes take most of a round.
+// The longest a child writes before it is killed, from its first write on: longer for a
+// password change and a creation, whose password hashes take most of a round.
 constexpr int kLongestRunMs = 250;
-constexpr int kLongestCreationMs = 700;
+constexpr int kLongestHashingMs = 900;
 constexpr int kCreationHoldMs = 200;
 
 int Kills() {
@@ -215,7 +215,8 @@ class TestKills : public QObject {
                         {QString::fromLatin1(kChildFlag), kind, folder, QString::number(kill)});
             QVERIFY2(child.waitForReadyRead(60000),
                      qPrintable(QStringLiteral("seed %1: the child never got ready").arg(seed)));
-            QThread::msleep(moments.bounded(creation ? kLongestCreationMs : kLongestRunMs));
+            const bool hashing = creation || kind == QLatin1String("password change");
+            QThread::msleep(moments.bounded(hashing ? kLongestHashingMs : kLongestRunMs));
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(10000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
