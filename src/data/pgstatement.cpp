@@ -65,6 +65,14 @@ QByteArray ServerStatement(const QString& statement) {
                         .arg(column, m.captured(2), m.captured(3))
                         .toUtf8();
     }
+    // A range of one column comes in that column's order, as the file's index gives it.
+    static const QRegularExpression range(
+        QStringLiteral(
+            "^\\s*select\\s+\\*\\s+from\\s+\\w+\\s+where\\s+(\\w+)\\s*>=\\s*\\$\\d+\\s+and\\s+"
+            "\\1\\s*<=\\s*\\$\\d+\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = range.match(QString::fromUtf8(out)); m.hasMatch())
+        out += " order by " + m.captured(1).toUtf8() + ", ctid";
     static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral("\\bcollate\\s+nocase\\b"),
