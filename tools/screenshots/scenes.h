@@ -33,6 +33,7 @@ std::vector<Scene> LookupScenes();
 std::vector<Scene> ScoresScenes();
 std::vector<Scene> StudentsScenes();
 std::vector<Scene> HistoryScenes();
+std::vector<Scene> ImportScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);
