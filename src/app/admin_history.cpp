@@ -10,6 +10,7 @@
 
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/engine.h"
 #include "data/history.h"
 
 namespace {
@@ -38,6 +39,18 @@ int RunHistoryCommand(const QStringList& args) {
     }
     const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid()) return Fail(QLatin1String(kUsage));
+    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 is after today").arg(before));
+    // The program takes no snapshot of a server: its backups are the server's own, and the
+    // entries removed are in the last of them.
+    if (data::ServerSelected()) {
+        qint64 removed = 0;
+        QString error;
+        if (!data::PruneHistory(before, removed, error)) return Fail(error);
+        std::cout << "Removed " << removed << " changes made before " << before.toStdString()
+                  << ".\nNo snapshot taken: the records are on the server that DatabaseServer "
+                     "names; its backups are the server's own (pg_dump).\n";
+        return 0;
+    }
     const QString file = data::DatabaseFile();
     if (!QFileInfo::exists(file))
         return Fail(QStringLiteral("there is no database at %1").arg(file));

@@ -15,6 +15,8 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/engine.h"
+#include "data/pgconnection.h"
 #include "data/schema.h"
 
 namespace data {
@@ -342,6 +344,8 @@ bool PruneHistory(const QString& day, qint64& removed, QString& error) {
         error = QStringLiteral("%1 is not a day up to today").arg(day);
         return false;
     }
+    if (ServerSelected())
+        return PruneServerHistory(first.toString(base::Text(kDateFormat)), removed, error);
     std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
     if (!connection) return false;
     sqlite3* db = connection->handle();

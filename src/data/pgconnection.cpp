@@ -5,9 +5,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QTimeZone>
 
 #include "data/connection.h"
 #include "data/engine.h"
+#include "data/history.h"
 #include "data/text.h"
 
 namespace data {
@@ -71,13 +73,27 @@ QSet<QString>& NeedPassword() {
     return servers;
 }
 
+// The servers whose database this process has found with the history (or given it).
+QSet<QByteArray>& HistoryReady() {
+    static QSet<QByteArray> servers;
+    return servers;
+}
+
+// A kept connection and the operator its session names.
+struct Kept {
+    QByteArray key;
+    PGconn* conn;
+    std::optional<QByteArray> operatorName;
+};
+
 class Pool {
   public:
     ~Pool() { Clear(); }
-    PGconn* Take(const QByteArray& key) {
+    PGconn* Take(const QByteArray& key, std::optional<QByteArray>& operatorName) {
         for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
-            if (it->first != key) continue;
-            PGconn* conn = it->second;
+            if (it->key != key) continue;
+            PGconn* conn = it->conn;
+            operatorName = it->operatorName;
             idle_.erase(std::next(it).base());
             // A server that restarted or ended the session has closed the socket: reading
             // what waits there notices it now, before a statement is sent on it.
@@ -85,24 +101,25 @@ class Pool {
                 PQtransactionStatus(conn) == PQTRANS_IDLE)
                 return conn;
             PQfinish(conn);
-            return Take(key);
+            return Take(key, operatorName);
         }
+        operatorName.reset();
         return nullptr;
     }
-    void Give(const QByteArray& key, PGconn* conn) {
+    void Give(const QByteArray& key, PGconn* conn, const std::optional<QByteArray>& operatorName) {
         if (idle_.size() >= kKeptConnections) {
-            PQfinish(idle_.front().second);
+            PQfinish(idle_.front().conn);
             idle_.erase(idle_.begin());
         }
-        idle_.emplace_back(key, conn);
+        idle_.push_back({key, conn, operatorName});
     }
     void Clear() {
-        for (auto& [key, conn] : idle_) PQfinish(conn);
+        for (Kept& kept : idle_) PQfinish(kept.conn);
         idle_.clear();
     }
 
   private:
-    std::vector<std::pair<QByteArray, PGconn*>> idle_;
+    std::vector<Kept> idle_;
 };
 
 Pool& ThePool() {
@@ -139,7 +156,11 @@ QString ServerConnectionText() {
         .arg(QLatin1String(kServerEngineName), DatabaseServer(), DatabasePassword());
 }
 
-void CloseServerConnections() { ThePool().Clear(); }
+void CloseServerConnections() {
+    ThePool().Clear();
+    // A database met again may have been made anew meanwhile.
+    HistoryReady().clear();
+}
 
 bool ParseServerConnectionText(const QString& text, ServerParts& parts) {
     const QString driver = QStringLiteral("DRIVER=%1;").arg(QLatin1String(kServerEngineName));
@@ -202,6 +223,14 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
         PQfinish(conn);
         return nullptr;
     }
+    // The history's times are the desk's local time, as on the file; a zone the server does
+    // not know leaves the server's own.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty()) {
+        const char* values[] = {zone.constData()};
+        PQclear(PQexecParams(conn, "select set_config('TimeZone', $1, false)", 1, nullptr, values,
+                             nullptr, nullptr, 0));
+    }
     return conn;
 }
 
@@ -255,23 +284,49 @@ ServerConnection::~ServerConnection() {
 
 bool ServerConnection::Acquire(QString& error) {
     if (conn_) return true;
-    conn_ = ThePool().Take(key_);
-    if (conn_) return true;
-    const qsizetype split = key_.indexOf('\0');
-    const ServerParts parts{QString::fromUtf8(key_.left(split)),
-                            QString::fromUtf8(key_.mid(split + 1))};
-    conn_ = OpenServer(parts, error);
-    return conn_ != nullptr;
+    conn_ = ThePool().Take(key_, operator_);
+    if (!conn_) {
+        const qsizetype split = key_.indexOf('\0');
+        const ServerParts parts{QString::fromUtf8(key_.left(split)),
+                                QString::fromUtf8(key_.mid(split + 1))};
+        conn_ = OpenServer(parts, error);
+        operator_.reset();
+        if (!conn_) return false;
+    }
+    if (Prepare(error)) return true;
+    PQfinish(conn_);
+    conn_ = nullptr;
+    return false;
+}
+
+// Before anything runs on the session: a database made before the history gets it, once per
+// process, and the session names the signed-in operator for the history's triggers. Both
+// are done outside any transaction, so that no rollback takes them back.
+bool ServerConnection::Prepare(QString& error) {
+    if (!HistoryReady().contains(key_)) {
+        QString ignored;
+        // A database that cannot take it (the desk's role may not alter the tables) goes on
+        // without, and is tried again by the next process.
+        if (UpgradeServerToHistory(conn_, ignored) || PQstatus(conn_) == CONNECTION_OK)
+            HistoryReady().insert(key_);
+    }
+    const QByteArray name = CurrentOperator().toUtf8();
+    if (operator_ == name) return true;
+    ServerResult result(Run("select set_config('quillon.operator', $1, false)", {name}));
+    if (!ServerSucceeded(conn_, result.get(), error)) return false;
+    operator_ = name;
+    return true;
 }
 
 // Nothing is carried to the next statement: a connection goes back only when idle.
 void ServerConnection::Release() {
     if (!conn_) return;
     if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
-        ThePool().Give(key_, conn_);
+        ThePool().Give(key_, conn_, operator_);
     else
         PQfinish(conn_);
     conn_ = nullptr;
+    operator_.reset();
 }
 
 pg_result* ServerConnection::Run(const QByteArray& sql, const ServerValues& values) const {

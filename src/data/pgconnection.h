@@ -85,14 +85,28 @@ class ServerConnection {
     bool Reopen(QString& error);
     bool RunAgain(QString& error);
 
+    bool Prepare(QString& error);
+
     pg_conn* conn_ = nullptr;
     QByteArray key_;
+    // The operator the history names on conn_'s session; nothing on a session not told yet.
+    std::optional<QByteArray> operator_;
     bool inTransaction_ = false;
     std::vector<Step> steps_;
 };
 
 // Whether a result is a success; otherwise leaves the server's words in `error`.
 bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error);
+
+// The change history's table, indexes, functions and triggers on the server, as the file's.
+QStringList ServerHistoryStatements();
+
+// Gives a server database made before the history its table, functions and triggers; does
+// nothing when the table stands. Safe from several desks at once (one waits for the other).
+bool UpgradeServerToHistory(pg_conn* conn, QString& error);
+
+// PruneHistory on the server: every change made before `day`, in one statement.
+bool PruneServerHistory(const QString& day, qint64& removed, QString& error);
 
 // The statement as the server reads it: "?" and "?N" markers become "$N", SQLite's
 // "collate binary" becomes the server's byte-wise "C" collation. Quoted texts stay as they

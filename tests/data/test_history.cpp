@@ -1,5 +1,6 @@
 // The change history, as the screens' own statements write it: one change per operator action,
-// with its operator, key and both sides, and nothing of a change that did not happen.
+// with its operator, key and both sides, and nothing of a change that did not happen. On the
+// file and on the server alike.
 
 #include <sqlite3.h>
 
@@ -7,11 +8,15 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "data/engine.h"
 #include "data/history.h"
 #include "data/runquery.h"
 #include "data/transaction.h"
+#include "fixture/enginedb.h"
 #include "fixture/testdb.h"
 #include "shared/passwords.h"
 #include "shared/session.h"
@@ -91,6 +96,7 @@ class TestHistory : public QObject {
     void initTestCase() {
         fixture::UseTemporaryEnvironment();
         shared::CurrentUser() = kOperator;
+        qInfo("engine: %s", fixture::OnServer() ? "server" : "file");
     }
 
     // Each screen action's statements, each giving exactly one change.
@@ -232,9 +238,9 @@ class TestHistory : public QObject {
         QFETCH(QString, student);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        fixture::TempDatabase db;
+        fixture::TempDatabase db(fixture::OnServer());
         for (const QString& sql : seed) db.Exec(sql);
-        const QString last = db.Value("select ifnull(max(history_No), 0) from history_Form");
+        const QString last = db.Value("select coalesce(max(history_No), 0) from history_Form");
         const QString start = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
         QString status;
         QVERIFY2(Run(steps, together, status), qPrintable(status));
@@ -242,7 +248,7 @@ class TestHistory : public QObject {
 
         const auto changes = db.Rows(
             "select history_Time, history_User, history_Table, history_Key, "
-            "ifnull(history_Stu, ''), ifnull(history_Old, ''), ifnull(history_New, '') "
+            "coalesce(history_Stu, ''), coalesce(history_Old, ''), coalesce(history_New, '') "
             "from history_Form where history_No > ?",
             {last});
         QCOMPARE(changes.size(), 1);
@@ -256,13 +262,14 @@ class TestHistory : public QObject {
     // The halves of a modify pair only within their transaction: a delete and a later add
     // of the same key are two changes.
     void aDeleteAndALaterAddAreTwoChanges() {
-        fixture::TempDatabase db;
+        fixture::TempDatabase db(fixture::OnServer());
         db.Exec(Seed("class_Form", kClassRow));
         const QString last = db.Value("select max(history_No) from history_Form");
         QString status;
         QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C1"})}, false, status));
         QVERIFY(Run({Append("class_Form", kClassRow)}, true, status));
-        QCOMPARE(db.Rows("select history_Old is null, history_New is null from history_Form "
+        QCOMPARE(db.Rows("select case when history_Old is null then 1 else 0 end, case when "
+                         "history_New is null then 1 else 0 end from history_Form "
                          "where history_No > ? order by history_No",
                          {last}),
                  (QList<QStringList>{{"0", "1"}, {"1", "0"}}));
@@ -277,7 +284,7 @@ class TestHistory : public QObject {
     }
     void aFailedChangeLeavesNoEntry() {
         QFETCH(bool, modify);
-        fixture::TempDatabase db;
+        fixture::TempDatabase db(fixture::OnServer());
         db.Exec(Seed("student_Form", kStudentRow));
         const QString last = db.Value("select max(history_No) from history_Form");
         QStringList broken = kStudentRow;
@@ -293,7 +300,7 @@ class TestHistory : public QObject {
 
     // Neither the password nor anything made from it reaches the history.
     void aPasswordChangeKeepsNoPassword() {
-        fixture::TempDatabase db;
+        fixture::TempDatabase db(fixture::OnServer());
         const QString oldHash =
             db.Value("select user_PWD from user_Form where user_ID=?", {fixture::kUser});
         const QString newHash = shared::HashPassword("n3w-pass");
@@ -301,9 +308,11 @@ class TestHistory : public QObject {
         QVERIFY(Run({Delete("delete from user_Form where user_ID=?", {fixture::kUser}),
                      Append("user_Form", {fixture::kUser, newHash, "2024-02-03 04:05:06"})},
                     true, status));
-        const QString everything = db.Value(
-            "select group_concat(ifnull(history_Old, '') || ifnull(history_New, ''), ' ') "
-            "from history_Form");
+        QString everything;
+        for (const QStringList& change :
+             db.Rows("select coalesce(history_Old, '') || coalesce(history_New, '') "
+                     "from history_Form"))
+            everything += change.first() + ' ';
         QVERIFY(everything.contains(data::kPasswordChanged));
         for (const QString& secret : {oldHash, newHash, QString("n3w-pass"), QString("$argon2")})
             QVERIFY2(!everything.contains(secret), qPrintable(secret));
@@ -311,6 +320,7 @@ class TestHistory : public QObject {
 
     // A database made before the history gets it on its first open, once, and then records.
     void anOlderDatabaseIsUpgraded() {
+        if (fixture::OnServer()) QSKIP("the file's own upgrade; the server's is tested below");
         fixture::TempDatabase db;
         const auto triggers = db.Rows(
             "select name from sqlite_master where type = 'trigger' and name like "
@@ -336,6 +346,65 @@ class TestHistory : public QObject {
         QCOMPARE(db.Value("select count(*) from history_Form"), "2");
     }
 
+    // The same on a server database made before the history: its first use gives it the
+    // table, the functions and the triggers, and the next finds them and leaves them be.
+    void anOlderServerDatabaseIsUpgraded() {
+        if (!fixture::OnServer()) QSKIP("a server database needs the test server");
+        fixture::TempDatabase db(true);
+        const QString triggers =
+            "select c.relname, t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+            "where c.relnamespace = current_schema()::regnamespace and position('history' in "
+            "t.tgname) > 0";
+        const QString functions =
+            "select proname from pg_proc where pronamespace = current_schema()::regnamespace "
+            "and position('quillon_history' in proname) = 1";
+        QCOMPARE(db.Rows(triggers).size(), 8);
+        for (const QStringList& trigger : db.Rows(triggers))
+            db.Exec("drop trigger " + trigger[1] + " on " + trigger[0]);
+        for (const QStringList& function : db.Rows(functions))
+            db.Exec("drop function " + function[0]);
+        db.Exec("drop table history_Form");
+        QCOMPARE(db.Value("select to_regclass('history_form') is null"), "t");
+        QString status;
+        QVERIFY(Run({Append("class_Form", kClassRow)}, false, status));
+        QVERIFY(Run({Append("class_Form", {"C2", "二班", "李", ""})}, false, status));
+        QCOMPARE(db.Rows("select history_User, history_Key from history_Form order by history_No"),
+                 (QList<QStringList>{{kOperator, "C1"}, {kOperator, "C2"}}));
+        QCOMPARE(db.Rows(triggers).size(), 8);
+        QCOMPARE(db.Rows(functions).size(), 9);
+        // As another process would: the history stands, and nothing is made again.
+        data::CloseServerConnections();
+        QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C2"})}, false, status));
+        QCOMPARE(db.Value("select count(*) from history_Form"), "3");
+    }
+
+    // The server's history has the file's columns, in their order, and the file's indexes.
+    void theServerKeepsTheFilesHistory() {
+        if (!fixture::OnServer()) QSKIP("a server database needs the test server");
+        QList<QStringList> columns;
+        QList<QStringList> indexes;
+        {
+            fixture::TempDatabase file;
+            for (const QStringList& column : file.Rows("select name from pragma_table_info("
+                                                       "'history_Form') order by cid"))
+                columns << QStringList{column.first().toLower()};
+            indexes = file.Rows(
+                "select lower(name) from sqlite_master where type = 'index' and tbl_name = "
+                "'history_Form' and sql is not null order by name");
+        }
+        QCOMPARE(columns.size(), 9);
+        QCOMPARE(indexes.size(), 4);
+        fixture::TempDatabase db(true);
+        QCOMPARE(db.Rows("select column_name from information_schema.columns where table_schema "
+                         "= current_schema() and table_name = 'history_form' order by "
+                         "ordinal_position"),
+                 columns);
+        QCOMPARE(db.Rows("select indexname from pg_indexes where schemaname = current_schema() "
+                         "and tablename = 'history_form' and indexname <> 'history_form_pkey' "
+                         "order by indexname"),
+                 indexes);
+    }
+
     // The history of one student and a modify's search for its other half find their rows
     // through an index, however long the history grows.
     void lookupsUseAnIndex_data() {
@@ -355,6 +424,7 @@ class TestHistory : public QObject {
     void lookupsUseAnIndex() {
         QFETCH(QString, statement);
         QFETCH(QString, index);
+        if (fixture::OnServer()) QSKIP("the file's planner; the server's indexes are above");
         fixture::TempDatabase db;
         const auto plan =
             db.Rows("explain query plan " + statement, QStringList(statement.count('?'), "x"));
@@ -365,7 +435,7 @@ class TestHistory : public QObject {
     // Pruning removes only the changes older than the day, and never a day to come: what is
     // written while the snapshot is taken must not be removed unseen.
     void pruneRemovesOnlyOlderChanges() {
-        fixture::TempDatabase db;
+        fixture::TempDatabase db(fixture::OnServer());
         db.Exec("delete from history_Form");
         for (const char* day :
              {"2024-01-01 08:00:00", "2024-02-01 08:00:00", "2024-03-01 08:00:00"})
@@ -377,8 +447,8 @@ class TestHistory : public QObject {
         QString error;
         QVERIFY2(data::PruneHistory("2024-02-01", removed, error), qPrintable(error));
         QCOMPARE(removed, qint64(1));
-        QCOMPARE(db.Value("select group_concat(substr(history_Time, 1, 7)) from history_Form"),
-                 "2024-02,2024-03");
+        QCOMPARE(db.Rows("select substr(history_Time, 1, 7) from history_Form order by history_No"),
+                 (QList<QStringList>{{"2024-02"}, {"2024-03"}}));
         const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
         QVERIFY(!data::PruneHistory(tomorrow, removed, error));
         QCOMPARE(db.Value("select count(*) from history_Form"), "2");
@@ -386,6 +456,7 @@ class TestHistory : public QObject {
 
     // The admin tool snapshots the whole file first, then prunes and says how many went.
     void theAdminToolSnapshotsThenPrunes() {
+        if (fixture::OnServer()) QSKIP("a snapshot of the file; the server's prune is below");
         fixture::TempDatabase db;
         db.Exec("delete from history_Form");
         for (const char* day :
@@ -423,6 +494,41 @@ class TestHistory : public QObject {
         QVERIFY(admin.waitForFinished(30000));
         QCOMPARE(admin.exitCode(), 1);
         QCOMPARE(db.Value("select count(*) from history_Form"), "1");
+    }
+
+    // On a server the admin tool prunes without a snapshot of its own, and says so: the
+    // server's backups are its own (pg_dump), as the backup commands tell.
+    void theAdminToolPrunesOnAServer() {
+        if (!fixture::OnServer()) QSKIP("a server database needs the test server");
+        fixture::TempDatabase db(true);
+        db.Exec("delete from history_Form");
+        for (const char* day :
+             {"2024-01-01 08:00:00", "2024-01-02 08:00:00", "2024-03-01 08:00:00"})
+            db.Exec(
+                "insert into history_Form (history_Time, history_Table, history_Key) values "
+                "(?, 'class_Form', 'C1')",
+                {day});
+        QTemporaryDir home;
+        {
+            QSettings settings(home.path() + "/config/Quillon/Quillon.conf", QSettings::IniFormat);
+            settings.setValue("DatabaseServer", data::DatabaseServer());
+        }
+        QProcess admin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        admin.setProcessEnvironment(env);
+        admin.start(QStringLiteral(QUILLON_ADMIN), {"history", "--prune-before", "2024-02-01"});
+        QVERIFY(admin.waitForFinished(30000));
+        const QString output = QString::fromUtf8(admin.readAll() + admin.readAllStandardError());
+        QCOMPARE(admin.exitCode(), 0);
+        QVERIFY2(output.startsWith("Removed 2 changes made before 2024-02-01."),
+                 qPrintable(output));
+        QVERIFY2(output.contains("pg_dump"), qPrintable(output));
+        QCOMPARE(db.Rows("select history_Time from history_Form"),
+                 (QList<QStringList>{{"2024-03-01 08:00:00"}}));
+        QVERIFY(!QDir(home.path() + "/data").exists("Quillon/Data/Backups"));
     }
 };
 
