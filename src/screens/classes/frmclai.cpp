@@ -252,9 +252,18 @@ void frmclai::ModifyClass() {
                               {Text1[6]->text(), kTeacherEmpty, Text1[6]}}))
         return;
     const QString number = shared::TrimBlanks(Text1[kModifyNumber]->text());
-    // The old row goes only if the new one is written.
-    if (!ReplaceRows(Text(kDeleteClass), {number}, Text(kClassTable), EnteredClass(kModifyNumber)))
-        return;
+    // The old row goes only if the new one is written; a class another desk deleted since the
+    // lookup is not written back.
+    switch (ModifyRows(Text(kClassByNumber), {number}, Text(kDeleteClass), {number},
+                       Text(kClassTable), EnteredClass(kModifyNumber))) {
+        case support::ModifyOutcome::Failed:
+            return;
+        case support::ModifyOutcome::Gone:
+            support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Modified:
+            break;
+    }
     EmptyBoxes(4, 7);
     support::Hint(kModified);
     LoadClassGrid();

@@ -439,6 +439,7 @@ void frmscoi::ModifyScore() {
     const QStringList row = {Trim(Text3[0]->text()),  Trim(Text3[1]->text()),
                              Trim(Combo3[0]->text()), Trim(Combo3[1]->text()),
                              Trim(Combo3[2]->text()), Trim(Text3[2]->text())};
+    support::ModifyOutcome modified = support::ModifyOutcome::Failed;
     {
         // The conflict test and the delete-then-append are one step for every other writer.
         WriteStep step(*this);
@@ -453,12 +454,15 @@ void frmscoi::ModifyScore() {
             Combo3[0]->setFocus();
             return;
         }
-        // Delete and append stand or fall together: a failed append must not lose the old row.
-        if (!ReplaceRows(Text(kDeleteByKey), {row[0]}, Text(kScoreTable),
-                         {row.begin(), row.end()}) ||
-            !step.Commit())
-            return;
+        // Delete and append stand or fall together: a failed append must not lose the old row,
+        // and a score another desk deleted since it was picked is not written back.
+        modified = ModifyRows(Text(kScoreByKey), {row[0]}, Text(kDeleteByKey), {row[0]},
+                              Text(kScoreTable), {row.begin(), row.end()});
+        if (modified == support::ModifyOutcome::Modified && !step.Commit()) return;
     }
+    // Told once the transaction has ended, so no write lock is held while the box is open.
+    if (modified == support::ModifyOutcome::Gone) support::Warn(support::kModifiedRowGone);
+    if (modified != support::ModifyOutcome::Modified) return;
     Hint(kModified);
 
     const int found = GridRowOfKey(Text3[0]->text());

@@ -516,9 +516,18 @@ int frmstsi::LastGridRowOf(const QString& number) const {
 void frmstsi::ModifyStudent() {
     if (!EntryChecks()) return;
     // The old rows go only if the new one is written: a failed append rolls the delete back.
-    if (!ReplaceRows(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())},
-                     Text(kStudentTable), EnteredStudent()))
-        return;
+    // A student another desk deleted since the lookup is not written back.
+    const QString number = shared::TrimBlanks(Text1[0]->text());
+    switch (ModifyRows(Text(kStudentByNumber), {number}, Text(kDeleteStudent), {number},
+                       Text(kStudentTable), EnteredStudent())) {
+        case support::ModifyOutcome::Failed:
+            return;
+        case support::ModifyOutcome::Gone:
+            support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Modified:
+            break;
+    }
     support::Hint(kModified);
     const int row = LastGridRowOf(Text1[0]->text());
     if (row > 0) {

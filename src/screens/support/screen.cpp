@@ -103,6 +103,18 @@ bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValu
     return step.Commit();
 }
 
+ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& findValues,
+                                 const QString& deleteSql, const QStringList& deleteValues,
+                                 const QString& table, const QVariantList& row) {
+    WriteStep step(*this);
+    const std::optional<bool> found = Exists(findSql, findValues);
+    if (!found) return ModifyOutcome::Failed;
+    // Nothing was written: ending the step without Commit rolls back the check alone.
+    if (!*found) return ModifyOutcome::Gone;
+    if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
+    return step.Commit() ? ModifyOutcome::Modified : ModifyOutcome::Failed;
+}
+
 AddOutcome Screen::AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,
                                   const QString& table, const QVariantList& row) {
     bool taken = false;

@@ -30,6 +30,16 @@ enum class AddOutcome {
     Failed,  // a statement failed, and the operator has been told
 };
 
+// What became of a modify of rows that were read from the table.
+enum class ModifyOutcome {
+    Modified,  // the old rows were replaced by the new one
+    Gone,      // another desk deleted them after they were read; nothing was written
+    Failed,    // a statement failed, and the operator has been told
+};
+
+// What the operator is told when the rows of a modify are gone.
+inline constexpr auto kModifiedRowGone = "此记录已被其他用户删除，未能修改!";
+
 // Whether a screen tells the operator of a failed statement. A screen that looks up on every
 // keystroke never interrupts the typing: a failed read shows as one that found nothing.
 enum class FailureWarnings { Shown, Silent };
@@ -92,6 +102,14 @@ class Screen : public forms::Form {
     // A modify: deletes the old rows and appends the new one, both or neither.
     bool ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
                      const QString& table, const QVariantList& row);
+    // A modify of rows the operator loaded from the table: `findSql` must still find them
+    // once the write lock is held, or nothing is written, so that a row another desk deleted
+    // meanwhile does not come back. The caller tells the operator of Gone (with
+    // kModifiedRowGone) once its own transaction has ended, so that no box stands open while
+    // the lock is held.
+    ModifyOutcome ModifyRows(const QString& findSql, const QStringList& findValues,
+                             const QString& deleteSql, const QStringList& deleteValues,
+                             const QString& table, const QVariantList& row);
     // Appends the row unless `checkSql` finds one. The check and the append are one step for
     // every other writer: the write lock is taken before the check.
     AddOutcome AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,

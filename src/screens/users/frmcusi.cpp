@@ -268,10 +268,18 @@ void frmcusi::ChangePassword() {
     }
     const std::optional<QString> hash = StoredPassword(Text1[5]->text());
     if (!hash) return;
-    // The old row goes only if the new one is written.
-    if (!ReplaceRows(Text(kDeleteExactUser), {name}, Text(kUserTable),
-                     {name, *hash, QDateTime::currentDateTime()}))
-        return;
+    // The old row goes only if the new one is written; an account another desk deleted since
+    // its password was checked is not made again.
+    switch (ModifyRows(Text(kExactUser), {name}, Text(kDeleteExactUser), {name}, Text(kUserTable),
+                       {name, *hash, QDateTime::currentDateTime()})) {
+        case support::ModifyOutcome::Failed:
+            return;
+        case support::ModifyOutcome::Gone:
+            support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Modified:
+            break;
+    }
     EmptyBoxes(3, 6);
     support::Hint(kModified);
 }

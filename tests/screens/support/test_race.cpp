@@ -13,12 +13,15 @@
 #include "screens/support/screen.h"
 
 using screens::support::AddOutcome;
+using screens::support::ModifyOutcome;
 
 namespace {
 
 // A hundred rounds in every run of the suite; the long run sets QUILLON_RACE_ROUNDS.
 constexpr int kDefaultRounds = 100;
 const char* const kChildFlag = "--race-child";
+// The score a modify gives the seeded scores (they are seeded with 50).
+constexpr auto kModifiedValue = "99";
 
 int Rounds() {
     bool ok = false;
@@ -31,7 +34,8 @@ class Desk : public screens::support::Screen {
     using Screen::AddUnlessTaken;
     using Screen::AppendRow;
     using Screen::FreeKey;
-    using Screen::ReplaceRows;
+    using Screen::ModifyRows;
+    using Screen::ReadRows;
     using Screen::RunAction;
     using Screen::WriteStep;
 };
@@ -41,9 +45,16 @@ QString Key(int round) {
     return QStringLiteral("2612220000%1").arg(round, 4, 10, QLatin1Char('0'));
 }
 
+// The desk that modifies the round's seeded score while the other deletes it: the roles take
+// turns, so that whichever desk runs ahead, the modify comes first in some rounds and second
+// in others.
+int ModifyingDesk(int round) { return round % 2; }
+
 // One desk's run: for every round, the add of the same student, a score with the same
-// prepared key, and (desk 0) a modify or (desk 1) a delete of that round's seeded score.
-// Prints one letter per add: A added, T taken, F failed.
+// prepared key, and a modify or a delete of that round's seeded score.
+// Prints one letter per add: A added, T taken, F failed; then, on a line of its own, one
+// letter per modify (M modified, G gone, F failed) or per delete (what it removed: m the
+// modified score, o the seeded one, n nothing, F failed).
 int RunDesk(const QString& folder, int desk) {
     const int kRounds = Rounds();
     data::SetDataFolder(folder);
@@ -51,6 +62,7 @@ int RunDesk(const QString& folder, int desk) {
     forms::MessageRecorder quiet;
     Desk screen;
     QString outcomes;
+    QString changes;
     for (int round = 0; round < kRounds; ++round) {
         const QString number = Student(round);
         const AddOutcome added = screen.AddUnlessTaken(
@@ -70,16 +82,39 @@ int RunDesk(const QString& folder, int desk) {
             step.Commit();
         }
         const QString seeded = QStringLiteral("S%1").arg(round);
-        if (desk == 0) {
-            screen.ReplaceRows(QStringLiteral("delete from score_Form where score_NO=?"), {seeded},
-                               QStringLiteral("score_Form"),
-                               {seeded, QStringLiteral("p"), QStringLiteral("c"),
-                                QStringLiteral("x"), QStringLiteral("m"), QStringLiteral("99")});
+        if (desk == ModifyingDesk(round)) {
+            const ModifyOutcome modified = screen.ModifyRows(
+                QStringLiteral("select * from score_Form where score_NO=?"), {seeded},
+                QStringLiteral("delete from score_Form where score_NO=?"), {seeded},
+                QStringLiteral("score_Form"),
+                {seeded, QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("x"),
+                 QStringLiteral("m"), QString::fromLatin1(kModifiedValue)});
+            changes += modified == ModifyOutcome::Modified ? u'M'
+                       : modified == ModifyOutcome::Gone   ? u'G'
+                                                           : u'F';
         } else {
-            screen.RunAction(QStringLiteral("delete from score_Form where score_NO=?"), {seeded});
+            // What the delete removes, read under the same lock.
+            Desk::WriteStep step(screen);
+            std::unique_ptr<data::RowSet> found = screen.ReadRows(
+                QStringLiteral("select score_Val from score_Form where score_NO=?"), {seeded});
+            QChar removed = u'F';
+            if (found) {
+                removed = found->AtEnd()                                             ? u'n'
+                          : found->Fields(0).Text() == QLatin1String(kModifiedValue) ? u'm'
+                                                                                     : u'o';
+                found->Close();
+            }
+            if (!found ||
+                !screen.RunAction(QStringLiteral("delete from score_Form where score_NO=?"),
+                                  {seeded}) ||
+                !step.Commit())
+                removed = u'F';
+            changes += removed;
         }
     }
     std::fputs(outcomes.toLatin1().constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(changes.toLatin1().constData(), stdout);
     return 0;
 }
 
@@ -101,11 +136,17 @@ class TestRace : public QObject {
                 {QString::fromLatin1(kChildFlag), db.folder(), QString::number(desk)});
         }
         QString outcomes[2];
+        QString changes[2];
         for (int desk = 0; desk < 2; ++desk) {
             QVERIFY(desks[desk].waitForFinished(600000));
             QCOMPARE(desks[desk].exitCode(), 0);
-            outcomes[desk] = QString::fromLatin1(desks[desk].readAllStandardOutput());
+            const QStringList lines =
+                QString::fromLatin1(desks[desk].readAllStandardOutput()).split(u'\n');
+            outcomes[desk] = lines.value(0);
+            changes[desk] = lines.value(1);
             QCOMPARE(outcomes[desk].size(), kRounds);
+            QCOMPARE(changes[desk].size(), kRounds);
+            qInfo("desk %d: %s", desk, qPrintable(changes[desk]));
         }
         // Every student once, added by one desk and refused to the other, never both told
         // "added".
@@ -128,6 +169,15 @@ class TestRace : public QObject {
         QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form where "
                           "score_NO like 'S%' group by score_NO having count(*) > 1)"),
                  "0");
+        // The delete wins every round: a modify that came first was deleted after it, and a
+        // modify that came second found its score gone, wrote nothing and was told so.
+        for (int round = 0; round < kRounds; ++round) {
+            const int modifying = ModifyingDesk(round);
+            const QString pair = QString(changes[modifying][round]) + changes[1 - modifying][round];
+            QVERIFY2(pair == "Mm" || pair == "Go",
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(pair)));
+        }
+        QCOMPARE(db.Value("select count(*) from score_Form where score_NO like 'S%'"), "0");
     }
 };
 
