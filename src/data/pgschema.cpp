@@ -278,10 +278,11 @@ void AppendCopyField(QByteArray& line, const unsigned char* text, int bytes) {
     }
 }
 
-bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& table, QString& error) {
+bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& table, QString& error,
+                       const QByteArray& order = {}) {
     const QByteArray columns = table.columns.join(QLatin1Char(',')).toUtf8();
     PreparedStatement read;
-    if (!read.Prepare(db, "select " + columns + " from " + QByteArray(table.name), error))
+    if (!read.Prepare(db, "select " + columns + " from " + QByteArray(table.name) + order, error))
         return false;
     const QByteArray copy = "COPY " + QByteArray(table.name) + " (" + columns + ") FROM STDIN";
     ServerResult start(PQexec(server.get(), copy.constData()));
@@ -345,9 +346,10 @@ bool CountsAgree(sqlite3* db, const Server& server, QString& counts, QString& er
     return true;
 }
 
-bool CopyTableToFile(const Server& server, sqlite3* db, const TableShape& table, QString& error) {
+bool CopyTableToFile(const Server& server, sqlite3* db, const TableShape& table, QString& error,
+                     const QByteArray& order = {}) {
     const QByteArray columns = table.columns.join(QLatin1Char(',')).toUtf8();
-    ServerResult rows = server.Run("select " + columns + " from " + table.name, {}, error);
+    ServerResult rows = server.Run("select " + columns + " from " + table.name + order, {}, error);
     if (!rows) return false;
     QStringList markers;
     for (qsizetype c = 0; c < table.columns.size(); ++c) markers << QStringLiteral("?");
@@ -372,6 +374,46 @@ bool CopyTableToFile(const Server& server, sqlite3* db, const TableShape& table,
             return false;
         }
     }
+    return true;
+}
+
+// The history goes with the records, in the order it was written; each side numbers the
+// changes anew after those it holds.
+const TableShape& HistoryShape() {
+    static const TableShape shape{
+        kHistoryTable,
+        {QStringLiteral("history_Time"), QStringLiteral("history_User"),
+         QStringLiteral("history_Table"), QStringLiteral("history_Key"),
+         QStringLiteral("history_Stu"), QStringLiteral("history_Old"),
+         QStringLiteral("history_New"), QStringLiteral("history_Change")}};
+    return shape;
+}
+constexpr auto kHistoryOrder = " order by history_No";
+
+// The rows copied are no changes: the server's history triggers stand still meanwhile, inside
+// the copy's transaction, so that no other desk's change goes unwritten.
+QStringList ServerHistoryTriggers(const char* state) {
+    QStringList statements;
+    for (const HistoryKey& shape : kHistoryKeys)
+        statements << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %1_history")
+                          .arg(QLatin1String(shape.table), QLatin1String(state));
+    return statements;
+}
+
+// The history counted on both sides after a copy: it was appended to what the target held.
+bool HistoryCopied(sqlite3* db, const Server& server, qint64 fileBefore, qint64 serverBefore,
+                   QString& counts, QString& error) {
+    const qint64 onFile = FileCount(db, QLatin1String(kHistoryTable), error) - fileBefore;
+    const qint64 onServer = server.Count(QLatin1String(kHistoryTable), error) - serverBefore;
+    if (!error.isEmpty()) return false;
+    if (onFile != onServer) {
+        error = QString::fromLatin1(kCountsDiffer)
+                    .arg(QLatin1String(kHistoryTable))
+                    .arg(onFile)
+                    .arg(onServer);
+        return false;
+    }
+    counts += QStringLiteral("\n%1 %2").arg(QLatin1String(kHistoryTable)).arg(onFile);
     return true;
 }
 
@@ -521,6 +563,12 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
     if (ok) {
         const bool hasSchema = server.HasSchema(error);
         ok = error.isEmpty() && (hasSchema || ExecAll(server, ServerSchemaStatements(), error));
+        // A database made before the history gets it first.
+        ok = ok && (!hasSchema || ExecAll(server,
+                                          QStringList{QString::fromLatin1(kUpgradeLock)} +
+                                              ServerHistoryStatements(),
+                                          error));
+        ok = ok && ExecAll(server, ServerHistoryTriggers("DISABLE"), error);
     }
     for (const TableShape& table : Tables()) {
         if (!ok) break;
@@ -532,7 +580,12 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
         }
         ok = CopyTableToServer(db, server, table, error);
     }
-    ok = ok && CountsAgree(db, server, counts, error) &&
+    const qint64 historyBefore = ok ? server.Count(QLatin1String(kHistoryTable), error) : -1;
+    ok = ok && historyBefore >= 0 &&
+         CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
+         ExecAll(server, ServerHistoryTriggers("ENABLE"), error) &&
+         CountsAgree(db, server, counts, error) &&
+         HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          server.Exec(QStringLiteral("COMMIT"), error);
     QString ignored;
     FileExec(db, "ROLLBACK", ignored);
@@ -554,13 +607,17 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
     if (!CreateDatabase(file, QStringLiteral("copy"), QString(), DatabasePassword(), error))
         return false;
     sqlite3* db = OpenSchoolFile(file, error);
-    bool ok = db && FileExec(db, "BEGIN IMMEDIATE", error) &&
-              FileExec(db, "delete from user_Form", error);
+    // The new file's own first change (its first account) goes with that account.
+    bool ok = db && FileExec(db, "BEGIN IMMEDIATE", error) && SuspendHistory(db, error) &&
+              FileExec(db, "delete from user_Form", error) &&
+              FileExec(db, "delete from history_Form", error);
     for (const TableShape& table : Tables()) {
         if (!ok) break;
         ok = CopyTableToFile(server, db, table, error);
     }
-    ok = ok && CountsAgree(db, server, counts, error) && FileExec(db, "COMMIT", error) &&
+    ok = ok && CopyTableToFile(server, db, HistoryShape(), error, kHistoryOrder) &&
+         ResumeHistory(db, error) && CountsAgree(db, server, counts, error) &&
+         HistoryCopied(db, server, 0, 0, counts, error) && FileExec(db, "COMMIT", error) &&
          FileExec(db, "PRAGMA wal_checkpoint(TRUNCATE)", error);
     if (db) sqlite3_close_v2(db);
     if (!ok) RemoveFileAndCompanions(file);

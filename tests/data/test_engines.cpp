@@ -120,6 +120,24 @@ QList<QStringList> EveryRow() {
     return rows;
 }
 
+// The change history as the data layer reads it, in the order it was written.
+QList<QStringList> EveryChange() {
+    QString status;
+    auto read = RunQuery(
+        "select history_Time, history_User, history_Table, history_Key, history_Stu, "
+        "history_Old, history_New from history_Form order by history_No",
+        {}, status);
+    if (!read) qFatal("cannot read the history: %s", qPrintable(status));
+    QList<QStringList> changes;
+    for (; !read->AtEnd(); read->MoveNext()) {
+        QStringList change;
+        for (int c = 0; c < read->FieldCount(); ++c)
+            change << (read->Fields(c).IsNull() ? "<null>" : read->Fields(c).Text());
+        changes << change;
+    }
+    return changes;
+}
+
 struct AdminRun {
     int exitCode;
     QString output;
@@ -521,6 +539,8 @@ class TestEngines : public QObject {
         school.Exec("insert into prize_Stud values ('P1', 'S1', '2024-06-01', '三好学生')");
         const QList<QStringList> before = EveryRow();
         QCOMPARE(before.size(), 9);
+        const QList<QStringList> history = EveryChange();
+        QCOMPARE(history.size(), 9);  // the first account and the eight rows above
 
         QTemporaryDir home;
         const QString server =
@@ -539,11 +559,16 @@ class TestEngines : public QObject {
 
         QVERIFY(data::SetDatabaseServer(server));
         const QList<QStringList> onServer = EveryRow();
+        const QList<QStringList> historyOnServer = EveryChange();
         QVERIFY(data::SetDatabaseServer({}));
         data::CloseServerConnections();
         data::SetDataFolder(back);
         const QList<QStringList> after = EveryRow();
+        const QList<QStringList> historyAfter = EveryChange();
         data::SetDataFolder(school.folder());
+        // The history comes along as it was, and the copies themselves are no changes.
+        QCOMPARE(historyOnServer, history);
+        QCOMPARE(historyAfter, history);
         QCOMPARE(onServer, before);
         QCOMPARE(after, before);
         // The signed-in account came along too, and the program signs in with it.
