@@ -80,9 +80,12 @@ struct Options {
     quint64 seed = 1;
 };
 
-int Fail(const QString& message) {
+// Scripts tell a refusal (1) from a command line that is wrong (2).
+constexpr int kUsageError = 2;
+
+int Fail(const QString& message, int code = 1) {
     std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return 1;
+    return code;
 }
 
 bool ParseOptions(const QStringList& args, Options& options, QString& error) {
@@ -244,7 +247,7 @@ int main(int argc, char* argv[]) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h")) {
         std::cout << kHelp << kBackupHelp;
-        return args.isEmpty() ? 1 : 0;
+        return args.isEmpty() ? kUsageError : 0;
     }
     if (args.first() == QLatin1String("--version")) {
         std::cout << "quillon-admin " << QUILLON_VERSION << "\n";
@@ -257,11 +260,12 @@ int main(int argc, char* argv[]) {
     if (IsServerCommand(args)) return RunServerCommand(args);
     Options options;
     QString error;
-    if (!ParseOptions(args, options, error)) return Fail(error);
+    if (!ParseOptions(args, options, error)) return Fail(error, kUsageError);
     if (!options.dataDir.isEmpty()) data::SetDataFolder(options.dataDir);
     if (options.command == QLatin1String("init")) return Init(options);
     if (options.command == QLatin1String("generate")) return Generate(options);
     if (options.command == QLatin1String("set-database-password"))
         return SetDatabasePassword(options);
-    return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));
+    return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command),
+                kUsageError);
 }

@@ -17,9 +17,9 @@ namespace {
 
 constexpr auto kUsage = "usage: quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
 
-int Fail(const QString& message) {
+int Fail(const QString& message, int code = 1) {
     std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return 1;
+    return code;
 }
 
 }  // namespace
@@ -34,11 +34,12 @@ int RunHistoryCommand(const QStringList& args) {
         } else if (arg == QLatin1String("--data-dir") && hasValue) {
             data::SetDataFolder(args.at(++i));
         } else {
-            return Fail(QLatin1String(kUsage));
+            return Fail(QLatin1String(kUsage), 2);
         }
     }
     const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) return Fail(QLatin1String(kUsage));
+    if (before.isEmpty()) return Fail(QLatin1String(kUsage), 2);
+    if (!day.isValid()) return Fail(QStringLiteral("%1 is not a day (YYYY-MM-DD)").arg(before));
     if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 is after today").arg(before));
     // The program takes no snapshot of a server: its backups are the server's own, and the
     // entries removed are in the last of them.

@@ -35,9 +35,9 @@ struct ServerOptions {
     QString toServer;
 };
 
-int Fail(const QString& message) {
+int Fail(const QString& message, int code = 1) {
     std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return 1;
+    return code;
 }
 
 bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
@@ -160,7 +160,7 @@ bool IsServerCommand(const QStringList& args) {
 int RunServerCommand(const QStringList& args) {
     ServerOptions options;
     QString error;
-    if (!Parse(args, options, error)) return Fail(error);
+    if (!Parse(args, options, error)) return Fail(error, 2);  // a wrong command line
     if (options.command == QLatin1String("init")) return InitServer(options);
     if (options.command == QLatin1String("copy")) return Copy(options);
     return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));

@@ -235,6 +235,27 @@ class TestAdmin : public QObject {
         QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
     }
 
+    // Scripts rely on 2 meaning "the command line is wrong", whatever the command.
+    void aWrongCommandLineExitsWithTwo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"frobnicate"};
+        QTest::newRow("unknown option") << QStringList{"init", "--bogus"};
+        QTest::newRow("option without its value") << QStringList{"generate", "--students"};
+        QTest::newRow("history without its day") << QStringList{"history"};
+        QTest::newRow("copy without a direction") << QStringList{"copy"};
+        QTest::newRow("backup with an unknown option") << QStringList{"backup", "--bogus"};
+        QTest::newRow("import without a file") << QStringList{"import"};
+    }
+    void aWrongCommandLineExitsWithTwo() {
+        QFETCH(QStringList, args);
+        QTemporaryDir home;
+        if (!args.isEmpty()) args << "--data-dir" << home.path();
+        const Run run = Admin(args, {}, home.path());
+        QVERIFY2(run.exitCode == 2, qPrintable(QString::number(run.exitCode) + run.output));
+        QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
+    }
+
     void helpListsTheCommands() {
         QTemporaryDir home;
         const Run run = Admin({"--help"}, {}, home.path());
