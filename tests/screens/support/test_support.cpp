@@ -18,6 +18,7 @@
 using fixture::Messages;
 using fixture::Msg;
 using screens::support::AddOutcome;
+using screens::support::ModifyOutcome;
 
 namespace {
 
@@ -26,6 +27,7 @@ class Bare : public screens::support::Screen {
   public:
     using Screen::AddUnlessTaken;
     using Screen::FreeKey;
+    using Screen::ModifyRows;
     using Screen::ReadRows;
     using Screen::ReplaceRows;
     using Screen::WriteStep;
@@ -94,6 +96,40 @@ class TestSupport : public QObject {
         QCOMPARE(recorder_->entries().size(), 1);
         QCOMPARE(recorder_->entries().at(0).title, "警告");
         QVERIFY(recorder_->entries().at(0).text.contains("refused"));
+    }
+
+    // A modify replaces a row only while it stands: a row gone meanwhile is not written back,
+    // and a find that fails writes nothing and warns.
+    void modifyReplacesOnlyAStandingRow_data() {
+        QTest::addColumn<bool>("standing");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<ModifyOutcome>("outcome");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("standing") << true << kClassByNumber << ModifyOutcome::Modified
+                                  << QList<QStringList>{{"c1", "新名"}} << 0;
+        QTest::newRow("deleted meanwhile")
+            << false << kClassByNumber << ModifyOutcome::Gone << QList<QStringList>{} << 0;
+        QTest::newRow("find fails")
+            << true << QStringLiteral("select * from no_such_table") << ModifyOutcome::Failed
+            << QList<QStringList>{{"c1", "一班"}} << 1;
+    }
+    void modifyReplacesOnlyAStandingRow() {
+        QFETCH(bool, standing);
+        QFETCH(QString, find);
+        QFETCH(ModifyOutcome, outcome);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(int, warnings);
+        if (standing) db_->Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        Bare screen;
+        ModifyOutcome modified{};
+        screen.Act([&] {
+            modified = screen.ModifyRows(find, {"c1"}, kDeleteClass, {"c1"}, kClassTable,
+                                         {"c1", "新名", "王", ""});
+        });
+        QCOMPARE(modified, outcome);
+        QCOMPARE(db_->Rows("select class_NO, class_Name from class_Form"), rows);
+        QCOMPARE(recorder_->entries().size(), warnings);
     }
 
     void failedCheckWritesNothing() {
