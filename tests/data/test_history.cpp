@@ -378,6 +378,52 @@ class TestHistory : public QObject {
         QCOMPARE(db.Value("select count(*) from history_Form"), "3");
     }
 
+    // Several desks meeting an older server database at once: one makes the history, the
+    // others wait and find it made; every one of them then works on it.
+    void severalDesksUpgradeAtOnce() {
+        if (!fixture::OnServer()) QSKIP("a server database needs the test server");
+        fixture::TempDatabase db(true);
+        const QString triggers =
+            "select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid where "
+            "c.relnamespace = current_schema()::regnamespace and position('history' in "
+            "t.tgname) > 0";
+        db.Exec("drop table history_Form");
+        for (const QStringList& function :
+             db.Rows("select proname from pg_proc where pronamespace = "
+                     "current_schema()::regnamespace and position('quillon_history' in proname) "
+                     "= 1"))
+            db.Exec("drop function " + function[0] + " cascade");
+        QCOMPARE(db.Value(triggers), "0");
+        QTemporaryDir home;
+        {
+            QSettings settings(home.path() + "/config/Quillon/Quillon.conf", QSettings::IniFormat);
+            settings.setValue("DatabaseServer", data::DatabaseServer());
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int desk = 0; desk < 4; ++desk) {
+            desks.push_back(std::make_unique<QProcess>());
+            desks.back()->setProcessEnvironment(env);
+            desks.back()->start(QStringLiteral(QUILLON_ADMIN),
+                                {"history", "--prune-before", "2024-02-01"});
+        }
+        for (const auto& desk : desks) {
+            QVERIFY(desk->waitForFinished(30000));
+            const QString output =
+                QString::fromUtf8(desk->readAll() + desk->readAllStandardError());
+            QVERIFY2(desk->exitCode() == 0 && output.startsWith("Removed 0 changes"),
+                     qPrintable(output));
+        }
+        QCOMPARE(db.Value(triggers), "8");
+        QString status;
+        QVERIFY(Run({Append("class_Form", kClassRow)}, false, status));
+        QCOMPARE(db.Rows("select history_User, history_Key from history_Form"),
+                 (QList<QStringList>{{kOperator, "C1"}}));
+    }
+
     // The server's history has the file's columns, in their order, and the file's indexes.
     void theServerKeepsTheFilesHistory() {
         if (!fixture::OnServer()) QSKIP("a server database needs the test server");
