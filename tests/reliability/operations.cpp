@@ -168,6 +168,28 @@ QList<Operation> Make() {
                     fixture::TypeOver(w->Text3[2], Alternate(round, "61", "62"));
                     return Prepared([w] { Click(w->Command5); });
                 }});
+    all.append({"score delete", "考试信息修改成功!", [](std::unique_ptr<QWidget>& h, int) {
+                    auto* w = Show<screens::frmscoi>(h);
+                    Click(w->Option1[1]);
+                    Click(w->Command3);
+                    Click(w->Option1[3]);
+                    fixture::ClickCell(*w->MSFlexGrid1, 1, 1);
+                    return Prepared([w] { Click(w->Command7); });
+                }});
+    all.append({"course add", "课程信息添加成功!", [](std::unique_ptr<QWidget>& h, int round) {
+                    auto* w = Show<screens::frmcoui>(h);
+                    w->Text1[0]->setText(QStringLiteral("物理%1").arg(round));
+                    return Prepared([w] { Click(w->Command1); });
+                }});
+    all.append({"course delete", "课程信息已经删除!", [](std::unique_ptr<QWidget>& h, int) {
+                    auto* w = Show<screens::frmcoui>(h);
+                    const QList<QListWidgetItem*> found =
+                        w->List2->findItems(QStringLiteral("体育"), Qt::MatchExactly);
+                    if (found.isEmpty()) qFatal("no course to delete");
+                    QTest::mouseClick(w->List2->viewport(), Qt::LeftButton, {},
+                                      w->List2->visualItemRect(found.first()).center());
+                    return Prepared([w] { Click(w->Command2); });
+                }});
     all.append({"reward give", "", [](std::unique_ptr<QWidget>& h, int) {
                     auto* w = Show<screens::frmprpi>(h);
                     fixture::TypeOver(w->Text2, QStringLiteral("S1"));

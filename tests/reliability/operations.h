@@ -23,8 +23,8 @@ struct Operation {
 };
 
 // Every operation by name: class add, modify and delete; student add, modify and delete;
-// account add, password change and delete; score add and modify; a reward given and taken
-// away; every course to a class.
+// account add, password change and delete; score add, modify and delete; course add and
+// delete; a reward given and taken away; every course to a class.
 const QList<Operation>& Operations();
 const Operation* FindOperation(const QString& name);
 
