@@ -62,6 +62,35 @@ char AddClassUnlessTaken(const QString& number, const QString& name) {
     return transaction.Commit(status) ? 'A' : 'F';
 }
 
+// A desk's modify of a score read before: found again under the write lock, or not written
+// back. M modified, G gone (nothing written), F failed.
+char ModifyUnlessGone(const QString& score) {
+    QString status;
+    Transaction transaction(Transaction::Write);
+    auto found = RunQuery("select * from score_Form where score_NO=?", {score}, status);
+    if (!found) return 'F';
+    if (found->AtEnd()) return 'G';
+    found->Close();
+    RunQuery("delete from score_Form where score_NO=?", {score}, status);
+    if (IsFailure(status) || !Append("score_Form", {score, "p", "c", "x", "m", "99"}, status))
+        return 'F';
+    return transaction.Commit(status) ? 'M' : 'F';
+}
+
+// A desk's delete of a score, saying what it removed: m the modified score, o the seeded one,
+// n nothing; F failed.
+char DeleteTelling(const QString& score) {
+    QString status;
+    Transaction transaction(Transaction::Write);
+    auto found = RunQuery("select score_Val from score_Form where score_NO=?", {score}, status);
+    if (!found) return 'F';
+    const char removed = found->AtEnd() ? 'n' : found->Fields(0).Text() == "99" ? 'm' : 'o';
+    found->Close();
+    RunQuery("delete from score_Form where score_NO=?", {score}, status);
+    if (IsFailure(status)) return 'F';
+    return transaction.Commit(status) ? removed : 'F';
+}
+
 // Both desks start each round together: each leaves a mark and waits for the other's.
 bool MeetAt(const QString& folder, int desk, int round) {
     QFile mark(QString("%1/%2-%3").arg(folder).arg(desk).arg(round));
@@ -80,6 +109,7 @@ int RunDesk(const QString& target, const QString& meetings, int desk) {
     else
         data::SetDatabaseServer(target.mid(7));
     QString outcomes;
+    QString changes;
     for (int round = 0; round < kRounds; ++round) {
         if (!MeetAt(meetings, desk, round)) return 2;
         outcomes +=
@@ -87,17 +117,11 @@ int RunDesk(const QString& target, const QString& meetings, int desk) {
         // A class of this desk's own at the same moment: nothing to refuse.
         if (AddClassUnlessTaken(QString("D%1-%2").arg(desk).arg(round), "own") != 'A') return 3;
         const QString score = QString("S%1").arg(round);
-        QString status;
-        if (desk == 0) {
-            Transaction modify;
-            RunQuery("delete from score_Form where score_NO=?", {score}, status);
-            Append("score_Form", {score, "p", "c", "x", "m", "99"}, status);
-            modify.Commit(status);
-        } else {
-            RunQuery("delete from score_Form where score_NO=?", {score}, status);
-        }
+        changes += QLatin1Char(desk == 0 ? ModifyUnlessGone(score) : DeleteTelling(score));
     }
     std::fputs(outcomes.toLatin1().constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(changes.toLatin1().constData(), stdout);
     return 0;
 }
 
@@ -464,12 +488,17 @@ class TestEngines : public QObject {
             desks[desk].start(QCoreApplication::applicationFilePath(),
                               {kChildFlag, target, meetings.path(), QString::number(desk)});
         QString outcomes[2];
+        QString changes[2];
         for (int desk = 0; desk < 2; ++desk) {
             QVERIFY(desks[desk].waitForFinished(120000));
             QCOMPARE(desks[desk].exitCode(), 0);
-            outcomes[desk] = QString::fromLatin1(desks[desk].readAllStandardOutput());
+            const QStringList lines =
+                QString::fromLatin1(desks[desk].readAllStandardOutput()).split('\n');
+            outcomes[desk] = lines.value(0);
+            changes[desk] = lines.value(1);
             QCOMPARE(outcomes[desk].size(), kRounds);
-            qInfo("desk %d: %s", desk, qPrintable(outcomes[desk]));
+            QCOMPARE(changes[desk].size(), kRounds);
+            qInfo("desk %d: %s %s", desk, qPrintable(outcomes[desk]), qPrintable(changes[desk]));
         }
         for (int round = 0; round < kRounds; ++round) {
             const QString pair = QString(outcomes[0][round]) + outcomes[1][round];
@@ -483,6 +512,24 @@ class TestEngines : public QObject {
         QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form group by "
                           "score_NO having count(*) > 1) as twice"),
                  "0");
+        // A modify is told unless it came before the delete, and never brings a deleted score
+        // back: the score stands only when the delete failed, modified only when the modify
+        // said so.
+        for (int round = 0; round < kRounds; ++round) {
+            const QChar modify = changes[0][round];
+            const QChar removed = changes[1][round];
+            const QString pair = QString(modify) + removed;
+            const QString what = QString("round %1: %2").arg(round).arg(pair);
+            QVERIFY2(removed != 'n', qPrintable(what));
+            QVERIFY2(removed != 'm' || modify == 'M', qPrintable(what));
+            QVERIFY2(modify != 'G' || removed == 'o', qPrintable(what));
+            QVERIFY2(modify != 'M' || removed == 'm' || removed == 'F', qPrintable(what));
+            const QString left = removed != 'F' ? "" : modify == 'M' ? "99" : "50";
+            QCOMPARE(db.Value("select coalesce(max(score_Val), '') from score_Form where "
+                              "score_NO = $1",
+                              {QString("S%1").arg(round)}),
+                     left);
+        }
     }
 
     // The server stops between a desk's check and its write: the warning, no success,
