@@ -90,8 +90,7 @@ class IdleConnection {
         FileMark mark;
         if (!Mark(file, mark)) return;
         if (db_ && file == file_ && SameFile(mark, mark_)) {
-            mark_ = mark;
-            logState_ = LogState();
+            Remember();
             return;
         }
         Drop();
@@ -102,7 +101,8 @@ class IdleConnection {
         sqlite3_exec(db_, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
         file_ = file;
         mark_ = mark;
-        logState_ = LogState();
+        logState_.reset();
+        Remember();
         haveWal_ = Mark(file + QLatin1String("-wal"), wal_);
         haveIndex_ = Mark(file + QLatin1String("-shm"), index_);
     }
@@ -152,22 +152,48 @@ class IdleConnection {
         return state;
     }
 
+    // The file's WAL index, locked against checkpoints; null when there is none or a
+    // checkpoint runs now.
+    sqlite3_file* LockCheckpoints() const {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods || file->pMethods->iVersion < 2)
+            return nullptr;
+        if (file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                     SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) != SQLITE_OK)
+            return nullptr;
+        return file;
+    }
+    static void UnlockCheckpoints(sqlite3_file* file) {
+        file->pMethods->xShmLock(file, kCheckpointLock, 1,
+                                 SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    }
+
+    // Takes the file's mark and its log's copy state as one, while no checkpoint runs: a
+    // checkpoint that ended between the two readings would leave a mark older than the state
+    // it recorded, and its writes would later look like someone else's. While a checkpoint
+    // runs, what was taken before stays: an older pair still agrees with itself.
+    void Remember() {
+        sqlite3_file* file = LockCheckpoints();
+        if (!file) return;
+        FileMark mark;
+        if (Mark(file_, mark)) {
+            mark_ = mark;
+            logState_ = LogState();
+        }
+        UnlockCheckpoints(file);
+    }
+
     // Whether the file changed while its log's copy state stood still, asked while no
     // checkpoint runs: one that runs writes the file before it records how far it got.
     bool WrittenBySomeoneElse() {
         if (!logState_) return false;  // no WAL index was open to lock
-        sqlite3_file* file = nullptr;
-        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-            !file || !file->pMethods || file->pMethods->iVersion < 2)
-            return false;
-        if (file->pMethods->xShmLock(file, kCheckpointLock, 1,
-                                     SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) != SQLITE_OK)
-            return false;
+        sqlite3_file* file = LockCheckpoints();
+        if (!file) return false;
         FileMark now;
         const bool changed = Mark(file_, now) && !SameContent(now, mark_);
         const std::optional<QByteArray> log = LogState();
-        file->pMethods->xShmLock(file, kCheckpointLock, 1,
-                                 SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        UnlockCheckpoints(file);
         return changed && log && logState_ && *log == *logState_;
     }
 

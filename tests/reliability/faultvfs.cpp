@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace proof {
 
@@ -90,7 +91,29 @@ int SectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf
 int DeviceCharacteristics(sqlite3_file* f) {
     return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f));
 }
+
+// What another connection does at a chosen moment under the program: the WAL index is mapped
+// at every step of a statement, and by the program itself when it looks at the log's state.
+struct IndexMapStep {
+    int nth = 0;
+    int seen = 0;
+    bool ran = false;
+    std::function<void()> step;
+};
+
+IndexMapStep& MapStep() {
+    static IndexMapStep step;
+    return step;
+}
+
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    IndexMapStep& pending = MapStep();
+    if (pending.step && ++pending.seen == pending.nth) {
+        const std::function<void()> step = std::move(pending.step);
+        pending.step = nullptr;
+        pending.ran = true;
+        step();
+    }
     return RealOf(f)->pMethods->xShmMap(RealOf(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -208,5 +231,15 @@ bool Disarm() {
 }
 
 Counts Seen() { return Now().seen; }
+
+void BeforeIndexMap(int nth, std::function<void()> step) {
+    MapStep() = IndexMapStep{nth, 0, false, std::move(step)};
+}
+
+bool IndexMapStepRan() {
+    const bool ran = MapStep().ran;
+    MapStep() = IndexMapStep{};
+    return ran;
+}
 
 }  // namespace proof

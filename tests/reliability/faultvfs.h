@@ -4,6 +4,8 @@
 // connection the program opens goes through it without the program knowing.
 #pragma once
 
+#include <functional>
+
 namespace proof {
 
 enum class Fault {
@@ -30,5 +32,11 @@ struct Counts {
     int syncs = 0;
 };
 Counts Seen();
+
+// Runs `step` just before the `nth` mapping of a WAL index page from now on (counted from 1),
+// as if another connection had acted at that moment; once, and never inside its own step.
+void BeforeIndexMap(int nth, std::function<void()> step);
+// Whether the step set by BeforeIndexMap has run; stops waiting for it.
+bool IndexMapStepRan();
 
 }  // namespace proof

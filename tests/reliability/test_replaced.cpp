@@ -13,6 +13,7 @@
 #include "data/connection.h"
 #include "data/runquery.h"
 #include "fixture/testdb.h"
+#include "reliability/faultvfs.h"
 
 using data::RunQuery;
 
@@ -72,7 +73,11 @@ class TestReplaced : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
-    void initTestCase() { fixture::UseTemporaryEnvironment(); }
+    void initTestCase() {
+        fixture::UseTemporaryEnvironment();
+        // Passes everything through; one test below acts at a chosen moment under it.
+        proof::InstallFaultFileSystem();
+    }
 
     void replacedFileIsKeptAndToldOnce_data() {
         QTest::addColumn<bool>("move");
@@ -155,6 +160,46 @@ class TestReplaced : public QObject {
         QVERIFY2(read, qPrintable(status));
         QCOMPARE(status, "查询到1 条记录 ");
         QCOMPARE(ClassesIn(db.file()), QStringList{"c1"});
+    }
+
+    // Another copy's checkpoint that ends at any moment of a statement, among them between
+    // the program's reading of the file's mark and of its log's copy state, is never taken
+    // for a replacement by that statement or the next.
+    void checkpointEndingAtAnyMomentIsNotTakenForAReplacement() {
+        fixture::TempDatabase db;
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(db.file()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const QByteArray file = QFile::encodeName(db.file());
+        QString status;
+        int moment = 1;
+        for (bool ran = true; ran; ++moment) {
+            // Something in the log for the checkpoint to copy into the file.
+            const QByteArray insert = "insert into class_Form values ('m" +
+                                      QByteArray::number(moment) + "', 'n', 't', '')";
+            QCOMPARE(sqlite3_exec(other, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY2(RunQuery("select * from class_Form", {}, status), qPrintable(status));
+            proof::BeforeIndexMap(moment, [&] {
+                int log = 0;
+                int copied = 0;
+                if (sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                              &copied) != SQLITE_OK ||
+                    log == 0 || copied != log)
+                    return;
+                // The checkpoint's writes land on a tick of the file's clock of their own.
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + moment, 0}};
+                QVERIFY(::utimensat(AT_FDCWD, file.constData(), times, 0) == 0);
+            });
+            const bool read = RunQuery("select * from class_Form", {}, status) != nullptr;
+            ran = proof::IndexMapStepRan();
+            QVERIFY2(read, qPrintable(QStringLiteral("moment %1: %2").arg(moment).arg(status)));
+            QVERIFY2(RunQuery("select * from class_Form", {}, status),
+                     qPrintable(QStringLiteral("after moment %1: %2").arg(moment).arg(status)));
+        }
+        sqlite3_close_v2(other);
+        QCOMPARE(db.Value("select count(*) from class_Form where class_NO like 'm%'"),
+                 QString::number(moment - 1));
     }
 
     // A file that stays the one opened is never taken for a replaced one, however much is

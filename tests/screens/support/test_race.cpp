@@ -37,6 +37,7 @@ class Desk : public screens::support::Screen {
     using Screen::ModifyRows;
     using Screen::ReadRows;
     using Screen::RunAction;
+    using Screen::status_;
     using Screen::WriteStep;
 };
 
@@ -54,7 +55,8 @@ int ModifyingDesk(int round) { return round % 2; }
 // prepared key, and a modify or a delete of that round's seeded score.
 // Prints one letter per add: A added, T taken, F failed; then, on a line of its own, one
 // letter per modify (M modified, G gone, F failed) or per delete (what it removed: m the
-// modified score, o the seeded one, n nothing, F failed).
+// modified score, o the seeded one, n nothing, F failed); then one letter per score (A stored,
+// F not stored) and, on the last line, the status of each score that was not stored.
 int RunDesk(const QString& folder, int desk) {
     const int kRounds = Rounds();
     data::SetDataFolder(folder);
@@ -62,6 +64,8 @@ int RunDesk(const QString& folder, int desk) {
     forms::MessageRecorder quiet;
     Desk screen;
     QString outcomes;
+    QString scores;
+    QString failures;
     QString changes;
     for (int round = 0; round < kRounds; ++round) {
         const QString number = Student(round);
@@ -75,11 +79,14 @@ int RunDesk(const QString& folder, int desk) {
             Desk::WriteStep step(screen);
             const std::optional<QString> key = screen.FreeKey(
                 QStringLiteral("select * from score_Form where score_NO=?"), Key(round));
-            if (key)
-                screen.AppendRow(QStringLiteral("score_Form"),
-                                 {*key, QStringLiteral("p"), QStringLiteral("c"), number,
-                                  QStringLiteral("k%1").arg(desk), QStringLiteral("90")});
-            step.Commit();
+            const bool appended =
+                key && screen.AppendRow(QStringLiteral("score_Form"),
+                                        {*key, QStringLiteral("p"), QStringLiteral("c"), number,
+                                         QStringLiteral("k%1").arg(desk), QStringLiteral("90")});
+            const bool stored = step.Commit() && appended;
+            scores += stored ? u'A' : u'F';
+            // Why a score was not stored, for the parent to show.
+            if (!stored) failures += QStringLiteral("%1: %2; ").arg(round).arg(screen.status_);
         }
         const QString seeded = QStringLiteral("S%1").arg(round);
         if (desk == ModifyingDesk(round)) {
@@ -115,6 +122,10 @@ int RunDesk(const QString& folder, int desk) {
     std::fputs(outcomes.toLatin1().constData(), stdout);
     std::fputs("\n", stdout);
     std::fputs(changes.toLatin1().constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(scores.toLatin1().constData(), stdout);
+    std::fputs("\n", stdout);
+    std::fputs(failures.toUtf8().constData(), stdout);
     return 0;
 }
 
@@ -137,6 +148,8 @@ class TestRace : public QObject {
         }
         QString outcomes[2];
         QString changes[2];
+        QString scores[2];
+        QString failures[2];
         for (int desk = 0; desk < 2; ++desk) {
             QVERIFY(desks[desk].waitForFinished(600000));
             QCOMPARE(desks[desk].exitCode(), 0);
@@ -144,8 +157,11 @@ class TestRace : public QObject {
                 QString::fromLatin1(desks[desk].readAllStandardOutput()).split(u'\n');
             outcomes[desk] = lines.value(0);
             changes[desk] = lines.value(1);
+            scores[desk] = lines.value(2);
+            failures[desk] = QString::fromUtf8(lines.value(3).toLatin1());
             QCOMPARE(outcomes[desk].size(), kRounds);
             QCOMPARE(changes[desk].size(), kRounds);
+            QCOMPARE(scores[desk].size(), kRounds);
             qInfo("desk %d: %s", desk, qPrintable(changes[desk]));
         }
         // Every student once, added by one desk and refused to the other, never both told
@@ -159,7 +175,11 @@ class TestRace : public QObject {
             QVERIFY2(pair == "AT" || pair == "TA",
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(pair)));
         }
-        // Both desks' scores stand, each under a key of its own.
+        // Both desks' scores stand, each under a key of its own; a score that one desk could
+        // not store is named with its failure rather than only missing from the count.
+        for (int desk = 0; desk < 2; ++desk)
+            QVERIFY2(!scores[desk].contains(u'F'),
+                     qPrintable(QStringLiteral("desk %1: %2").arg(desk).arg(failures[desk])));
         QCOMPARE(db.Value("select count(*) from score_Form where score_Stu like 'R%'"),
                  QString::number(2 * kRounds));
         QCOMPARE(db.Value("select count(*) from (select score_NO from score_Form "
