@@ -98,7 +98,9 @@ class TestScores : public fixture::ScreenTest {
     QList<QStringList> Scores() { return db_->Rows("select * from score_Form order by rowid"); }
 
     // score_Form becomes a view whose `column` cannot be read on one row, placed past the rows
-    // that opening a row set reads, so only the lookups that filter on that column fail.
+    // that opening a row set reads, so only the lookups that filter on that column fail. Every
+    // column is read through the same expression, so that an engine that orders a lookup's
+    // conditions by their cost still tries them in the order written.
     void FailReadsOf(const QString& column) {
         db_->Exec("create table score_Rows as select * from score_Form");
         db_->Exec("drop table score_Form");
@@ -109,13 +111,12 @@ class TestScores : public fixture::ScreenTest {
         QStringList columns{"score_NO",  "score_Per", "score_Cla",
                             "score_Stu", "score_Cou", "score_Val"};
         for (QString& name : columns) {
-            if (name == column) {
-                // abs() of the least 64-bit number: length('boom') brings it there.
-                name = QString(
-                           "case when %1 = 'boom' then abs(-9223372036854775804 - length(%1)) "
-                           "else %1 end as %1")
-                           .arg(name);
-            }
+            // abs() of the least 64-bit number: length('boom') brings it there. No row holds
+            // 'intact', so the other columns read as stored.
+            name = QString(
+                       "case when %1 = '%2' then cast(abs(-9223372036854775804 - length(%1)) as "
+                       "text) else %1 end as %1")
+                       .arg(name, name == column ? "boom" : "intact");
         }
         db_->Exec("create view score_Form as select " + columns.join(", ") + " from score_Rows");
         db_->Exec(

@@ -370,10 +370,11 @@ class TestFrmcusi : public fixture::ScreenTest {
             QTest::mouseClick(w->Command5, Qt::LeftButton);
         }
         QCOMPARE(recorder_->entries(), Messages{Msg(message, "提示")});
-        QCOMPARE(db_->Value("select group_concat(user_ID) from (select user_ID from user_Form "
-                            "order by user_ID collate binary)")
-                     .split(','),
-                 left);
+        QStringList names;
+        for (const QStringList& row :
+             db_->Rows("select user_ID from user_Form order by user_ID collate binary"))
+            names << row.first();
+        QCOMPARE(names, left);
         QCOMPARE(db_->Value("select user_PWD from user_Form where user_ID='admin' collate binary"),
                  signedInHash);
         QVERIFY(SignsIn("admin", fixture::kPassword));
