@@ -56,7 +56,7 @@ int ModifyingDesk(int round) { return round % 2; }
 // Prints one letter per add: A added, T taken, F failed; then, on a line of its own, one
 // letter per modify (M modified, G gone, F failed) or per delete (what it removed: m the
 // modified score, o the seeded one, n nothing, F failed); then one letter per score (A stored,
-// F not stored) and, on the last line, the status of each score that was not stored.
+// F not stored) and, on the last line, the status of each step that failed.
 int RunDesk(const QString& folder, int desk) {
     const int kRounds = Rounds();
     data::SetDataFolder(folder);
@@ -75,6 +75,8 @@ int RunDesk(const QString& folder, int desk) {
             {number, QStringLiteral("n"), QStringLiteral("男"), QStringLiteral("2005-01-01"),
              QStringLiteral("c"), QString(), QStringLiteral("2020-09-01"), QString(), QString()});
         outcomes += added == AddOutcome::Added ? u'A' : added == AddOutcome::Taken ? u'T' : u'F';
+        if (added == AddOutcome::Failed)
+            failures += QStringLiteral("%1 add: %2; ").arg(round).arg(screen.status_);
         {
             Desk::WriteStep step(screen);
             const std::optional<QString> key = screen.FreeKey(
@@ -86,7 +88,8 @@ int RunDesk(const QString& folder, int desk) {
             const bool stored = step.Commit() && appended;
             scores += stored ? u'A' : u'F';
             // Why a score was not stored, for the parent to show.
-            if (!stored) failures += QStringLiteral("%1: %2; ").arg(round).arg(screen.status_);
+            if (!stored)
+                failures += QStringLiteral("%1 score: %2; ").arg(round).arg(screen.status_);
         }
         const QString seeded = QStringLiteral("S%1").arg(round);
         if (desk == ModifyingDesk(round)) {
@@ -99,6 +102,8 @@ int RunDesk(const QString& folder, int desk) {
             changes += modified == ModifyOutcome::Modified ? u'M'
                        : modified == ModifyOutcome::Gone   ? u'G'
                                                            : u'F';
+            if (modified == ModifyOutcome::Failed)
+                failures += QStringLiteral("%1 modify: %2; ").arg(round).arg(screen.status_);
         } else {
             // What the delete removes, read under the same lock.
             Desk::WriteStep step(screen);
@@ -116,6 +121,8 @@ int RunDesk(const QString& folder, int desk) {
                                   {seeded}) ||
                 !step.Commit())
                 removed = u'F';
+            if (removed == u'F')
+                failures += QStringLiteral("%1 delete: %2; ").arg(round).arg(screen.status_);
             changes += removed;
         }
     }
@@ -173,10 +180,13 @@ class TestRace : public QObject {
         for (int round = 0; round < kRounds; ++round) {
             const QString pair = QString(outcomes[0][round]) + outcomes[1][round];
             QVERIFY2(pair == "AT" || pair == "TA",
-                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(pair)));
+                     qPrintable(QStringLiteral("round %1: %2 (%3%4)")
+                                    .arg(round)
+                                    .arg(pair, failures[0], failures[1])));
         }
         // Both desks' scores stand, each under a key of its own; a score that one desk could
-        // not store is named with its failure rather than only missing from the count.
+        // not store is named with its failure rather than only missing from the count (every
+        // failed step is named with its status, in the checks of the pairs as well).
         for (int desk = 0; desk < 2; ++desk)
             QVERIFY2(!scores[desk].contains(u'F'),
                      qPrintable(QStringLiteral("desk %1: %2").arg(desk).arg(failures[desk])));
@@ -195,7 +205,9 @@ class TestRace : public QObject {
             const int modifying = ModifyingDesk(round);
             const QString pair = QString(changes[modifying][round]) + changes[1 - modifying][round];
             QVERIFY2(pair == "Mm" || pair == "Go",
-                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(pair)));
+                     qPrintable(QStringLiteral("round %1: %2 (%3%4)")
+                                    .arg(round)
+                                    .arg(pair, failures[0], failures[1])));
         }
         QCOMPARE(db.Value("select count(*) from score_Form where score_NO like 'S%'"), "0");
     }
