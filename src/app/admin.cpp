@@ -1,9 +1,6 @@
 // quillon-admin: makes a new database and changes the database password, from a terminal or a
 // script. It never overwrites an existing database file.
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -21,8 +18,14 @@
 #include "data/schema.h"
 #include "generator/generator.h"
 #include "shared/newdatabase.h"
+#include "terminal.h"
 
 namespace {
+
+using admin::Ask;
+using admin::AskSecret;
+using admin::Fail;
+using admin::ReadLine;
 
 constexpr auto kHelp =
     "Usage: quillon-admin <command> [options]\n"
@@ -83,11 +86,6 @@ struct Options {
 // Scripts tell a refusal (1) from a command line that is wrong (2).
 constexpr int kUsageError = 2;
 
-int Fail(const QString& message, int code = 1) {
-    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return code;
-}
-
 bool ParseOptions(const QStringList& args, Options& options, QString& error) {
     if (args.isEmpty()) {
         error = QStringLiteral("no command given (see --help)");
@@ -114,36 +112,6 @@ bool ParseOptions(const QStringList& args, Options& options, QString& error) {
         }
     }
     return true;
-}
-
-QString ReadLine() {
-    std::string line;
-    if (!std::getline(std::cin, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return QString::fromStdString(line);
-}
-
-QString Ask(const char* prompt) {
-    std::cerr << prompt << std::flush;
-    return ReadLine();
-}
-
-// Reads a password from the terminal with the echo turned off.
-QString AskSecret(const char* prompt) {
-    std::cerr << prompt << std::flush;
-    termios old{};
-    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
-    if (terminal) {
-        termios quiet = old;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    const QString secret = ReadLine();
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::cerr << "\n";
-    }
-    return secret;
 }
 
 QString DescribeProblem(shared::AccountProblem problem) {

@@ -11,8 +11,11 @@
 #include "data/schema.h"
 #include "exchange/csvwriter.h"
 #include "exchange/excelwriter.h"
+#include "terminal.h"
 
 namespace {
+
+using admin::Fail;
 
 // Every row of a row set, its column names as the captions.
 class RowSetSource : public exchange::TableSource {
@@ -38,11 +41,6 @@ class RowSetSource : public exchange::TableSource {
     data::RowSet& rows_;
     bool started_ = false;
 };
-
-int Fail(const QString& message) {
-    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return 1;
-}
 
 }  // namespace
 

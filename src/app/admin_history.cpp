@@ -12,15 +12,13 @@
 #include "data/connection.h"
 #include "data/engine.h"
 #include "data/history.h"
+#include "terminal.h"
 
 namespace {
 
-constexpr auto kUsage = "usage: quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
+using admin::Fail;
 
-int Fail(const QString& message, int code = 1) {
-    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return code;
-}
+constexpr auto kUsage = "usage: quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
 
 }  // namespace
 

@@ -3,9 +3,6 @@
 
 #include "admin_server.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <QFileInfo>
 #include <iostream>
 #include <string>
@@ -15,8 +12,13 @@
 #include "data/server.h"
 #include "shared/newdatabase.h"
 #include "shared/passwords.h"
+#include "terminal.h"
 
 namespace {
+
+using admin::AskSecret;
+using admin::Fail;
+using admin::ReadLine;
 
 constexpr auto kNoServer = "--server needs a connection string (host=... dbname=... user=...)";
 constexpr auto kCopyUsage =
@@ -34,11 +36,6 @@ struct ServerOptions {
     QString fromServer;
     QString toServer;
 };
-
-int Fail(const QString& message, int code = 1) {
-    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return code;
-}
 
 bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
     options.command = args.value(0);
@@ -64,30 +61,6 @@ bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
         }
     }
     return true;
-}
-
-QString ReadLine() {
-    std::string line;
-    if (!std::getline(std::cin, line)) return {};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return QString::fromStdString(line);
-}
-
-QString AskSecret(const char* prompt) {
-    std::cerr << prompt << std::flush;
-    termios old{};
-    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
-    if (terminal) {
-        termios quiet = old;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    const QString secret = ReadLine();
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::cerr << "\n";
-    }
-    return secret;
 }
 
 int InitServer(const ServerOptions& options) {

@@ -1,0 +1,45 @@
+#include "terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+namespace admin {
+
+int Fail(const QString& message, int code) {
+    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
+    return code;
+}
+
+QString ReadLine() {
+    std::string line;
+    if (!std::getline(std::cin, line)) return {};
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+}
+
+QString Ask(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    return ReadLine();
+}
+
+QString AskSecret(const char* prompt) {
+    std::cerr << prompt << std::flush;
+    termios old{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (terminal) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const QString secret = ReadLine();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::cerr << "\n";
+    }
+    return secret;
+}
+
+}  // namespace admin
