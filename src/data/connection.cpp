@@ -60,6 +60,7 @@ struct FileMark {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
+    mode_t mode = 0;
     struct timespec modified {};
     struct timespec changed {};
 };
@@ -67,16 +68,23 @@ struct FileMark {
 bool Mark(const QString& file, FileMark& mark) {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) return false;
-    mark = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    mark = {st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
     return true;
 }
 
 bool SameFile(const FileMark& a, const FileMark& b) { return a.dev == b.dev && a.ino == b.ino; }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The status-change time moves with the bytes of a copy that puts the old modification time
+// back, and also with a change of the file's permissions alone (chmod 444 makes the school
+// read-only, it replaces nothing): a file of the same size and modification time whose mode
+// changed kept its contents.
 bool SameContent(const FileMark& a, const FileMark& b) {
-    return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
-           a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
-           a.changed.tv_nsec == b.changed.tv_nsec;
+    return a.size == b.size && SameTime(a.modified, b.modified) &&
+           (SameTime(a.changed, b.changed) || a.mode != b.mode);
 }
 
 // Holding one idle connection per file keeps the engine from checkpointing and removing the

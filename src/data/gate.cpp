@@ -13,6 +13,22 @@ namespace data {
 namespace {
 
 constexpr auto kWrongPassword = "not a valid database password";
+// An empty file, or another program's database, opens as a database all the same: what it
+// lacks is the program's own gate. (The engine's own words for a file that is no database at
+// all begin the same way, so the operator reads one message for both.)
+constexpr auto kNotOurs = "file is not a database of this program (it holds no table gate_Form)";
+
+bool HasGateTable(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select 1 from sqlite_master where type = 'table' and name = "
+                           "'gate_Form' collate nocase",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        return true;  // the engine's own failure says more than a guess would
+    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return found;
+}
 
 // What a process remembers of verified passwords: a digest of verifier and password, never
 // the password itself.
@@ -39,7 +55,8 @@ bool ReadVerifier(sqlite3* db, QByteArray& verifier, QString& error) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = QByteArray("select gate_PWD from ") + kGateTable;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = HasGateTable(db) ? QString::fromUtf8(sqlite3_errmsg(db))
+                                 : QString::fromLatin1(kNotOurs);
         return false;
     }
     const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0);

@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,6 +22,9 @@ namespace {
 
 const QString kNoSuchUser = "没有这个用户，请重新输入用户名!";
 const QString kWrongPassword = "输入密码不正确，请重新输入！";
+const QString kNotOurs =
+    "查询错误: 该文件不是本程序的数据库 (file is not a database of this program (it holds no "
+    "table gate_Form))";
 
 MessageRecorder::Entry Warning(const QString& text) { return {text, "警告", MsgIcon::Warning}; }
 
@@ -208,6 +214,40 @@ class TestLogin : public QObject {
         QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         QVERIFY(data::SetDatabasePassword("KT1975"));
         QCOMPARE(messages_->entries().at(1), Warning(kNoSuchUser));
+    }
+
+    // A file that opens as a database but is none of this program's: an empty file (a disk
+    // that filled while it was copied, a `touch`), another program's database.
+    void aFileOfNoneOfOurDatabasesIsSaidToBeSo_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("another program's database") << "other";
+    }
+    void aFileOfNoneOfOurDatabasesIsSaidToBeSo() {
+        QFETCH(QString, kind);
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(db_->file() + suffix);
+        if (kind == "other") {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(db_->file()).constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, "create table user_Form (user_ID, user_PWD, user_Date)",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+        } else {
+            QFile empty(db_->file());
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        QFile file(db_->file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        auto login = Open();
+        QCOMPARE(messages_->entries(), fixture::Messages{Warning(kNotOurs)});
+        QCOMPARE(login->txtUserName->count(), 0);
+        // Nothing of the program's was written into it.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 

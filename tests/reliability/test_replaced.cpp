@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,6 +216,39 @@ class TestReplaced : public QObject {
             if (i % 300 == 150) db.Rows("pragma wal_checkpoint(PASSIVE)");
         }
         QCOMPARE(db.Value("select count(*) from class_Form"), "1500");
+    }
+
+    // chmod 444 on the file while the program runs changes its status time and nothing of
+    // its contents: the school became read-only, nothing replaced it, and the log that holds
+    // the latest records is kept.
+    void fileMadeReadOnlyIsToldAsReadOnly() {
+        fixture::TempDatabase db;
+        QString status;
+        for (int i = 0; i < 300; ++i)
+            RunQuery("insert into class_Form values (?, 'n', 't', '')",
+                     {QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'))}, status);
+        QCOMPARE(status, "insert query successful");
+        const QFile::Permissions writable = QFile::permissions(db.file());
+        QVERIFY(QFile::setPermissions(db.file(),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+        QVERIFY2(RunQuery("select * from class_Form", {}, status), qPrintable(status));
+        QCOMPARE(status, "查询到300 条记录 ");
+        RunQuery("insert into class_Form values ('ro', 'n', 't', '')", {}, status);
+        // The super-user writes a file whatever its mode says, and so the program does then.
+        if (::access(QFile::encodeName(db.file()).constData(), W_OK) == 0)
+            QCOMPARE(status, "insert query successful");
+        else
+            QVERIFY2(status.startsWith("查询错误: 数据库文件或其文件夹只读，无法保存"),
+                     qPrintable(status));
+
+        QVERIFY(QFile::setPermissions(db.file(), writable));
+        RunQuery("insert into class_Form values ('rw', 'n', 't', '')", {}, status);
+        QCOMPARE(status, "insert query successful");
+        data::SettleDatabase();
+        QCOMPARE(db.Rows("pragma integrity_check"), QList<QStringList>{{"ok"}});
+        QCOMPARE(db.Value("select count(*) from class_Form where class_NO like 'c%'"), "300");
+        QCOMPARE(db.Value("select count(*) from class_Form where class_NO = 'rw'"), "1");
     }
 };
 
