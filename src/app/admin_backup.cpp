@@ -107,7 +107,10 @@ QString Describe(const data::BackupResult& result) {
             text = QStringLiteral("the file is the database itself");
             break;
         case BackupProblem::InUse:
-            text = QStringLiteral("the database is in use; close the program and try again");
+            text = QStringLiteral(
+                "the database is open in another copy of the program (on this computer or "
+                "another, even one standing at its login dialog); close every other copy and "
+                "try again");
             break;
         case BackupProblem::Failed:
             text = QStringLiteral("the work failed");

@@ -2,7 +2,8 @@
 // through the program's own data layer, one committed statement at a time, until it is killed
 // (or has written a bounded number). The score keys count up from 1, so a reader can tell
 // whether it holds every row committed up to a point. With "hold" it reads inside a
-// transaction and waits there, as a desk in the middle of a change does.
+// transaction and waits there, as a desk in the middle of a change does; with "idle" it reads
+// once and waits with nothing under way, as a desk at its login dialog does.
 
 #include <QCoreApplication>
 #include <QThread>
@@ -30,6 +31,13 @@ int main(int argc, char* argv[]) {
         data::Transaction transaction;
         data::RunQuery(QStringLiteral("delete from class_Form where class_NO='none'"), {}, status);
         if (data::IsFailure(status)) return 1;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QThread::sleep(60);
+        return 0;
+    }
+    if (args.size() > 2 && args.at(2) == QLatin1String("idle")) {
+        if (!data::RunQuery(QStringLiteral("select * from user_Form"), {}, status)) return 1;
         std::printf("ready\n");
         std::fflush(stdout);
         QThread::sleep(60);

@@ -249,13 +249,14 @@ class TestBackup : public QObject {
             data::RunQuery("select * from class_Form", {}, status);
             QCOMPARE(data::RestoreDatabase(chosen).problem, BackupProblem::InUse);
         }
-        {
-            // Another desk in the middle of a change. (An idle one holds no lock and reopens
-            // the file at its next statement, the new file then.)
+        // Another desk in the middle of a change, and one that merely stands open (at its
+        // login dialog, say): its connection keeps the file's shared lock between statements,
+        // so the file cannot be taken alone while it stands, and the operator is told so.
+        for (const char* state : {"hold", "idle"}) {
             QProcess holder;
             QTemporaryDir home;
             holder.setProcessEnvironment(AdminEnvironment(home.path()));
-            holder.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder(), "hold"});
+            holder.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder(), state});
             QVERIFY(holder.waitForReadyRead(60000));
             const data::BackupResult refused = data::RestoreDatabase(chosen);
             QVERIFY2(refused.problem == BackupProblem::InUse, qPrintable(refused.detail));

@@ -58,7 +58,11 @@ constexpr auto kMissingTable = "所选文件缺少数据表 %1。";
 constexpr auto kColumnOrder = "所选文件中数据表 %1 的列与本程序的不同。";
 constexpr auto kWrongPassword = "所选文件的数据库密码与当前设置的不同。";
 constexpr auto kSameFile = "所选文件就是正在使用的数据库。";
-constexpr auto kInUse = "数据库正被其他程序使用，请关闭它后再恢复。";
+// Any other copy of the program that has the file open holds it, even one standing idle at
+// its login dialog: the file can be replaced only once every other copy is closed.
+constexpr auto kInUse =
+    "还有其他的 Quillon 打开着这个数据库（在这台或别的电脑上，停在登录窗口的也算）。\n"
+    "请先关闭其他所有的 Quillon，再恢复。";
 constexpr auto kRestoreFailed = "恢复没有完成：%1";
 constexpr auto kRestoreOnServer = "数据库在服务器上，不能用文件恢复。";
 
