@@ -32,10 +32,10 @@ bool SignIn() {
 
 }  // namespace
 
-void TakeDailyBackup() {
+void TakeDailyBackup(const QDateTime& now) {
     // A large school's file takes seconds to copy and check.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const data::BackupResult result = data::TakeDailySnapshot();
+    const data::BackupResult result = data::TakeDailySnapshot(now);
     QApplication::restoreOverrideCursor();
     if (!result.ok())
         forms::MsgBox(base::Text(kDailyBackupFailed).arg(result.detail), base::Text(kWarningTitle));

@@ -1,13 +1,12 @@
 #include "core/forms/gridexport.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QStandardPaths>
 #include <optional>
 
 #include "base/text.h"
+#include "core/forms/dialogs.h"
 #include "core/forms/grid.h"
 #include "core/forms/gridmodel.h"
 #include "core/forms/messagebox.h"
@@ -28,6 +27,8 @@ constexpr auto kExported = "已导出 %1 行到 %2";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 constexpr auto kFileDate = "yyyyMMdd";
+// What a window puts between its name and the tab shown ("成绩信息->查 询").
+constexpr auto kTabSeparator = "->";
 // Below this many rows an export is over before a progress dialog could be read.
 constexpr int kRowsWorthProgress = 20000;
 constexpr auto kTooManyToPrint =
@@ -35,8 +36,6 @@ constexpr auto kTooManyToPrint =
 // About 400 pages: beyond that the preview alone holds every page in memory for minutes, and
 // nobody reads such a pile of paper.
 constexpr int kMostPrintedRows = 20000;
-
-SaveFileAnswer* g_answer = nullptr;
 
 QString Suffix(GridFile kind) {
     return kind == GridFile::Excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
@@ -80,7 +79,12 @@ QString WindowCaption(const QWidget* widget) {
     return {};
 }
 
-QString ProposedFileName(const QString& caption, const QDate& date, GridFile kind) {
+QString CaptionWithoutTab(const QString& caption) {
+    const qsizetype tab = caption.indexOf(QLatin1String(kTabSeparator));
+    return tab < 0 ? caption : caption.left(tab);
+}
+
+QString ProposedFileName(const QString& caption, const QDate& date, const QString& suffix) {
     QString name;
     for (const QChar c : caption) {
         if (c.isSpace() || QStringLiteral("<>:\"/\\|?*").contains(c) || c.unicode() < 0x20)
@@ -88,31 +92,16 @@ QString ProposedFileName(const QString& caption, const QDate& date, GridFile kin
         name += c;
     }
     if (!name.isEmpty()) name += QLatin1Char('_');
-    return name + date.toString(base::Text(kFileDate)) + Suffix(kind);
-}
-
-SaveFileAnswer::SaveFileAnswer(QString file) : file_(std::move(file)), previous_(g_answer) {
-    g_answer = this;
-}
-
-SaveFileAnswer::~SaveFileAnswer() { g_answer = previous_; }
-
-QString AskSaveFile(QWidget* parent, const QString& title, const QString& proposed,
-                    const QString& filter) {
-    if (g_answer) {
-        g_answer->proposed_ << proposed;
-        return g_answer->file_;
-    }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(proposed), filter);
+    return name + date.toString(base::Text(kFileDate)) + suffix;
 }
 
 void ExportGrid(FlexGrid* grid, GridFile kind) {
     const bool excel = kind == GridFile::Excel;
     const QString caption = WindowCaption(grid);
-    QString file = AskSaveFile(grid, base::Text(excel ? kExcelDialogTitle : kCsvDialogTitle),
-                               ProposedFileName(caption, QDate::currentDate(), kind),
-                               base::Text(excel ? kExcelFilter : kCsvFilter));
+    QString file = AskForFile(grid, FileKind::Export,
+                              SaveQuestion(base::Text(excel ? kExcelDialogTitle : kCsvDialogTitle),
+                                           ProposedFileName(caption, Today(), Suffix(kind)),
+                                           base::Text(excel ? kExcelFilter : kCsvFilter)));
     if (file.isEmpty()) return;
     if (!file.endsWith(Suffix(kind), Qt::CaseInsensitive)) file += Suffix(kind);
 
@@ -125,7 +114,10 @@ void ExportGrid(FlexGrid* grid, GridFile kind) {
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);
         dialog->setAutoClose(false);
+        dialog->setObjectName(QStringLiteral("exportProgress"));
         dialog->setValue(0);
+        dialog->show();
+        WorkDialogShown(*dialog);
     }
     const exchange::Progress progress = [&dialog](qint64 written) {
         if (!dialog) return true;
@@ -167,7 +159,7 @@ PrintTable GridTable(const FlexGrid& grid, const QString& title) {
 }
 
 PrintDocument GridDocument(const FlexGrid& grid) {
-    PrintDocument document(WindowCaption(&grid));
+    PrintDocument document(CaptionWithoutTab(WindowCaption(&grid)));
     document.addTable(GridTable(grid));
     return document;
 }

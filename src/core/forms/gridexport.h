@@ -36,10 +36,14 @@ enum class GridFile { Excel, Csv };
 
 // The caption of the window the grid stands in.
 QString WindowCaption(const QWidget* widget);
+// A caption without the mode a tab added to it ("成绩信息->查 询" -> "成绩信息"): the title
+// of a page, which says what the records are, not which tab showed them.
+QString CaptionWithoutTab(const QString& caption);
 
-// The file name the save dialog proposes: the caption without the characters a file name
-// cannot hold, the date, the kind's suffix ("个人信息-查询_20240105.xlsx").
-QString ProposedFileName(const QString& caption, const QDate& date, GridFile kind);
+// The file name the save dialog proposes: the caption without blanks and the characters a
+// file name cannot hold, the date, the suffix ("个人信息-查询_20240105.xlsx"); the same for
+// the grids' exports and for printing to a PDF file.
+QString ProposedFileName(const QString& caption, const QDate& date, const QString& suffix);
 
 // Asks for a file and writes what the grid shows to it, with a progress dialog that can
 // cancel a long export. Tells the operator how it ended: the rows written, or the failure;
@@ -52,28 +56,5 @@ PrintTable GridTable(const FlexGrid& grid, const QString& title = {});
 // rows than paper makes sense for is refused with a hint.
 PrintDocument GridDocument(const FlexGrid& grid);
 void PrintGrid(FlexGrid* grid);
-
-// For tests: while one is alive, the save dialog is not shown; it answers with the file
-// given and keeps the file names it was asked to propose.
-class SaveFileAnswer {
-  public:
-    explicit SaveFileAnswer(QString file);
-    ~SaveFileAnswer();
-    SaveFileAnswer(const SaveFileAnswer&) = delete;
-    SaveFileAnswer& operator=(const SaveFileAnswer&) = delete;
-
-    const QStringList& proposed() const { return proposed_; }
-
-  private:
-    friend QString AskSaveFile(QWidget*, const QString&, const QString&, const QString&);
-
-    QString file_;
-    QStringList proposed_;
-    SaveFileAnswer* previous_;
-};
-
-// The save dialog, or the test's answer: the file chosen, or an empty text.
-QString AskSaveFile(QWidget* parent, const QString& title, const QString& proposed,
-                    const QString& filter);
 
 }  // namespace forms

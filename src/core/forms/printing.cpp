@@ -1,17 +1,29 @@
 #include "core/forms/printing.h"
 
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
 
 #include "base/text.h"
+#include "core/forms/dialogs.h"
+#include "core/forms/gridexport.h"
+#include "core/forms/messagebox.h"
 #include "core/forms/palette.h"
+#include "exchange/pendingfile.h"
 
 namespace forms {
 
@@ -20,12 +32,29 @@ namespace {
 constexpr auto kPageNumber = "第 %1 页 / 共 %2 页";
 constexpr auto kFieldSeparator = "：";
 constexpr auto kDateFormat = "yyyy-MM-dd";
+constexpr auto kFitWidth = "适合宽度";
+constexpr auto kFitPage = "整页";
+constexpr auto kZoomIn = "放大";
+constexpr auto kZoomOut = "缩小";
+constexpr auto kPreviousPage = "上一页";
+constexpr auto kNextPage = "下一页";
+constexpr auto kPrint = "打印...";
+constexpr auto kSavePdf = "保存为 PDF...";
+constexpr auto kClose = "关闭";
+constexpr auto kPdfTitle = "保存为 PDF 文件";
+constexpr auto kPdfFilter = "PDF 文件 (*.pdf)";
+constexpr auto kPdfSuffix = "pdf";
+constexpr auto kPdfSaved = "已保存到 %1";
+constexpr auto kPdfFailed = "写入失败";
+constexpr auto kHintTitle = "提示";
+constexpr auto kWarningTitle = "警告";
 constexpr double kTitlePoints = 14;
 constexpr double kTextPoints = 10;
 // The grey behind the caption row: the grids' fixed row, lighter for paper.
 constexpr QRgb kCaptionShade = 0xFFE8E8E8;
 
 PreviewRecorder* g_previews = nullptr;
+FixedToday* g_today = nullptr;
 
 QFont SongFont(double points, bool bold) {
     QFont font(base::Text(kSong));
@@ -36,7 +65,82 @@ QFont SongFont(double points, bool bold) {
 
 constexpr int kCellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
 
+// A4 with margins of 15 mm, for paper and PDF alike.
+void SetUpPage(QPagedPaintDevice& device) {
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption);
+
+// The program's own preview: Qt's preview dialog offers printing to a file through a file
+// dialog of its own, which writes the file readable by all and asks outside the program's
+// file questions. Here a file is only ever written by SaveAsPdf.
+class PrintPreview : public QDialog {
+  public:
+    PrintPreview(QWidget* parent, const PrintDocument& document)
+        : QDialog(parent),
+          document_(document),
+          caption_(WindowCaption(parent)),
+          printer_(QPrinter::HighResolution) {
+        setObjectName(QStringLiteral("printPreview"));
+        setWindowTitle(document.title());
+        SetUpPage(printer_);
+        printer_.setDocName(document.title());
+        auto* layout = new QVBoxLayout(this);
+        auto* tools = new QToolBar(this);
+        preview_ = new QPrintPreviewWidget(&printer_, this);
+        preview_->setObjectName(QStringLiteral("previewPages"));
+        connect(preview_, &QPrintPreviewWidget::paintRequested, this,
+                [this](QPrinter* target) { document_.print(target); });
+        const auto add = [&](const char* text, const char* name, auto handler) {
+            QAction* action = tools->addAction(base::Text(text));
+            action->setObjectName(QLatin1String(name));
+            connect(action, &QAction::triggered, this, handler);
+        };
+        add(kFitWidth, "fitWidthButton", [this] { preview_->fitToWidth(); });
+        add(kFitPage, "fitPageButton", [this] { preview_->fitInView(); });
+        add(kZoomIn, "zoomInButton", [this] { preview_->zoomIn(); });
+        add(kZoomOut, "zoomOutButton", [this] { preview_->zoomOut(); });
+        add(kPreviousPage, "previousPageButton",
+            [this] { preview_->setCurrentPage(preview_->currentPage() - 1); });
+        add(kNextPage, "nextPageButton",
+            [this] { preview_->setCurrentPage(preview_->currentPage() + 1); });
+        tools->addSeparator();
+        add(kPrint, "printButton", [this] { Print(); });
+        add(kSavePdf, "pdfButton", [this] { SaveAsPdfNamed(this, document_, caption_); });
+        add(kClose, "closeButton", [this] { reject(); });
+        layout->addWidget(tools);
+        layout->addWidget(preview_);
+        resize(800, 900);
+    }
+
+  private:
+    void Print() {
+        QPrintDialog dialog(&printer_, this);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        if (ExecDialog(dialog) != QDialog::Accepted) return;
+        document_.print(&printer_);
+        // Should a printer driver still have written a file, it holds personal records too.
+        if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty())
+            QFile::setPermissions(printer_.outputFileName(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        accept();
+    }
+
+    const PrintDocument& document_;
+    QString caption_;  // the window's, which names the PDF file
+    QPrinter printer_;
+    QPrintPreviewWidget* preview_ = nullptr;
+};
+
 }  // namespace
+
+QDate Today() { return g_today ? g_today->date_ : QDate::currentDate(); }
+
+FixedToday::FixedToday(QDate date) : date_(date), previous_(g_today) { g_today = this; }
+
+FixedToday::~FixedToday() { g_today = previous_; }
 
 QString PageNumberText(int page, int pages) { return base::Text(kPageNumber).arg(page).arg(pages); }
 
@@ -245,16 +349,45 @@ void PreviewAndPrint(QWidget* parent, const PrintDocument& document) {
         g_previews->documents_.push_back(document);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    printer.setDocName(document.title());
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(document.title());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&document](QPrinter* target) { document.print(target); });
-    dialog.exec();
+    PrintPreview preview(parent, document);
+    ExecDialog(preview);
 }
+
+void SaveAsPdf(QWidget* parent, const PrintDocument& document) {
+    SaveAsPdfNamed(parent, document, WindowCaption(parent));
+}
+
+namespace {
+
+void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption) {
+    const QString suffix = base::Text(kPdfSuffix);
+    const QString file =
+        AskForFile(parent, FileKind::Pdf,
+                   SaveQuestion(base::Text(kPdfTitle),
+                                ProposedFileName(caption, document.date(), u'.' + suffix),
+                                base::Text(kPdfFilter), suffix));
+    if (file.isEmpty()) return;
+    exchange::PendingFile pending(file);
+    QString error;
+    bool written = pending.Create(error);
+    if (written) {
+        // The writer finishes the file when it goes, before the file takes its name.
+        QPdfWriter writer(pending.TempPath());
+        SetUpPage(writer);
+        writer.setResolution(300);
+        writer.setTitle(document.title());
+        written = document.print(&writer);
+        if (!written) error = exchange::WriteFailure(file, base::Text(kPdfFailed));
+    }
+    if (written) written = pending.Commit(error);
+    if (written) {
+        MsgBox(base::Text(kPdfSaved).arg(QDir::toNativeSeparators(file)), base::Text(kHintTitle));
+    } else {
+        MsgBox(error, base::Text(kWarningTitle), MsgIcon::Warning);
+    }
+}
+
+}  // namespace
 
 PreviewRecorder::PreviewRecorder() : previous_(g_previews) { g_previews = this; }
 

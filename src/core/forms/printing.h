@@ -14,6 +14,24 @@ class QWidget;
 
 namespace forms {
 
+// The date that pages and proposed file names carry: today, or the date a test fixed.
+QDate Today();
+
+// For tests: while one is alive, Today() is `date`, so that a test compares with the date the
+// program used and not with a second reading of the clock.
+class FixedToday {
+  public:
+    explicit FixedToday(QDate date);
+    ~FixedToday();
+    FixedToday(const FixedToday&) = delete;
+    FixedToday& operator=(const FixedToday&) = delete;
+
+  private:
+    QDate date_;
+    FixedToday* previous_;
+    friend QDate Today();
+};
+
 // A table to print: an optional title line, the captions (repeated at the top of every page
 // the table runs on) and the rows. Widths in twips give the columns' proportions; the table
 // spans the page's width.
@@ -30,7 +48,7 @@ struct PrintTable {
 // row. Everything is set in the Song face (宋体), which the PDF engine embeds.
 class PrintDocument {
   public:
-    explicit PrintDocument(QString title, QDate date = QDate::currentDate());
+    explicit PrintDocument(QString title, QDate date = Today());
 
     void addDetails(const QList<QPair<QString, QString>>& fields);
     void addTable(PrintTable table);
@@ -63,9 +81,15 @@ class PrintDocument {
 // "第 n 页 / 共 m 页".
 QString PageNumberText(int page, int pages);
 
-// Shows the print preview of `document`, from which the operator prints it or saves it as a
-// PDF file.
+// Shows the print preview of `document` (a dialog named "printPreview"), from which the
+// operator prints it ("printButton") or saves it as a PDF file ("pdfButton", SaveAsPdf).
 void PreviewAndPrint(QWidget* parent, const PrintDocument& document);
+
+// Asks for a PDF file (proposed: the caption of `parent`'s window and the document's date, as
+// the exports name theirs) and writes `document` to it, readable by its owner only: it holds
+// personal records. Tells the operator where it went, or why it did not; a cancel says
+// nothing and leaves no file.
+void SaveAsPdf(QWidget* parent, const PrintDocument& document);
 
 // For tests: while one is alive, PreviewAndPrint shows nothing and keeps the documents asked
 // for, in order.

@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "core/forms/dialogs.h"
 #include "core/forms/messagebox.h"
 #include "data/backup.h"
 #include "data/connection.h"
@@ -75,22 +75,6 @@ struct BusyCursor {
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-// The file dialogs are Qt's own widgets, not the desktop's: the same on every desktop, and
-// answerable by the tests like any other window.
-QString ChooseFile(QWidget* parent, const char* name, const char* caption,
-                   QFileDialog::AcceptMode mode, const QString& folder, const QString& file) {
-    QFileDialog dialog(parent, Text(caption), folder, Text(kFileFilter));
-    dialog.setObjectName(QLatin1String(name));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                       : QFileDialog::ExistingFile);
-    if (mode == QFileDialog::AcceptSave) dialog.setDefaultSuffix(QStringLiteral("db"));
-    if (!file.isEmpty()) dialog.selectFile(file);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
-}
 
 QString BackupFailure(const data::BackupResult& result) {
     using data::BackupProblem;
@@ -202,25 +186,20 @@ bool ConfirmRestore(QWidget* parent, const data::BackupResult& chosen,
     layout->addLayout(buttons);
     QObject::connect(restore, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-QString DefaultBackupFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return forms::ExecDialog(dialog) == QDialog::Accepted;
 }
 
 }  // namespace
 
-void BackUpDatabase(QWidget* parent) {
+void BackUpDatabase(QWidget* parent, const QDate& today) {
     if (data::ServerSelected()) {
         forms::MsgBox(Text(kBackupOnServer), Text(kWarningTitle));
         return;
     }
-    const QString name =
-        Text(kBackupName).arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    const QString target = ChooseFile(parent, "backupFileDialog", kBackupCaption,
-                                      QFileDialog::AcceptSave, DefaultBackupFolder(), name);
+    const QString name = Text(kBackupName).arg(today.toString(QStringLiteral("yyyyMMdd")));
+    const QString target = forms::AskForFile(
+        parent, forms::FileKind::Backup,
+        forms::SaveQuestion(Text(kBackupCaption), name, Text(kFileFilter), QStringLiteral("db")));
     if (target.isEmpty()) return;
     data::BackupResult result;
     {
@@ -245,11 +224,14 @@ bool RestoreDatabase(QWidget* parent) {
         forms::MsgBox(Text(kRestoreOnServer), Text(kWarningTitle));
         return false;
     }
+    // Until the operator restores from elsewhere, the choice starts among the automatic
+    // snapshots, beside the database when there are none yet.
     const QString backups = data::BackupsFolder();
-    const QString folder =
+    const QString first =
         QFileInfo(backups).isDir() ? backups : QFileInfo(data::DatabaseFile()).absolutePath();
-    const QString file = ChooseFile(parent, "restoreFileDialog", kRestoreCaption,
-                                    QFileDialog::AcceptOpen, folder, {});
+    const QString file =
+        forms::AskForFile(parent, forms::FileKind::Restore,
+                          forms::OpenQuestion(Text(kRestoreCaption), Text(kFileFilter)), first);
     if (file.isEmpty()) return false;
     const QString password = data::DatabasePassword();
     data::BackupResult chosen;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QDate>
+
 class QWidget;
 
 namespace screens {
 
-// "备份数据库...": asks where to write, writes a snapshot of the database there and tells the
-// operator, saying it is done only once the snapshot was checked.
-void BackUpDatabase(QWidget* parent);
+// "备份数据库...": asks where to write (proposing a name with `today`'s date), writes a
+// snapshot of the database there and tells the operator, saying it is done only once the
+// snapshot was checked.
+void BackUpDatabase(QWidget* parent, const QDate& today = QDate::currentDate());
 
-// "恢复数据库...": asks for a file (starting in the folder of the automatic snapshots), shows
+// "恢复数据库...": asks for a file (the first time in the folder of the automatic snapshots,
+// then in the folder of the last file restored), shows
 // its date and counts beside the database's own, and on the operator's word puts it in place
 // of the database. True when the database was replaced.
 bool RestoreDatabase(QWidget* parent);

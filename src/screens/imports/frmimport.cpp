@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +11,7 @@
 
 #include "core/forms/build.h"
 #include "core/forms/combobox.h"
+#include "core/forms/dialogs.h"
 #include "core/forms/grid.h"
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
@@ -163,12 +163,10 @@ void frmimport::BuildControls() {
     reportGrid->setFixedCols(0);
 
     On(chooseButton, &forms::PushButton::clicked, [this] {
-        QFileDialog dialog(this, Text(kChooseTitle), QFileInfo(file_).path(), Text(kFileFilter));
-        dialog.setObjectName(QStringLiteral("importFileDialog"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            UseFile(dialog.selectedFiles().first());
+        const QString file =
+            forms::AskForFile(this, forms::FileKind::Import,
+                              forms::OpenQuestion(Text(kChooseTitle), Text(kFileFilter)));
+        if (!file.isEmpty()) UseFile(file);
     });
     On(encodingList, &forms::ComboBox::clicked, [this] {
         if (filling_) return;
@@ -328,6 +326,10 @@ void frmimport::Run(bool dryRun) {
     progress.setObjectName(QStringLiteral("importProgress"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
+    // The reader may be at the file's end long before the last row is written: a bar at its
+    // maximum must not reset the dialog and forget a cancel pressed meanwhile.
+    progress.setAutoReset(false);
+    forms::WorkDialogShown(progress);
     options.progress = [&progress](qint64 rows, qint64 position, qint64 size) {
         progress.setLabelText(Text(kProgressCaption).arg(rows));
         progress.setValue(size > 0 ? static_cast<int>(position * 1000 / size) : 0);
@@ -390,13 +392,10 @@ void frmimport::ExportReport() {
         forms::MsgBox(Text(kNoRows), Text(kHintTitle));
         return;
     }
-    QFileDialog dialog(this, Text(kExportTitle), QFileInfo(file_).path(), Text(kExportFilter));
-    dialog.setObjectName(QStringLiteral("reportFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(Text(kExportName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    QString target = dialog.selectedFiles().first();
+    QString target = forms::AskForFile(
+        this, forms::FileKind::ImportReport,
+        forms::SaveQuestion(Text(kExportTitle), Text(kExportName), Text(kExportFilter)));
+    if (target.isEmpty()) return;
     exchange::ListSource source(imports::RefusalCaptions(), imports::RefusalRows(report_));
     QString error;
     const bool csv =

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
+#include "core/forms/dialogs.h"
 #include "core/forms/grid.h"
 #include "core/forms/gridexport.h"
 #include "core/forms/messagebox.h"
@@ -49,22 +49,19 @@ class TestGridExport : public QObject {
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("long"));
-        forms::SaveFileAnswer answer(file);
+        forms::DialogAnswers answers;
+        answers.save(file);
         forms::MessageRecorder recorder;
-        // While the export runs, the progress dialog's events run: look for it there.
+        // The progress shows before the first row is written; the operator may cancel there.
         bool seen = false;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, &watch, [&] {
-            auto* progress = grid->findChild<QProgressDialog*>();
-            if (!progress || !progress->isVisible()) return;
-            seen = true;
-            if (cancel) QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        answers.answer(QStringLiteral("exportProgress"), [&](QDialog& dialog) {
+            seen = dialog.isVisible();
+            if (cancel) QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
         });
-        watch.start(0);
         forms::ExportGrid(grid, kind);
-        watch.stop();
 
         QVERIFY(seen);
+        QVERIFY(answers.unused().isEmpty());
         const QString written = file + (kind == forms::GridFile::Excel ? QStringLiteral(".xlsx")
                                                                        : QStringLiteral(".csv"));
         if (cancel) {

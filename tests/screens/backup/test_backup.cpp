@@ -1,16 +1,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
-#include <functional>
+#include <QStandardPaths>
 
+#include "core/forms/pushbutton.h"
 #include "core/main/frmMain.h"
 #include "core/startup.h"
 #include "data/backup.h"
@@ -19,54 +20,28 @@
 #include "fixture/screentest.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
+#include "screens/backup/databasebackup.h"
 
 using fixture::Msg;
 
 namespace {
 
-// Does `answer` to the top-level window named `name` as soon as it shows (a file dialog, the
-// restore's question), from inside the window's own event loop. An answer never needed goes
-// with its owner at the end of the test.
-QObject* g_answers = nullptr;
-
-void Answer(const QString& name, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer(g_answers);
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::destroyed, [clock] { delete clock; });
-    QObject::connect(timer, &QTimer::timeout, [timer, name, answer, clock] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() != name || !widget->isVisible()) continue;
-            timer->stop();
-            timer->deleteLater();
-            answer(widget);
-            return;
-        }
-        // A window that stays unanswered keeps the test waiting: it is closed, so the test
-        // fails on what it then finds instead of hanging.
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && clock->elapsed() > 10000) {
-            qWarning("waited for %s, closing %s", qPrintable(name),
-                     qPrintable(modal->objectName()));
-            modal->close();
-        }
-    });
-    timer->start(10);
+QString Label(QDialog& dialog, const QString& name) {
+    return fixture::Find<QLabel>(&dialog, name)->text();
 }
 
-void ChooseFile(const QString& dialogName, const QString& file, QString* offered = nullptr,
-                QString* folder = nullptr) {
-    Answer(dialogName, [=](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        if (offered) *offered = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        if (folder) *folder = dialog->directory().absolutePath();
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+// The folder a file question opens in the first time: the user's documents folder, the home
+// folder on a machine without one.
+QString Documents() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-QString Label(QWidget* dialog, const QString& name) {
-    return fixture::Find<QLabel>(dialog, name)->text();
+// The operator presses `button` in the restore's question.
+void AnswerRestore(forms::DialogAnswers& answers, const QString& button) {
+    answers.answer("restoreConfirm", [button](QDialog& dialog) {
+        fixture::Click(fixture::Find<QPushButton>(&dialog, button));
+    });
 }
 
 }  // namespace
@@ -77,16 +52,11 @@ class TestBackup : public fixture::ScreenTest {
     std::unique_ptr<core::frmMain> main_;
 
     void SetUp() override {
-        g_answers = new QObject;
         db_->Exec("insert into class_Form values ('C1', '一班', '王明', '')");
         main_ = std::make_unique<core::frmMain>(menu::Screens(), menu::DataCommands());
         if (!fixture::ShowActive(main_.get())) qFatal("the main window did not become active");
     }
-    void TearDown() override {
-        main_.reset();
-        delete g_answers;
-        g_answers = nullptr;
-    }
+    void TearDown() override { main_.reset(); }
 
     void Trigger(const char* item) {
         fixture::Find<QAction>(main_.get(), QString::fromLatin1(item))->trigger();
@@ -124,11 +94,17 @@ class TestBackup : public fixture::ScreenTest {
 
     void aBackupIsWrittenWhereTheOperatorSaysAndChecked() {
         db_->Exec("insert into prize_Stud values ('P1', 'S1', '2006-01-01', '三好学生')");
+        // Named without a suffix, as an operator may type it: the database's is added.
         const QString target = db_->folder() + "/copy.db";
-        QString offered;
-        ChooseFile("backupFileDialog", target, &offered);
-        Trigger("backupMenu");
-        QCOMPARE(offered, "学籍备份-" + QDate::currentDate().toString("yyyyMMdd") + ".db");
+        answers_->save(db_->folder() + "/copy");
+        screens::BackUpDatabase(main_.get(), QDate(2026, 3, 1));
+        QCOMPARE(answers_->fileQuestions().size(), 1);
+        const forms::FileQuestion& asked = answers_->fileQuestions().first();
+        QCOMPARE(asked.mode, forms::FileMode::Save);
+        QCOMPARE(asked.title, "备份数据库");
+        QCOMPARE(asked.folder, Documents());
+        QCOMPARE(asked.proposed, "学籍备份-20260301.db");
+        QCOMPARE(asked.filter, "数据库文件 (*.db);;所有文件 (*)");
         QCOMPARE(recorder_->entries(), fixture::Messages{Msg("备份完成，已检查无误。\n" + target +
                                                                  "\n班级 1，学生 0，成绩 0，奖惩 1",
                                                              "提示")});
@@ -141,7 +117,7 @@ class TestBackup : public fixture::ScreenTest {
         QFile file(blocker);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        ChooseFile("backupFileDialog", blocker + "/copy.db");
+        answers_->save(blocker + "/copy.db");
         Trigger("backupMenu");
         QCOMPARE(recorder_->entries().size(), 1);
         QCOMPARE(recorder_->entries().first().title, "警告");
@@ -156,20 +132,24 @@ class TestBackup : public fixture::ScreenTest {
         Trigger("claiMenu");
         QVERIFY(main_->OpenScreen("claiMenu"));
 
-        QString folder;
-        ChooseFile("restoreFileDialog", chosen, nullptr, &folder);
+        answers_->open(chosen);
         QStringList chosenColumn;
         QStringList currentColumn;
-        Answer("restoreConfirm", [&](QWidget* dialog) {
+        answers_->answer("restoreConfirm", [&](QDialog& dialog) {
             for (int row = 0; row < 5; ++row) {
                 chosenColumn << Label(dialog, QString("lblChosen(%1)").arg(row));
                 currentColumn << Label(dialog, QString("lblCurrent(%1)").arg(row));
             }
-            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdRestore"));
+            fixture::Click(fixture::Find<QPushButton>(&dialog, "cmdRestore"));
         });
         Trigger("restoreMenu");
 
-        QCOMPARE(folder, data::BackupsFolder());
+        QCOMPARE(answers_->fileQuestions().size(), 1);
+        const forms::FileQuestion& asked = answers_->fileQuestions().first();
+        QCOMPARE(asked.mode, forms::FileMode::Open);
+        QCOMPARE(asked.title, "恢复数据库");
+        QCOMPARE(asked.filter, "数据库文件 (*.db);;所有文件 (*)");
+        QCOMPARE(asked.folder, data::BackupsFolder());
         QCOMPARE(chosenColumn,
                  (QStringList{QFileInfo(chosen).lastModified().toString("yyyy-MM-dd HH:mm"), "1",
                               "0", "0", "0"}));
@@ -190,11 +170,11 @@ class TestBackup : public fixture::ScreenTest {
         const QString chosen = SnapshotInBackups();
         db_->Exec("insert into class_Form values ('C2', '二班', '', '')");
         Trigger("claiMenu");
-        ChooseFile("restoreFileDialog", chosen);
-        Answer("restoreConfirm", [](QWidget* dialog) {
-            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdCancel"));
-        });
+        answers_->open(chosen);
+        AnswerRestore(*answers_, "cmdCancel");
         Trigger("restoreMenu");
+        QCOMPARE(answers_->dialogs(), QStringList{"restoreConfirm"});
+        QVERIFY(answers_->unused().isEmpty());
         QVERIFY(recorder_->entries().isEmpty());
         QCOMPARE(Classes(), (QStringList{"C1", "C2"}));
         QVERIFY(RestoreSnapshots().isEmpty());
@@ -208,14 +188,10 @@ class TestBackup : public fixture::ScreenTest {
         file.write("班号,班名\nC9,九班\n");
         file.close();
         Trigger("claiMenu");
-        ChooseFile("restoreFileDialog", bad);
-        bool asked = false;
-        Answer("restoreConfirm", [&asked](QWidget* dialog) {
-            asked = true;
-            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdCancel"));
-        });
+        answers_->open(bad);
         Trigger("restoreMenu");
-        QVERIFY(!asked);
+        QVERIFY(answers_->unused().isEmpty());
+        QVERIFY(answers_->dialogs().isEmpty());
         QCOMPARE(recorder_->entries(),
                  fixture::Messages{Msg("所选文件不是数据库文件。\n数据库没有改动。", "警告")});
         QCOMPARE(Classes(), QStringList{"C1"});
@@ -226,10 +202,8 @@ class TestBackup : public fixture::ScreenTest {
         db_->Exec("update user_Form set user_ID='教务'");
         const QString chosen = SnapshotInBackups();
         db_->Exec("update user_Form set user_ID='admin'");
-        ChooseFile("restoreFileDialog", chosen);
-        Answer("restoreConfirm", [](QWidget* dialog) {
-            fixture::Click(fixture::Find<QPushButton>(dialog, "cmdRestore"));
-        });
+        answers_->open(chosen);
+        AnswerRestore(*answers_, "cmdRestore");
         Trigger("restoreMenu");
         QCOMPARE(recorder_->entries().size(), 1);
         QCOMPARE(recorder_->entries().first().title, "提示");
@@ -237,18 +211,44 @@ class TestBackup : public fixture::ScreenTest {
         QVERIFY(!main_->isVisible());
     }
 
+    // Each kind of file opens where the last one of its kind was chosen, the first time in the
+    // documents folder (a restore among the automatic snapshots): a restore sends neither the
+    // next backup nor the next import to the snapshots' folder.
+    void eachKindOfFileOpensInItsOwnFolder() {
+        const QString elsewhere = db_->folder() + "/elsewhere";
+        QVERIFY(QDir().mkpath(elsewhere));
+        answers_->open(SnapshotInBackups());
+        AnswerRestore(*answers_, "cmdCancel");
+        Trigger("restoreMenu");
+        answers_->save(elsewhere + "/copy.db");
+        Trigger("backupMenu");
+        answers_->cancel();
+        Trigger("importStudentsMenu");
+        QMdiSubWindow* import = main_->Workspace()->activeSubWindow();
+        QVERIFY(import);
+        fixture::Click(fixture::Find<forms::PushButton>(import->widget(), "chooseButton"));
+        answers_->open(elsewhere + "/copy.db");
+        AnswerRestore(*answers_, "cmdCancel");
+        Trigger("restoreMenu");
+        answers_->cancel();
+        Trigger("restoreMenu");
+        answers_->cancel();
+        Trigger("backupMenu");
+
+        QStringList folders;
+        for (const forms::FileQuestion& question : answers_->fileQuestions())
+            folders << question.folder;
+        QCOMPARE(folders, (QStringList{data::BackupsFolder(), Documents(), Documents(),
+                                       data::BackupsFolder(), elsewhere, elsewhere}));
+    }
+
     void withTheRecordsOnAServerNeitherCommandTouchesAFile() {
         QVERIFY(data::SetDatabaseServer("host=/nowhere dbname=quillon"));
-        bool asked = false;
-        Answer("backupFileDialog", [&asked](QWidget* dialog) {
-            asked = true;
-            dialog->close();
-        });
         Trigger("backupMenu");
         Trigger("restoreMenu");
         core::TakeDailyBackup();
         QVERIFY(data::SetDatabaseServer({}));
-        QVERIFY(!asked);
+        QVERIFY(answers_->fileQuestions().isEmpty());
         QCOMPARE(recorder_->entries(),
                  (fixture::Messages{Msg("数据库在服务器上，请由管理员用服务器的工具备份。", "警告"),
                                     Msg("数据库在服务器上，不能用文件恢复。", "警告")}));
@@ -267,8 +267,9 @@ class TestBackup : public fixture::ScreenTest {
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        core::TakeDailyBackup();
-        core::TakeDailyBackup();
+        const QDateTime now = QDateTime::currentDateTime();
+        core::TakeDailyBackup(now);
+        core::TakeDailyBackup(now);
         if (blocked) {
             QCOMPARE(recorder_->entries().size(), 2);
             QCOMPARE(recorder_->entries().first().title, "警告");
@@ -278,8 +279,7 @@ class TestBackup : public fixture::ScreenTest {
             QVERIFY(recorder_->entries().isEmpty());
             const QStringList taken = QDir(folder).entryList(QDir::Files);
             QCOMPARE(taken.size(), 1);
-            QVERIFY(taken.first().startsWith("Status-" + QDate::currentDate().toString("yyyyMMdd") +
-                                             "-"));
+            QCOMPARE(taken.first(), "Status-" + now.toString("yyyyMMdd-HHmmss") + ".db");
         }
     }
 };

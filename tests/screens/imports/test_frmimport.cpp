@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,7 +10,6 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QStringEncoder>
-#include <QTimer>
 
 #include "core/forms/combobox.h"
 #include "core/forms/grid.h"
@@ -36,24 +34,6 @@ constexpr auto kFile =
     "张三,2024001,男,2008-1-5,C1,138,2024-09-01,合肥,\"班长\r\n第二行\"\r\n"
     "李四,2024002,女,2008-02-15,C1,139,2024-09-01,芜湖,\r\n"
     "王五,2024003,男,2008-03-01,C9,137,2024-09-01,安庆,\r\n";
-
-// Answers the file dialog the window is about to open with `file`, as soon as it shows.
-void AnswerFileDialog(const QString& file, const char* name = "importFileDialog") {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, file, name] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
-            if (!dialog || dialog->objectName() != QLatin1String(name) || !dialog->isVisible())
-                continue;
-            timer->deleteLater();
-            timer->stop();
-            dialog->selectFile(file);
-            static_cast<QDialog*>(dialog)->accept();
-            return;
-        }
-    });
-    timer->start(10);
-}
 
 frmimport* OpenImport(core::frmMain& main, const char* menuName) {
     fixture::Find<QAction>(&main, QString::fromLatin1(menuName))->trigger();
@@ -104,8 +84,13 @@ class TestFrmimport : public fixture::ScreenTest {
         QCOMPARE(w->windowTitle(), "导入学生");
         QVERIFY(!w->dryRunButton->isEnabled());
 
-        AnswerFileDialog(path);
+        answers_->open(path);
         fixture::Click(w->chooseButton);
+        QCOMPARE(answers_->fileQuestions().size(), 1);
+        QCOMPARE(answers_->fileQuestions().first().mode, forms::FileMode::Open);
+        QCOMPARE(answers_->fileQuestions().first().title, "选择要导入的文件");
+        QCOMPARE(answers_->fileQuestions().first().filter,
+                 "表格文件 (*.csv *.txt *.xlsx);;所有文件 (*)");
         QCOMPARE(w->fileBox->text(), path);
         QCOMPARE(w->encodingList->text(), "GB18030");
         // The header row and the three records, the line break inside its cell.
@@ -138,8 +123,14 @@ class TestFrmimport : public fixture::ScreenTest {
 
         // The report goes out through the export's writers.
         const QString reportFile = db_->folder() + QStringLiteral("/report.csv");
-        AnswerFileDialog(reportFile, "reportFileDialog");
+        answers_->save(reportFile);
         fixture::Click(w->exportButton);
+        QCOMPARE(answers_->fileQuestions().size(), 2);
+        const forms::FileQuestion& asked = answers_->fileQuestions().last();
+        QCOMPARE(asked.mode, forms::FileMode::Save);
+        QCOMPARE(asked.title, "导出检查报告");
+        QCOMPARE(asked.proposed, "导入检查报告.xlsx");
+        QCOMPARE(asked.filter, "Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
         QCOMPARE(recorder_->entries(), fixture::Messages{Msg("报告已导出。", "提示")});
         recorder_->clear();
         QFile report(reportFile);
@@ -206,18 +197,9 @@ class TestFrmimport : public fixture::ScreenTest {
         fixture::Click(w->dryRunButton);
         QVERIFY(w->importButton->isEnabled());
 
-        // The operator cancels as soon as the import first lets the window breathe.
-        QTimer canceller;
-        QObject::connect(&canceller, &QTimer::timeout, [&canceller] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* progress = qobject_cast<QProgressDialog*>(widget);
-                if (progress && progress->objectName() == QLatin1String("importProgress")) {
-                    progress->cancel();
-                    canceller.stop();
-                }
-            }
-        });
-        canceller.start(0);
+        // The operator cancels while the import runs: it stops at its first look at the cancel.
+        answers_->answer("importProgress",
+                         [](QDialog& dialog) { static_cast<QProgressDialog&>(dialog).cancel(); });
         fixture::Click(w->importButton);
         QCOMPARE(recorder_->entries(),
                  fixture::Messages{Msg("共 500 行: 添加 500 行, 更新 0 行, 跳过 0 行, 拒绝 0 行\n"

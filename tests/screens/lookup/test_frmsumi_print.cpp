@@ -1,8 +1,10 @@
 // The lookup screen on paper and in files: the personal record as a PDF, the record's menu and
 // Ctrl+P, and the context menu every grid has, driven through this screen's scores grid.
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QPdfWriter>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 
 #include "core/forms/grid.h"
@@ -112,6 +115,7 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
     // scores' captions on every page they run on, every score whole on one line once, the
     // fonts embedded.
     void personalRecordAsPdf() {
+        const forms::FixedToday today(QDate(2026, 12, 25));
         auto w = OpenOn(kStudent);
         QCOMPARE(w->MSFlexGrid2->rows(), kScores + 1);
         const forms::PrintDocument record = w->PersonalRecord();
@@ -157,7 +161,7 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
                     {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
             QVERIFY(text.contains(QStringLiteral("学生个人记录")));
-            QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+            QVERIFY(text.contains(QStringLiteral("2026-12-25")));
             const QRegularExpression number(
                 QStringLiteral("第\\s*%1\\s*页\\s*/\\s*共\\s*%2\\s*页").arg(page).arg(pages));
             QVERIFY2(number.match(text).hasMatch(), qPrintable(text.right(200)));
@@ -234,7 +238,8 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
         QTemporaryDir dir;
         const QString file =
             dir.filePath(excel ? QStringLiteral("成绩.xlsx") : QStringLiteral("成绩.csv"));
-        forms::SaveFileAnswer answer(file);
+        answers_->save(file);
+        const forms::FixedToday today(QDate(2026, 12, 25));
         QWidget* target = reason == QContextMenuEvent::Mouse
                               ? w->MSFlexGrid2->viewport()
                               : static_cast<QWidget*>(w->MSFlexGrid2);
@@ -245,10 +250,15 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
                               QStringLiteral("导出为 CSV 文件..."), QStringLiteral("打印...")}));
         Choose(menu, excel ? QStringLiteral("exportExcel") : QStringLiteral("exportCsv"));
 
-        const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QCOMPARE(answer.proposed(), QStringList{QStringLiteral("个人信息-查询_%1.%2")
-                                                    .arg(date, excel ? QStringLiteral("xlsx")
-                                                                     : QStringLiteral("csv"))});
+        const QString date = QStringLiteral("20261225");
+        QCOMPARE(answers_->fileQuestions().size(), qsizetype(1));
+        const forms::FileQuestion& asked = answers_->fileQuestions().first();
+        QCOMPARE(asked.mode, forms::FileMode::Save);
+        QCOMPARE(asked.proposed,
+                 QStringLiteral("个人信息-查询_%1.%2")
+                     .arg(date, excel ? QStringLiteral("xlsx") : QStringLiteral("csv")));
+        QCOMPARE(asked.filter, excel ? QStringLiteral("Excel 文件 (*.xlsx)")
+                                     : QStringLiteral("CSV 文件 (*.csv)"));
         QCOMPARE(recorder_->entries(),
                  fixture::Messages{fixture::Msg(QStringLiteral("已导出 %1 行到 %2")
                                                     .arg(kScores)
@@ -269,7 +279,7 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
         auto w = OpenOn(kStudent);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("gone/成绩.csv"));
-        forms::SaveFileAnswer answer(file);
+        answers_->save(file);
         QMenu* menu = OpenContextMenu(w->MSFlexGrid1->viewport(), QContextMenuEvent::Mouse,
                                       QStringLiteral("gridMenu"));
         QVERIFY(menu);
@@ -283,7 +293,7 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
         QVERIFY(readback::FolderEntries(dir.path()).isEmpty());
     }
 
-    // "打印..." previews the grid as shown, under the window's caption.
+    // "打印..." previews the grid as shown, under the window's caption without its tab.
     void gridMenuPrints() {
         forms::PreviewRecorder previews;
         auto w = OpenOn(kStudent);
@@ -293,13 +303,92 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
         Choose(menu, QStringLiteral("printGrid"));
         QCOMPARE(previews.documents().size(), std::size_t(1));
         const forms::PrintDocument& document = previews.documents().front();
-        QCOMPARE(document.title(), QStringLiteral("个人信息->查  询"));
+        QCOMPARE(document.title(), QStringLiteral("个人信息"));
         QCOMPARE(document.tables().size(), std::size_t(1));
         const forms::PrintTable& table = document.tables().front();
         const QList<QStringList> shown = Shown(*w->MSFlexGrid1);
         QCOMPARE(table.captions, shown.first());
         QCOMPARE(table.rows, shown.mid(1));
         QCOMPARE(table.rows.size(), qsizetype(2));
+    }
+
+    // From the preview, "保存为 PDF..." asks as the exports do (the caption without the
+    // characters a file name cannot hold, the date) and writes a file only its owner reads,
+    // its pages titled with the window's name alone.
+    void printingToAPdfFile() {
+        const forms::FixedToday today(QDate(2026, 12, 25));
+        auto w = OpenOn(kStudent);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("成绩.pdf"));
+        answers_->save(dir.filePath(QStringLiteral("成绩")));  // the suffix is added
+        QString shownTitle;
+        answers_->answer(QStringLiteral("printPreview"), [&shownTitle](QDialog& preview) {
+            shownTitle = preview.windowTitle();
+            auto* tools = preview.findChild<QToolBar*>();
+            QVERIFY(tools);
+            auto* save = preview.findChild<QAction*>(QStringLiteral("pdfButton"));
+            QVERIFY(save);
+            fixture::Click(tools->widgetForAction(save));
+            auto* close = preview.findChild<QAction*>(QStringLiteral("closeButton"));
+            QVERIFY(close);
+            fixture::Click(tools->widgetForAction(close));
+        });
+        QMenu* menu = OpenContextMenu(w->MSFlexGrid2->viewport(), QContextMenuEvent::Mouse,
+                                      QStringLiteral("gridMenu"));
+        QVERIFY(menu);
+        Choose(menu, QStringLiteral("printGrid"));
+
+        QCOMPARE(answers_->dialogs(), QStringList{QStringLiteral("printPreview")});
+        QCOMPARE(shownTitle, QStringLiteral("个人信息"));
+        QCOMPARE(answers_->fileQuestions().size(), qsizetype(1));
+        const forms::FileQuestion& asked = answers_->fileQuestions().first();
+        QCOMPARE(asked.mode, forms::FileMode::Save);
+        QCOMPARE(asked.title, QStringLiteral("保存为 PDF 文件"));
+        QCOMPARE(asked.proposed, QStringLiteral("个人信息-查询_20261225.pdf"));
+        QCOMPARE(asked.filter, QStringLiteral("PDF 文件 (*.pdf)"));
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{
+                     fixture::Msg(QStringLiteral("已保存到 %1").arg(QDir::toNativeSeparators(pdf)),
+                                  QStringLiteral("提示"))});
+        QCOMPARE(QFile::permissions(pdf) & 0x0077, QFileDevice::Permissions());  // group, others
+        QVERIFY(QFile::permissions(pdf) & QFileDevice::ReadOwner);
+        QCOMPARE(readback::FolderEntries(dir.path()), QStringList{QStringLiteral("成绩.pdf")});
+        const QString text =
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), pdf, QStringLiteral("-")});
+        const QString title = text.trimmed().split(QLatin1Char('\n')).value(0);
+        QVERIFY2(title.startsWith(QStringLiteral("个人信息 ")) && !title.contains(u'>'),
+                 qPrintable(title));
+        QVERIFY(title.contains(QStringLiteral("2026-12-25")));
+        QVERIFY(text.contains(QStringLiteral("考试分数")));
+    }
+
+    // A PDF that cannot be written warns, claims nothing and leaves nothing; a cancel says
+    // nothing.
+    void aPdfFileThatCannotBeWritten_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("no such folder") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void aPdfFileThatCannotBeWritten() {
+        QFETCH(bool, cancel);
+        auto w = OpenOn(kStudent);
+        QTemporaryDir dir;
+        if (cancel)
+            answers_->cancel();
+        else
+            answers_->save(dir.filePath(QStringLiteral("gone/成绩.pdf")));
+        forms::SaveAsPdf(w.get(), w->PersonalRecord());
+        if (cancel) {
+            QVERIFY(recorder_->entries().isEmpty());
+        } else {
+            QCOMPARE(recorder_->entries().size(), qsizetype(1));
+            const auto& warning = recorder_->entries().first();
+            QVERIFY2(warning.text.startsWith(QStringLiteral("无法写入文件 ")),
+                     qPrintable(warning.text));
+            QCOMPARE(warning.title, QStringLiteral("警告"));
+        }
+        QVERIFY(readback::FolderEntries(dir.path()).isEmpty());
     }
 };
 
