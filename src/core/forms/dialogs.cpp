@@ -33,7 +33,9 @@ QString KindName(FileKind kind) {
     return {};
 }
 
-QString FolderSetting(FileKind kind) { return QString::fromLatin1(kFolderSetting).arg(KindName(kind)); }
+QString FolderSetting(FileKind kind) {
+    return QString::fromLatin1(kFolderSetting).arg(KindName(kind));
+}
 
 QString DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -138,9 +140,13 @@ DialogAnswers::DialogAnswers() : previous_(g_answers) { g_answers = this; }
 
 DialogAnswers::~DialogAnswers() { g_answers = previous_; }
 
-void DialogAnswers::open(const QString& file) { fileAnswers_.append({false, FileMode::Open, file}); }
+void DialogAnswers::open(const QString& file) {
+    fileAnswers_.append({false, FileMode::Open, file});
+}
 
-void DialogAnswers::save(const QString& file) { fileAnswers_.append({false, FileMode::Save, file}); }
+void DialogAnswers::save(const QString& file) {
+    fileAnswers_.append({false, FileMode::Save, file});
+}
 
 void DialogAnswers::cancel() { fileAnswers_.append({true, FileMode::Open, {}}); }
 

@@ -75,15 +75,18 @@ class TestDialogs : public QObject {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         const QString db = QStringLiteral("备份.db");
-        QTest::newRow("opened, no suffix added") << 0 << forms::FileMode::Open << "备份" << "备份";
+        QTest::newRow("opened, no suffix added") << 0 << forms::FileMode::Open << "备份"
+                                                 << "备份";
         QTest::newRow("saved with its suffix") << 1 << forms::FileMode::Save << db << db;
         QTest::newRow("saved without one") << 1 << forms::FileMode::Save << "备份" << db;
-        QTest::newRow("cancelled") << 2 << forms::FileMode::Save << "" << "";
-        QTest::newRow("no answer given") << 3 << forms::FileMode::Open << "" << "";
-        QTest::newRow("a save answer to an open question") << 1 << forms::FileMode::Open << db
-                                                           << "";
-        QTest::newRow("an open answer to a save question") << 0 << forms::FileMode::Save << db
-                                                           << "";
+        QTest::newRow("cancelled") << 2 << forms::FileMode::Save << ""
+                                   << "";
+        QTest::newRow("no answer given") << 3 << forms::FileMode::Open << ""
+                                         << "";
+        QTest::newRow("a save answer to an open question")
+            << 1 << forms::FileMode::Open << db << "";
+        QTest::newRow("an open answer to a save question")
+            << 0 << forms::FileMode::Save << db << "";
     }
     void theAnswerIsTheFileOrNothing() {
         QFETCH(int, answer);
@@ -98,7 +101,8 @@ class TestDialogs : public QObject {
         if (answer == 2) answers.cancel();
         forms::FileQuestion question =
             mode == forms::FileMode::Open
-                ? forms::OpenQuestion(QStringLiteral("恢复数据库"), QStringLiteral("数据库文件 (*.db)"))
+                ? forms::OpenQuestion(QStringLiteral("恢复数据库"),
+                                      QStringLiteral("数据库文件 (*.db)"))
                 : forms::SaveQuestion(QStringLiteral("备份数据库"), QStringLiteral("学籍备份.db"),
                                       QStringLiteral("数据库文件 (*.db)"), QStringLiteral("db"));
         const QString chosen = forms::AskForFile(nullptr, forms::FileKind::Backup, question);
@@ -123,9 +127,9 @@ class TestDialogs : public QObject {
     }
     void eachKindRemembersItsOwnFolder() {
         QFETCH(forms::FileKind, kind);
-        const QList<forms::FileKind> all{forms::FileKind::Backup,       forms::FileKind::Restore,
-                                         forms::FileKind::Import,       forms::FileKind::ImportReport,
-                                         forms::FileKind::Export,       forms::FileKind::Pdf};
+        const QList<forms::FileKind> all{forms::FileKind::Backup, forms::FileKind::Restore,
+                                         forms::FileKind::Import, forms::FileKind::ImportReport,
+                                         forms::FileKind::Export, forms::FileKind::Pdf};
         const QString first = Folder(QStringLiteral("first"));
         const QString chosen = Folder(QStringLiteral("chosen"));
         for (const forms::FileKind each : all) {
@@ -155,10 +159,14 @@ class TestDialogs : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("button");  // empty: the answer presses nothing
         QTest::addColumn<int>("result");
-        QTest::newRow("yes") << "question" << "yes" << int(QDialog::Accepted);
-        QTest::newRow("no") << "question" << "no" << int(QDialog::Rejected);
-        QTest::newRow("left open") << "question" << "" << int(QDialog::Rejected);
-        QTest::newRow("another dialog's answer") << "other" << "yes" << int(QDialog::Rejected);
+        QTest::newRow("yes") << "question"
+                             << "yes" << int(QDialog::Accepted);
+        QTest::newRow("no") << "question"
+                            << "no" << int(QDialog::Rejected);
+        QTest::newRow("left open") << "question"
+                                   << "" << int(QDialog::Rejected);
+        QTest::newRow("another dialog's answer") << "other"
+                                                 << "yes" << int(QDialog::Rejected);
     }
     void aDialogIsAnsweredByItsButtons() {
         QFETCH(QString, name);
