@@ -14,6 +14,7 @@ constexpr auto kCannotOpen = "无法打开文件 %1: %2";
 constexpr auto kCannotRead = "读取文件出错: %1";
 constexpr auto kUnknownEncoding = "不支持的字符集: %1";
 constexpr auto kOutOfMemory = "文件中有过长的内容, 无法读取";
+constexpr auto kLongRow = "文件第 %1 行起的一行超过 %2 MB, 此文件不予读取";
 
 // How much of a file is read at a time, and how much decides its character set.
 constexpr qint64 kChunk = 256 * 1024;
@@ -31,7 +32,7 @@ bool AllBlank(const QStringList& cells) {
 
 }  // namespace
 
-CsvReader::CsvReader() = default;
+CsvReader::CsvReader(const ReadLimits& limits) : limits_(limits) {}
 
 CsvReader::~CsvReader() {
     if (parser_) csv_free(parser_.get());
@@ -81,7 +82,7 @@ bool CsvReader::Open(const QString& file, const QString& encoding, QString& erro
         error = error_;
         return false;
     }
-    const qsizetype end = pending_.indexOf('\n');
+    const qsizetype end = LineEnd();
     separator_ = GuessSeparator(end < 0 ? pending_ : pending_.left(end));
     csv_set_delim(parser_.get(), static_cast<unsigned char>(separator_.toLatin1()));
     return true;
@@ -106,6 +107,26 @@ bool CsvReader::FillLines() {
     return true;
 }
 
+qsizetype CsvReader::LineEnd() const {
+    const QByteArrayView rest = QByteArrayView(pending_).sliced(pendingStart_);
+    const qsizetype feed = rest.indexOf('\n');
+    // Only the line before the next "\n" is searched for a lone "\r", so that a file of
+    // "\n" lines is not searched to its end for every line.
+    const qsizetype cr = (feed < 0 ? rest : rest.first(feed)).indexOf('\r');
+    if (cr >= 0 && cr + 1 != feed) {
+        // A "\r" last in what has been read may be the first half of a "\r\n".
+        if (cr + 1 < rest.size() || atEnd_) return pendingStart_ + cr + 1;
+        return -1;
+    }
+    return feed < 0 ? -1 : pendingStart_ + feed + 1;
+}
+
+bool CsvReader::TooLong(qint64 bytes, qint64 line) {
+    if (bytes <= limits_.rowSize) return false;
+    error_ = base::Text(kLongRow).arg(line).arg(limits_.rowSize >> 20);
+    return true;
+}
+
 void CsvReader::Feed(const char* data, size_t length) {
     if (!rowOpen_) {
         // Lines with nothing on them are no rows; the first one that holds anything begins
@@ -115,13 +136,18 @@ void CsvReader::Feed(const char* data, size_t length) {
         if (empty) return;
         rowOpen_ = true;
         rowStartLine_ = linesFed_ + 1;
+        rowBytes_ = 0;
     }
+    // libcsv keeps the field it is in whole, and the row's fields are kept until its end.
+    rowBytes_ += static_cast<qint64>(length);
+    if (TooLong(rowBytes_, rowStartLine_)) return;
     if (csv_parse(parser_.get(), data, length, OnField, OnRowEnd, this) != length)
         error_ = base::Text(kOutOfMemory);
 }
 
 void CsvReader::OnField(void* field, size_t length, void* self) {
     auto* reader = static_cast<CsvReader*>(self);
+    if (reader->cells_.size() >= reader->limits_.columns) return;
     reader->cells_ << QString::fromUtf8(static_cast<const char*>(field),
                                         static_cast<qsizetype>(length));
 }
@@ -137,13 +163,17 @@ void CsvReader::OnRowEnd(int, void* self) {
 bool CsvReader::Next(ReadRow& row) {
     while (ready_.empty()) {
         if (finished_ || !error_.isEmpty()) return false;
-        const qsizetype end = pending_.indexOf('\n', pendingStart_);
+        const qsizetype end = LineEnd();
         if (end >= 0) {
-            Feed(pending_.constData() + pendingStart_,
-                 static_cast<size_t>(end + 1 - pendingStart_));
-            pendingStart_ = end + 1;
+            Feed(pending_.constData() + pendingStart_, static_cast<size_t>(end - pendingStart_));
+            pendingStart_ = end;
             ++linesFed_;
         } else if (!atEnd_) {
+            // A line read so far with no end in sight: no more of it is taken in.
+            const qint64 open = rowOpen_ ? rowBytes_ : 0;
+            if (TooLong(open + pending_.size() - pendingStart_,
+                        rowOpen_ ? rowStartLine_ : linesFed_ + 1))
+                return false;
             if (!FillLines()) return false;
         } else {
             // The last line may end without a line break.

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "exchange/limits.h"
 #include "exchange/tablereader.h"
 
 struct csv_parser;
@@ -16,10 +17,12 @@ namespace exchange {
 // Reads a text file of separated values in one of the encodings of DetectEncoding: the bytes
 // are turned into UTF-8 first, so that a separator or a quote is one byte whatever the file's
 // character set, and then parsed by libcsv line by line, which gives every row the line it
-// starts on. Quoted fields may hold separators, quotes ("") and line breaks.
+// starts on. Quoted fields may hold separators, quotes ("") and line breaks. A line ends at
+// "\n", "\r\n" or a lone "\r". A row longer than the limits allow refuses the file, and fields
+// past the last column are left out, so that what the reader holds stays within the limits.
 class CsvReader : public TableReader {
   public:
-    CsvReader();
+    explicit CsvReader(const ReadLimits& limits = {});
     ~CsvReader() override;
 
     // `encoding` empty: found from the first bytes. False with the operator's message in
@@ -35,10 +38,15 @@ class CsvReader : public TableReader {
 
   private:
     bool FillLines();
+    // Where the line that begins at pendingStart_ ends (past its line break), or -1 while the
+    // line is not complete yet.
+    qsizetype LineEnd() const;
+    bool TooLong(qint64 bytes, qint64 line);
     void Feed(const char* data, size_t length);
     static void OnField(void* field, size_t length, void* self);
     static void OnRowEnd(int terminator, void* self);
 
+    ReadLimits limits_;
     QFile file_;
     qint64 size_ = 0;
     std::unique_ptr<QStringDecoder> decoder_;
@@ -50,6 +58,7 @@ class CsvReader : public TableReader {
     qint64 linesFed_ = 0;      // complete lines given to the parser
     qint64 rowStartLine_ = 1;  // where the row being parsed began
     bool rowOpen_ = false;     // a row has begun and not yet ended
+    qint64 rowBytes_ = 0;      // of the row being parsed, given to the parser so far
     QStringList cells_;
     std::deque<ReadRow> ready_;
 };

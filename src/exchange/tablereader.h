@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "exchange/limits.h"
+
 namespace exchange {
 
 // One row of a file: where it begins (the line of a text file, the row number of a sheet,
@@ -45,8 +47,9 @@ bool IsWorkbook(const QString& file);
 // Opens a file for reading. A text file is read in `encoding`, or in the character set
 // DetectEncoding finds when `encoding` is empty; its separator (comma, semicolon or tab) is
 // the one its first line uses most. Nothing when the file cannot be opened; `error` then
-// holds the operator's message.
-std::unique_ptr<TableReader> OpenTable(const QString& file, const QString& encoding,
-                                       QString& error);
+// holds the operator's message. A file that goes past `limits` is refused, when it is opened
+// or when the reading comes to that point (Next() then fails and Error() says why).
+std::unique_ptr<TableReader> OpenTable(const QString& file, const QString& encoding, QString& error,
+                                       const ReadLimits& limits = {});
 
 }  // namespace exchange

@@ -483,6 +483,9 @@ class TestImports : public QObject {
             << QStringList{"--skip-refused"} << bad << 1 << qint64{3}
             << "共 4 行: 添加 3 行, 更新 0 行, 跳过 0 行, 拒绝 1 行";
         QTest::newRow("usage") << QStringList{"--kind", "pupils"} << good << 2 << qint64{0} << "";
+        QTest::newRow("a line past any record refuses the file")
+            << QStringList{} << good + QString(2 << 20, u'x') << 1 << qint64{0}
+            << "文件第 6 行起的一行超过 1 MB, 此文件不予读取";
     }
     void adminTool() {
         QFETCH(QStringList, options);

@@ -230,6 +230,48 @@ class TestFrmimport : public fixture::ScreenTest {
         fixture::Click(w->importButton);
         QCOMPARE(db_->Rows("select * from class_Cour"), (QList<QStringList>{{"C1", "数学"}}));
     }
+
+    // A file with a line past any record is refused with its reason: when the preview meets
+    // it, and when only the dry run reaches it; nothing is written either way.
+    void aLineTooLongRefusesTheFile_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("inPreview");
+        QTest::newRow("in the preview") << 2 << true;
+        QTest::newRow("past the preview") << 40 << false;
+    }
+    void aLineTooLongRefusesTheFile() {
+        QFETCH(int, line);
+        QFETCH(bool, inPreview);
+        QByteArray bytes = "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址\n";
+        for (int l = 2; l < line; ++l)
+            bytes += "S" + QByteArray::number(l) + ",张三,男,2008-1-5,C1,138,2024-09-01,合肥\n";
+        bytes += "S0," + QByteArray(2 << 20, 'x') + "\n";
+        const QString path = db_->folder() + QStringLiteral("/long.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        frmimport* w = OpenImport(main, "importStudentsMenu");
+        QVERIFY(w);
+        w->UseFile(path);
+        const QString reason =
+            QStringLiteral("文件第 %1 行起的一行超过 1 MB, 此文件不予读取").arg(line);
+        if (inPreview) {
+            QCOMPARE(recorder_->entries(), fixture::Messages{Msg(reason, "警告")});
+            QCOMPARE(w->previewGrid->rows(), 1);
+            QVERIFY(!w->dryRunButton->isEnabled());
+        } else {
+            QCOMPARE(recorder_->entries(), fixture::Messages{});
+            fixture::Click(w->dryRunButton);
+            QCOMPARE(recorder_->entries(),
+                     fixture::Messages{Msg("导入失败, 未写入任何数据: " + reason, "警告")});
+            QVERIFY(!w->importButton->isEnabled());
+        }
+        QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
+    }
 };
 
 QTEST_MAIN(TestFrmimport)
