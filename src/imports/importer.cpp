@@ -51,6 +51,8 @@ constexpr auto kRefusalLine = "第 %1 行: %2";
 constexpr auto kMoreRefused = "另有 %1 行被拒绝, 未列出";
 constexpr auto kLineCaption = "行号";
 constexpr auto kReasonCaption = "原因";
+constexpr auto kRecordCaption = "记录";
+constexpr auto kEarlierLine = "%1 (与第 %2 行重复)";
 constexpr auto kNoSnapshot = "导入前无法备份数据库 (%1)";
 constexpr auto kSnapshotReason = "import";
 
@@ -102,29 +104,33 @@ QString Folded(const QString& text) {
 // is about one chance in ten million for a million rows.
 class KeySet {
   public:
-    // False when the key was there already.
-    bool Insert(quint64 hash) {
+    // 0 when the key is new (it is kept with its line), else the line that gave it first.
+    qint64 Insert(quint64 hash, qint64 line) {
         if (hash == 0) hash = 1;  // 0 marks a free slot
         if ((count_ + 1) * 2 > slots_.size()) Grow();
         size_t i = hash & (slots_.size() - 1);
-        while (slots_[i] != 0) {
-            if (slots_[i] == hash) return false;
+        while (slots_[i].hash != 0) {
+            if (slots_[i].hash == hash) return slots_[i].line;
             i = (i + 1) & (slots_.size() - 1);
         }
-        slots_[i] = hash;
+        slots_[i] = {hash, line};
         ++count_;
-        return true;
+        return 0;
     }
 
   private:
+    struct Slot {
+        quint64 hash = 0;
+        qint64 line = 0;
+    };
     void Grow() {
-        std::vector<quint64> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
         count_ = 0;
-        for (quint64 hash : old)
-            if (hash != 0) Insert(hash);
+        for (const Slot& slot : old)
+            if (slot.hash != 0) Insert(slot.hash, slot.line);
     }
-    std::vector<quint64> slots_;
+    std::vector<Slot> slots_;
     size_t count_ = 0;
 };
 
@@ -257,6 +263,15 @@ class Rules {
                 break;
         }
         return {v[0]};
+    }
+
+    // What names the row to the operator: its key's values, then the name where the row has
+    // one ("2024003 王五").
+    QString Record(const QStringList& v) const {
+        QStringList named = Key(v);
+        if (kind_ == Kind::Students || kind_ == Kind::Classes) named << v[1];
+        named.removeAll(QString());
+        return named.join(u' ');
     }
 
     QString DuplicateReason() const {
@@ -466,12 +481,15 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
         const QStringList values = Picked(row.cells, options.mapping, Fields(options.kind).size());
         QString reason;
         if (!rules.Check(values, status, reason)) return Failed(report, status);
-        if (reason.isEmpty() && !seen.Insert(KeyHash(rules.Key(values))))
-            reason = rules.DuplicateReason();
+        qint64 earlier = 0;
+        if (reason.isEmpty()) {
+            earlier = seen.Insert(KeyHash(rules.Key(values)), row.line);
+            if (earlier != 0) reason = rules.DuplicateReason();
+        }
         if (!reason.isEmpty()) {
             ++report.refusedCount;
             if (static_cast<qint64>(report.refused.size()) < kMostRefusalsListed)
-                report.refused.push_back({row.line, reason});
+                report.refused.push_back({row.line, reason, rules.Record(values), earlier});
         } else {
             Rules::Done done = Rules::Done::Skipped;
             if (!rules.Write(values, options.existing, status, done)) return Failed(report, status);
@@ -556,21 +574,32 @@ QString Summary(const Report& report) {
            QLatin1Char('\n') + outcome;
 }
 
+namespace {
+
+QString RefusalReason(const Refusal& refusal) {
+    if (refusal.earlier == 0) return refusal.reason;
+    return Text(kEarlierLine).arg(refusal.reason).arg(refusal.earlier);
+}
+
+}  // namespace
+
 QStringList RefusalLines(const Report& report) {
     QStringList lines;
     for (const Refusal& refusal : report.refused)
-        lines << Text(kRefusalLine).arg(refusal.line).arg(refusal.reason);
+        lines << Text(kRefusalLine).arg(refusal.line).arg(RefusalReason(refusal));
     const qint64 unlisted = report.refusedCount - static_cast<qint64>(report.refused.size());
     if (unlisted > 0) lines << Text(kMoreRefused).arg(unlisted);
     return lines;
 }
 
-QStringList RefusalCaptions() { return {Text(kLineCaption), Text(kReasonCaption)}; }
+QStringList RefusalCaptions() {
+    return {Text(kLineCaption), Text(kRecordCaption), Text(kReasonCaption)};
+}
 
 QList<QStringList> RefusalRows(const Report& report) {
     QList<QStringList> rows;
     for (const Refusal& refusal : report.refused)
-        rows << QStringList{QString::number(refusal.line), refusal.reason};
+        rows << QStringList{QString::number(refusal.line), refusal.record, RefusalReason(refusal)};
     return rows;
 }
 

@@ -35,10 +35,14 @@ struct Options {
     Progress progress;
 };
 
-// A refused row: the line it begins on and why, in the screens' words where they have one.
+// A refused row: the line it begins on, the record it holds (its key and name, as the
+// operator finds it in the file), and why, in the screens' words where they have one; a key
+// given twice names the line that gave it first.
 struct Refusal {
     qint64 line = 0;
     QString reason;
+    QString record;
+    qint64 earlier = 0;
 };
 
 enum class Outcome {
@@ -85,7 +89,8 @@ QStringList BoundStatements();
 // The report in the operator's words: the counts, then one line per refused row.
 QString Summary(const Report& report);
 QStringList RefusalLines(const Report& report);
-// The captions of the report's table ("行号", "原因") and its rows, for the export writers.
+// The captions of the report's table ("行号", "记录", "原因") and its rows, for the export
+// writers.
 QStringList RefusalCaptions();
 QList<QStringList> RefusalRows(const Report& report);
 

@@ -16,8 +16,10 @@
 #include "core/forms/label.h"
 #include "core/forms/messagebox.h"
 #include "core/forms/optionbutton.h"
+#include "core/forms/palette.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
+#include "core/forms/units.h"
 #include "exchange/csvwriter.h"
 #include "exchange/encoding.h"
 #include "exchange/excelwriter.h"
@@ -56,6 +58,7 @@ constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 constexpr auto kExported = "报告已导出。";
 constexpr auto kNoRows = "没有被拒绝的行。";
+constexpr auto kCheckAgain = "选择已改变, 请重新试导入。";
 constexpr auto kSettingsColumns = "Import/%1/columns";
 constexpr auto kSettingsExisting = "Import/%1/existing";
 constexpr auto kUpdateSetting = "update";
@@ -103,7 +106,10 @@ frmimport* frmimport::Open(QMdiArea* workspace, std::vector<imports::Kind> kinds
 void frmimport::BuildControls() {
     forms::PlainLabel(this, QStringLiteral("fileLabel"), Text(kFileCaption), 120, 150, 600, 255);
     fileBox = forms::EntryBox(this, QStringLiteral("fileBox"), 720, 120, 7560, 300, 0);
+    // Only the file dialog chooses the file: the box shows it, greyed as a box that takes no
+    // typing.
     fileBox->setLocked(true);
+    fileBox->setBackColor(forms::VbColor(forms::kLightGrey));
     chooseButton = forms::ActionButton(this, QStringLiteral("chooseButton"), Text(kChooseCaption),
                                        8400, 90, 1335, 375);
 
@@ -202,6 +208,8 @@ void frmimport::ShowKind() {
 }
 
 void frmimport::UseFile(const QString& file) {
+    // The report was of the file before.
+    ClearReport();
     file_ = file;
     fileBox->setText(file);
     filling_ = true;
@@ -306,10 +314,22 @@ imports::Options frmimport::ChosenOptions() const {
     return options;
 }
 
-// Whatever the operator changes, the import waits for a dry run of the new choices.
+// Whatever the operator changes, the import waits for a dry run of the new choices, and the
+// report of the old ones goes: it no longer says what the import would do.
 void frmimport::ChoicesChanged() {
     if (filling_) return;
     importButton->setEnabled(false);
+    if (ClearReport()) countsLabel->setText(Text(kCheckAgain));
+}
+
+bool frmimport::ClearReport() {
+    const bool shown = reportShown_;
+    reportShown_ = false;
+    report_ = {};
+    countsLabel->setText({});
+    reportGrid->setRows(1);
+    exportButton->setEnabled(false);
+    return shown;
 }
 
 void frmimport::Run(bool dryRun) {
@@ -359,14 +379,16 @@ void frmimport::Run(bool dryRun) {
 }
 
 void frmimport::ShowReport(const imports::Report& report) {
+    reportShown_ = true;
     countsLabel->setText(imports::Summary(report).split(u'\n').value(0));
     reportGrid->setRows(1);
-    reportGrid->setCols(2);
     const QStringList captions = imports::RefusalCaptions();
-    reportGrid->setTextMatrix(0, 0, captions.at(0));
-    reportGrid->setTextMatrix(0, 1, captions.at(1));
-    reportGrid->setColWidth(0, 900);
-    reportGrid->setColWidth(1, 9300);
+    const int widths[] = {900, 2700, 6600};
+    reportGrid->setCols(static_cast<int>(captions.size()));
+    for (int c = 0; c < captions.size(); ++c) {
+        reportGrid->setTextMatrix(0, c, captions.at(c));
+        reportGrid->setColWidth(c, widths[std::min<size_t>(c, std::size(widths) - 1)]);
+    }
     reportGrid->beginFill();
     for (const QStringList& row : imports::RefusalRows(report)) reportGrid->addRow(row);
     reportGrid->endFill();

@@ -73,6 +73,8 @@ class frmimport : public support::Screen {
     void ChoicesChanged();
     void Run(bool dryRun);
     void ShowReport(const imports::Report& report);
+    // Empties the report and its counts; true when one was shown.
+    bool ClearReport();
     void RememberMapping() const;
     void ExportReport();
 
@@ -80,6 +82,7 @@ class frmimport : public support::Screen {
     QString file_;
     QList<QStringList> firstRows_;
     imports::Report report_;
+    bool reportShown_ = false;
     bool filling_ = false;  // the window sets its own lists: no choice of the operator's
 };
 

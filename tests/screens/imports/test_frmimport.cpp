@@ -14,6 +14,7 @@
 #include "core/forms/combobox.h"
 #include "core/forms/grid.h"
 #include "core/forms/label.h"
+#include "core/forms/optionbutton.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
@@ -58,6 +59,14 @@ class TestFrmimport : public fixture::ScreenTest {
         QStringEncoder encoder("GB18030");
         file.write(encoder(QString::fromUtf8(kFile)));
         return path;
+    }
+
+    // The students' import window alone, shown and active.
+    static std::unique_ptr<frmimport> OpenStudents() {
+        auto window =
+            std::make_unique<frmimport>(std::vector<imports::Kind>{imports::Kind::Students});
+        if (!fixture::ShowActive(window.get())) qFatal("the import window did not become active");
+        return window;
     }
 
   private Q_SLOTS:
@@ -117,7 +126,7 @@ class TestFrmimport : public fixture::ScreenTest {
         fixture::Click(w->dryRunButton);
         QCOMPARE(w->countsLabel->text(), "共 3 行: 添加 2 行, 更新 0 行, 跳过 0 行, 拒绝 1 行");
         QCOMPARE(fixture::GridRows(*w->reportGrid),
-                 (QList<QStringList>{{"5", "此班级编号不存在!"}}));
+                 (QList<QStringList>{{"5", "2024003 王五", "此班级编号不存在!"}}));
         QVERIFY(!w->importButton->isEnabled());  // a refused row keeps the file out
         QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
 
@@ -135,8 +144,9 @@ class TestFrmimport : public fixture::ScreenTest {
         recorder_->clear();
         QFile report(reportFile);
         QVERIFY(report.open(QIODevice::ReadOnly));
-        QCOMPARE(report.readAll(), QByteArray("\xEF\xBB\xBF"
-                                              "行号,原因\r\n5,此班级编号不存在!\r\n"));
+        QCOMPARE(report.readAll(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "行号,记录,原因\r\n5,2024003 王五,此班级编号不存在!\r\n"));
 
         w->skipRefusedBox->setChecked(true);
         QVERIFY(!w->importButton->isEnabled());  // a new choice needs a new dry run
@@ -177,6 +187,88 @@ class TestFrmimport : public fixture::ScreenTest {
         again->UseFile(path);
         QCOMPARE(again->mapLists[0]->text(), "第2列: 学号");
         QCOMPARE(again->mapLists[8]->listIndex(), 0);
+    }
+
+    // A report says what the import of that file with those choices would do: another file
+    // or another choice takes it off the screen, with the word that a new dry run is due.
+    void theReportGoesWhenTheFileOrAChoiceChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("counts");
+        const QString again = QStringLiteral("选择已改变, 请重新试导入。");
+        QTest::newRow("another file") << "file"
+                                      << "";
+        QTest::newRow("the character set") << "encoding" << again;
+        QTest::newRow("a column") << "column" << again;
+        QTest::newRow("existing records updated") << "update" << again;
+        QTest::newRow("refused rows skipped") << "skip" << again;
+    }
+    void theReportGoesWhenTheFileOrAChoiceChanges() {
+        QFETCH(QString, change);
+        QFETCH(QString, counts);
+        const QString path = WriteFile();
+        auto w = OpenStudents();
+        w->UseFile(path);
+        fixture::Click(w->dryRunButton);
+        QCOMPARE(w->reportGrid->rows(), 2);
+        QVERIFY(w->exportButton->isEnabled());
+
+        if (change == "file") {
+            const QString other = db_->folder() + QStringLiteral("/other.csv");
+            QVERIFY(QFile::copy(path, other));
+            answers_->open(other);
+            fixture::Click(w->chooseButton);
+            QCOMPARE(w->fileBox->text(), other);
+        } else if (change == "encoding") {
+            w->encodingList->setListIndex(w->encodingList->findText("UTF-8"));
+        } else if (change == "column") {
+            w->mapLists[8]->setListIndex(0);
+        } else if (change == "update") {
+            fixture::Click(w->updateOption);
+        } else {
+            fixture::Click(w->skipRefusedBox);
+            QVERIFY(w->skipRefusedBox->isChecked());
+        }
+        QCOMPARE(w->countsLabel->text(), counts);
+        QCOMPARE(w->reportGrid->rows(), 1);
+        QVERIFY(!w->exportButton->isEnabled());
+        QVERIFY(!w->importButton->isEnabled());
+        QVERIFY(recorder_->entries().isEmpty());
+    }
+
+    // Each refused row names the record it holds; a key given twice names the line that gave
+    // it first (a record spread over two lines counts from its first).
+    void aRefusedRowNamesItsRecordAndAnEarlierKey() {
+        const QString path = db_->folder() + QStringLiteral("/twice.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\n"
+            "S1,赵六,男,2008-1-1,C1,1,2024-9-1,合肥,\"两\n行\"\n"
+            "S2,钱七,男,2008-1-1,C9,1,2024-9-1,合肥,\n"
+            "s1,孙八,女,2008-1-1,C1,1,2024-9-1,合肥,\n"
+            ",李九,女,2008-1-1,C1,1,2024-9-1,合肥,\n");
+        file.close();
+        auto w = OpenStudents();
+        w->UseFile(path);
+        fixture::Click(w->dryRunButton);
+        QCOMPARE(fixture::GridRows(*w->reportGrid),
+                 (QList<QStringList>{{"4", "S2 钱七", "此班级编号不存在!"},
+                                     {"5", "s1 孙八", "学号不能重复! (与第 2 行重复)"},
+                                     {"6", "李九", "请在此输入学生学号!"}}));
+    }
+
+    // The file comes from the file dialog only, and its box looks so: greyed like the window,
+    // not white like a box that takes typing, and typing changes nothing.
+    void theFileBoxTakesNoTyping() {
+        const QString path = WriteFile();
+        auto w = OpenStudents();
+        w->UseFile(path);
+        const QColor box = w->fileBox->editor()->palette().color(QPalette::Base);
+        QCOMPARE(box, w->palette().color(QPalette::Window));
+        QVERIFY(box != QApplication::palette().color(QPalette::Base));
+        w->fileBox->editor()->setFocus();
+        QTest::keyClicks(w->fileBox->editor(), QStringLiteral("x.csv"));
+        QCOMPARE(w->fileBox->text(), path);
     }
 
     // The progress dialog's cancel rolls the whole import back.
