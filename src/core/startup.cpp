@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "core/forms/application.h"
+#include "core/forms/dialogs.h"
 #include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
 #include "core/main/frmMain.h"
@@ -26,7 +27,7 @@ constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用�
 // The login dialog; true when an operator signed in.
 bool SignIn() {
     auto login = std::make_unique<frmLogin>();
-    login->exec();  // returns when the dialog hides itself
+    forms::ExecDialog(*login);  // returns when the dialog hides itself
     return login->OK;
 }
 
@@ -55,7 +56,7 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
     const QString file = data::DatabaseFile();
     if (!data::ServerSelected() && !QFileInfo::exists(file)) {
         frmSetup setup(file);
-        setup.exec();
+        forms::ExecDialog(setup);
         if (!setup.OK) return 0;
     }
     TellReadOnlyDatabase();

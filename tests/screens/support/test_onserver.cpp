@@ -2,17 +2,14 @@
 // letter case, and, on a server that stops in the middle of the add, warns and keeps nothing;
 // once the server is back the same click adds the class.
 
-#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "core/forms/messagebox.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
-#include "core/login/frmLogin.h"
 #include "core/startup.h"
 #include "data/connection.h"
 #include "data/runquery.h"
@@ -69,18 +66,9 @@ class TestOnServer : public fixture::ScreenTest {
         fixture::EngineDatabase db;
         QTemporaryDir noFile;
         data::SetDataFolder(noFile.path());
-        QString first;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog) return;
-            first = dialog->metaObject()->className();
-            poll.stop();
-            dialog->hide();
-        });
-        poll.start(10);
+        // Unanswered, the login is left as the operator closing it would leave it.
         QCOMPARE(core::RunApplication({}), 0);
-        QCOMPARE(first, QString(core::frmLogin::staticMetaObject.className()));
+        QCOMPARE(answers_->dialogs(), QStringList{QStringLiteral("frmLogin")});
         QVERIFY(!QFile::exists(data::DatabaseFileIn(noFile.path())));
     }
 
