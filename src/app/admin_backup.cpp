@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -18,7 +19,9 @@ const char* const kBackupHelp =
     "      The current database is snapshotted to DIR/Data/Backups before it is replaced.\n"
     "  verify [FILE] [--data-dir DIR]\n"
     "      Check FILE (by default the database): integrity, the eight tables and their\n"
-    "      columns, the database password; then print its counts.\n"
+    "      columns, the database password; then print its counts and every object that\n"
+    "      is not the program's (refused) or that the program puts back when it opens\n"
+    "      the file (told only).\n"
     "  backup, restore and verify exit with 0 when done, 1 when refused (nothing was\n"
     "  changed) and 2 when the command line is wrong.\n";
 
@@ -133,6 +136,37 @@ QString Counts(const data::RecordCounts& counts) {
         .arg(counts.prizes);
 }
 
+QString Finding(const data::SchemaFinding& finding) {
+    using Kind = data::SchemaFinding::Kind;
+    switch (finding.kind) {
+        case Kind::Foreign:
+            return finding.type == QLatin1String("trigger") ||
+                           finding.type == QLatin1String("index")
+                       ? QStringLiteral("%1 %2 on %3 is not the program's")
+                             .arg(finding.type, finding.name, finding.table)
+                       : QStringLiteral("%1 %2 is not the program's")
+                             .arg(finding.type, finding.name);
+        case Kind::NotATable:
+            return QStringLiteral("%1 is a %2, not a table").arg(finding.name, finding.type);
+        case Kind::Missing:
+            return QStringLiteral(
+                       "%1 %2 is missing (the program puts it back when it opens the "
+                       "file)")
+                .arg(finding.type, finding.name);
+        case Kind::Altered:
+            return QStringLiteral(
+                       "%1 %2 is not as the program makes it (put back when the "
+                       "program opens the file)")
+                .arg(finding.type, finding.name);
+    }
+    return {};
+}
+
+void PrintFindings(const QList<data::SchemaFinding>& findings, const char* lead) {
+    for (const data::SchemaFinding& finding : findings)
+        std::cout << lead << Finding(finding).toStdString() << "\n";
+}
+
 QString Date(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 int Backup(const BackupOptions& options) {
@@ -151,7 +185,20 @@ int Verify(const BackupOptions& options) {
                                           ? data::CheckDatabase()
                                           : data::CheckDatabaseFile(file, data::DatabasePassword());
     if (!result.ok()) return Refuse(file + QStringLiteral(": ") + Describe(result));
+    // What the program puts back by itself is told; anything else another hand made.
+    const bool foreign = std::any_of(
+        result.findings.begin(), result.findings.end(),
+        [](const auto& finding) { return finding.kind != data::SchemaFinding::Kind::Missing; });
+    if (foreign) {
+        std::cout << file.toStdString() << ": records whole ("
+                  << Counts(result.counts).toStdString() << "), but the schema is not the "
+                  << "program's:\n";
+        PrintFindings(result.findings, "  ");
+        return Refuse(file + QStringLiteral(": holds objects that are not the program's; a "
+                                            "restore from it builds the program's own schema"));
+    }
     std::cout << file.toStdString() << ": ok (" << Counts(result.counts).toStdString() << ")\n";
+    PrintFindings(result.findings, "  ");
     return kDone;
 }
 
@@ -180,6 +227,10 @@ int Restore(const BackupOptions& options) {
     if (!options.yes && !Confirmed()) return Refuse(QStringLiteral("nothing was changed"));
     const data::BackupResult result = data::RestoreDatabase(options.from);
     if (!result.ok()) return Refuse(QStringLiteral("nothing was changed: ") + Describe(result));
+    if (!result.findings.isEmpty()) {
+        std::cout << "Left out of the restored database (the file keeps them):\n";
+        PrintFindings(result.findings, "  ");
+    }
     if (!result.file.isEmpty())
         std::cout << "The replaced database was saved as " << result.file.toStdString() << "\n";
     std::cout << "Restored " << current.toStdString() << " (" << Counts(result.counts).toStdString()

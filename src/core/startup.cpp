@@ -15,6 +15,8 @@
 #include "data/backup.h"
 #include "data/connection.h"
 #include "data/engine.h"
+#include "data/schemacheck.h"
+#include "shared/schematext.h"
 
 namespace core {
 
@@ -22,6 +24,10 @@ namespace {
 
 constexpr auto kWarningTitle = "警告";
 constexpr auto kReadOnlyDatabase = "数据库文件或其文件夹只读，只能查看记录，不能保存修改：\n%1";
+constexpr auto kForeignSchema =
+    "数据库文件中有不是本程序建立的结构，它们可能在保存时改动或删除记录：\n%1\n"
+    "请技术人员用 quillon-admin verify 检查。用“数据”菜单恢复一个备份时，"
+    "恢复的数据库只按本程序的结构建立，不带这些结构。";
 constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用“数据”菜单备份数据库。\n%1";
 
 // The login dialog; true when an operator signed in.
@@ -48,6 +54,15 @@ void TellReadOnlyDatabase() {
         forms::MsgBox(base::Text(kReadOnlyDatabase).arg(file), base::Text(kWarningTitle));
 }
 
+void TellForeignSchema() {
+    QList<data::SchemaFinding> findings;
+    QString error;
+    // A database that cannot be opened is told by the login's first statement.
+    if (!data::UnrepairedSchemaOfDatabase(findings, error) || findings.isEmpty()) return;
+    forms::MsgBox(base::Text(kForeignSchema).arg(shared::DescribeSchemaFindings(findings)),
+                  base::Text(kWarningTitle));
+}
+
 int RunApplication(const ScreenList& screens, const CommandList& commands) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
@@ -60,6 +75,7 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
         if (!setup.OK) return 0;
     }
     TellReadOnlyDatabase();
+    TellForeignSchema();
 
     int code = 0;
     while (SignIn()) {

@@ -16,6 +16,11 @@ void TakeDailyBackup(const QDateTime& now = QDateTime::currentDateTime());
 // Says at the start, in one warning, that the database can be read but not written.
 void TellReadOnlyDatabase();
 
+// Says at the start, in one warning, what the database holds that is not the program's (a
+// trigger of someone else's may change or remove records as they are saved) and what it lacks
+// that the program cannot put back; opening it has put back the rest.
+void TellForeignSchema();
+
 int RunApplication(const ScreenList& screens, const CommandList& commands = {});
 
 }  // namespace core

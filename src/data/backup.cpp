@@ -29,6 +29,7 @@ constexpr auto kStampFormat = "yyyyMMdd-HHmmss";
 constexpr auto kDailyName = R"(^Status-\d{8}-\d{6}\.db$)";
 constexpr auto kPartialSuffix = ".partial";
 constexpr auto kStagedSuffix = ".restoring";
+constexpr auto kCopiedSuffix = ".restoring-copy";
 constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr qint64 kHeaderSize = 100;
 constexpr qint64 kCopyChunk = 1 << 20;
@@ -106,7 +107,9 @@ quint32 BigEndian(const unsigned char* bytes, int count) {
 
 // The engine reads the pages missing from a cut-off file as if they were empty, and may find
 // nothing wrong with them: the header's own size of the file is compared with the file's.
-BackupResult CheckHeader(const QString& file) {
+// `databaseSize` is how many of its bytes are the database (the engine never reads what a
+// file holds past its last page).
+BackupResult CheckHeader(const QString& file, qint64* databaseSize = nullptr) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return Problem(BackupProblem::Unreadable, in.errorString());
     const QByteArray header = in.read(kHeaderSize);
@@ -123,6 +126,7 @@ BackupResult CheckHeader(const QString& file) {
     const qint64 pages = countValid ? BigEndian(bytes + 28, 4) : 0;
     if (size % pageSize != 0 || size < pages * pageSize)
         return Problem(BackupProblem::Damaged, QStringLiteral("the file is cut short"));
+    if (databaseSize) *databaseSize = pages > 0 ? pages * pageSize : size;
     return {};
 }
 
@@ -161,6 +165,18 @@ BackupResult CheckIntegrity(sqlite3* db) {
     return {};
 }
 
+// A view of the same name and columns reads like the table, and an "instead of" trigger
+// makes it take appends: it is not the table, whatever it shows.
+bool IsTable(sqlite3* db, const QString& name) {
+    PreparedStatement stmt;
+    QString error;
+    return stmt.Prepare(db,
+                        "select 1 from main.sqlite_master where type = 'table' and name = ? "
+                        "collate nocase",
+                        error) &&
+           stmt.BindTexts({name}, error) && sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
 BackupResult CheckTables(sqlite3* db) {
     for (const TableShape& shape : Tables()) {
         PreparedStatement stmt;
@@ -175,6 +191,10 @@ BackupResult CheckTables(sqlite3* db) {
         BackupResult result;
         if (columns.isEmpty()) {
             result.problem = BackupProblem::MissingTable;
+        } else if (!IsTable(db, QString::fromLatin1(shape.name))) {
+            result.problem = BackupProblem::MissingTable;
+            result.detail =
+                QStringLiteral("%1 is a view, not a table").arg(QLatin1String(shape.name));
         } else if (columns.size() != shape.columns.size() ||
                    !std::equal(columns.begin(), columns.end(), shape.columns.begin(),
                                [](const QString& a, const QString& b) {
@@ -214,6 +234,8 @@ BackupResult CheckOpenFile(sqlite3* db, const QString& password) {
         result = Problem(BackupProblem::WrongPassword, error);
     if (result.ok() && !CountRecords(db, result.counts, error))
         result = Problem(BackupProblem::Damaged, error);
+    if (result.ok() && !FindSchemaDifferences(db, result.findings, error))
+        result = ProblemOfEngine(db);
     return result;
 }
 
@@ -342,9 +364,9 @@ BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QStrin
     return result;
 }
 
-// A byte copy of the file chosen to restore, beside the database: the bytes that are checked
-// are the bytes that take the database's name.
-bool CopyBytes(const QString& from, const QString& to, QString& error) {
+// A byte copy of the file chosen to restore, beside the database, of its first `size` bytes:
+// the bytes that are checked are the bytes the restored database is built from.
+bool CopyBytes(const QString& from, const QString& to, qint64 size, QString& error) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         error = in.errorString();
@@ -353,8 +375,8 @@ bool CopyBytes(const QString& from, const QString& to, QString& error) {
     const int fd = CreateOwnerOnly(to, error);
     if (fd < 0) return false;
     bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(kCopyChunk);
+    for (qint64 left = size; ok && left > 0; left -= kCopyChunk) {
+        const QByteArray chunk = in.read(std::min(left, kCopyChunk));
         ok = !chunk.isEmpty();
         for (qsizetype done = 0; ok && done < chunk.size();) {
             const ssize_t n =
@@ -367,16 +389,6 @@ bool CopyBytes(const QString& from, const QString& to, QString& error) {
     ok = ok && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-// The program keeps every database in WAL mode; the staged copy gets it before it takes the
-// name, and leaves no log of its own behind.
-bool MakeWalMode(const QString& file, QString& error) {
-    sqlite3* db = OpenFile(file, false, error);
-    if (!db) return false;
-    const bool ok = Exec(db, "PRAGMA journal_mode=WAL", error);
-    sqlite3_close_v2(db);
-    return ok && SyncFile(file, error);
 }
 
 // A connection that holds the database alone: in exclusive locking mode its first read takes
@@ -500,21 +512,41 @@ BackupResult RestoreDatabase(const QString& file) {
     // What its first bytes tell is told before anything is copied; the copy is checked whole.
     if (!QFileInfo(file).isFile())
         return Problem(BackupProblem::Unreadable, QStringLiteral("there is no file %1").arg(file));
-    BackupResult restored = CheckHeader(file);
+    qint64 size = 0;
+    BackupResult restored = CheckHeader(file, &size);
     if (!restored.ok()) return restored;
 
     QString error;
     if (!MakeOwnerOnlyFolder(QFileInfo(current).absolutePath(), error))
         return Problem(BackupProblem::Failed, error);
+    const QString copied = current + QLatin1String(kCopiedSuffix);
     const QString staged = current + QLatin1String(kStagedSuffix);
+    RemoveWithCompanions(copied);
     RemoveWithCompanions(staged);
-    if (!CopyBytes(file, staged, error)) {
-        RemoveWithCompanions(staged);
+    if (!CopyBytes(file, copied, size, error)) {
+        RemoveWithCompanions(copied);
         return Problem(BackupProblem::Failed, error);
     }
-    restored = CheckDatabaseFile(staged, password);
-    if (restored.ok() && !MakeWalMode(staged, error))
-        restored = Problem(BackupProblem::Failed, error);
+    restored = CheckDatabaseFile(copied, password);
+    // The chosen file's records go into a database the program makes itself, and that one is
+    // checked again before it takes the name: nothing of the file's own schema comes along.
+    if (restored.ok()) {
+        QList<SchemaFinding> leftOut;
+        for (const SchemaFinding& finding : restored.findings)
+            if (finding.kind != SchemaFinding::Kind::Missing) leftOut << finding;
+        if (!BuildFromFile(copied, staged, error)) {
+            restored = Problem(BackupProblem::Failed, error);
+        } else {
+            const BackupResult built = CheckDatabaseFile(staged, password);
+            if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts)
+                restored = Problem(BackupProblem::Failed,
+                                   QStringLiteral("the database built from the file did not pass "
+                                                  "the checks (%1)")
+                                       .arg(built.detail));
+            restored.findings = leftOut;
+        }
+    }
+    RemoveWithCompanions(copied);
     if (!restored.ok()) {
         RemoveWithCompanions(staged);
         return restored;

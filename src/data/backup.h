@@ -5,7 +5,10 @@
 // other for the same reason.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include "data/schemacheck.h"
 
 namespace data {
 
@@ -40,6 +43,9 @@ struct BackupResult {
     QString file;    // the snapshot written (for a restore: the one of the file it replaced)
     RecordCounts counts;
     QDateTime modified;  // when the checked file was last written
+    // What the checked file holds besides the program's schema, or lacks of it; for a
+    // restore, what the chosen file held that the restored database does not take.
+    QList<SchemaFinding> findings;
     bool ok() const { return problem == BackupProblem::None; }
 };
 
@@ -50,8 +56,9 @@ inline constexpr int kSnapshotsKept = 14;
 QString BackupsFolder();
 
 // Checks a file without changing it or leaving anything beside it, in this order: that it is
-// a database and whole, integrity_check, the eight tables with their columns in order, its
-// password gate against `password`; then counts its records.
+// a database and whole, integrity_check, the eight tables (tables, not views) with their
+// columns in order, its password gate against `password`; then counts its records and lists
+// in `findings` every object that differs from the program's schema.
 BackupResult CheckDatabaseFile(const QString& file, const QString& password);
 
 // The same checks of the database itself (DatabaseFile()), read through an ordinary
@@ -84,8 +91,11 @@ BackupResult SnapshotIntoBackups(const QDateTime& now = QDateTime::currentDateTi
 // It is not checked (a damaged database is kept as it was) and has no counts.
 BackupResult SnapshotBeforeChange(const QString& reason);
 
-// Replaces the database with a copy of `file`, once the copy passes CheckDatabaseFile with
-// DatabasePassword() (a file that is no database by its first bytes is refused uncopied). Refused
+// Replaces the database with one built from the program's own schema holding the rows of
+// `file`, once a copy of `file` passes CheckDatabaseFile with DatabasePassword() (a file that
+// is no database by its first bytes is refused uncopied; of the rest only the pages its header
+// counts are copied). Nothing of the file's own schema is adopted: `findings` lists what it
+// held that the restored database does not. Refused
 // while a connection of this process is open (the idle one is closed first) or another process has
 // the database open. The database is snapshotted first
 // (`file` of the result); the copy is written beside it, synced and renamed over it, so that

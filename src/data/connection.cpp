@@ -17,6 +17,7 @@
 #include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
+#include "data/schemacheck.h"
 
 namespace data {
 
@@ -246,17 +247,20 @@ int& LiveConnections() {
     return count;
 }
 
-// A file made before the history gets it when this process first opens it (again after the
-// file at that path is replaced, by a restore, say). A file that cannot take it (read-only,
-// locked meanwhile) goes on without and is tried again on the next open.
-void EnsureHistory(sqlite3* db, const QString& file) {
+// At the first open of a file in this process (again after the file at that path is
+// replaced, by a restore, say), the program's triggers and indexes are checked and put back
+// where missing or changed, and a file made before the history gets it; what is not the
+// program's is left as it is (the start tells it). A file that cannot take them now (locked
+// meanwhile) is tried again on the next open; one that can never take them (read-only) is not.
+void EnsureSchema(sqlite3* db, const QString& file) {
     static QSet<QString> ready;
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
     const QString identity = QStringLiteral("%1:%2:%3").arg(st.st_dev).arg(st.st_ino).arg(file);
     if (ready.contains(identity)) return;
     QString error;
-    if (UpgradeToHistory(db, error)) ready.insert(identity);
+    QList<SchemaFinding> repaired;
+    if (RepairSchema(db, repaired, error) || !DatabaseWritable(file)) ready.insert(identity);
 }
 
 void MakeOwnerOnly(const QString& path) {
@@ -388,7 +392,7 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     if (!db) return nullptr;
     auto connection = std::make_shared<Connection>(db);
     if (!PasswordOpensGate(db, parts.password, error)) return nullptr;
-    EnsureHistory(db, parts.file);
+    EnsureSchema(db, parts.file);
     Idle().KeepOpen(parts.file);
     return connection;
 }

@@ -289,6 +289,14 @@ void RegisterHistoryFunctions(sqlite3* db) {
     sqlite3_rollback_hook(db, &ForgetOnRollback, number);
 }
 
+QStringList HistoryColumns() {
+    return {QStringLiteral("history_No"),    QStringLiteral("history_Time"),
+            QStringLiteral("history_User"),  QStringLiteral("history_Table"),
+            QStringLiteral("history_Key"),   QStringLiteral("history_Stu"),
+            QStringLiteral("history_Old"),   QStringLiteral("history_New"),
+            QStringLiteral("history_Change")};
+}
+
 QStringList HistoryStatements() {
     return TableStatements() + TriggerStatements() + StatisticsStatements();
 }

@@ -37,6 +37,9 @@ QString& CurrentOperator();
 // gets it when it opens; a connection without it cannot write the eight tables.
 void RegisterHistoryFunctions(sqlite3* db);
 
+// The columns of history_Form, in their order.
+QStringList HistoryColumns();
+
 // The history's table, indexes and triggers, for a new database.
 QStringList HistoryStatements();
 

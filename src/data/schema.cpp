@@ -227,6 +227,27 @@ bool PutInPlace(const QString& partial, const QString& file, QString& error) {
 
 }  // namespace
 
+QStringList TalliedTables() {
+    QStringList tables;
+    for (const char* name : kTalliedTables) tables << QLatin1String(name);
+    return tables;
+}
+
+QStringList RecountStatements() {
+    QStringList statements;
+    for (const QString& table : TalliedTables()) {
+        statements << QStringLiteral(
+                          "INSERT INTO %1 SELECT '%2', 0 WHERE NOT EXISTS (SELECT 1 FROM %1 "
+                          "WHERE table_Name = '%2')")
+                          .arg(QLatin1String(kTallyTable), table);
+        statements << QStringLiteral(
+                          "UPDATE %1 SET row_Count = (SELECT count(*) FROM %2) WHERE table_Name "
+                          "= '%2'")
+                          .arg(QLatin1String(kTallyTable), table);
+    }
+    return statements;
+}
+
 const QList<TableShape>& Tables() {
     static const QList<TableShape> shapes = [] {
         QList<TableShape> list;
@@ -285,6 +306,104 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
     sqlite3_close_v2(db);
     ok = ok && PutInPlace(partial, file, error);
     if (!ok) RemoveFileAndCompanions(partial);
+    return ok;
+}
+
+namespace {
+
+// The columns two tables share, in the order of the first.
+bool SharedColumns(sqlite3* db, const QString& table, const QStringList& wanted,
+                   QStringList& shared, QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(db, "select name from src.pragma_table_info(?)", error) ||
+        !stmt.BindTexts({table}, error))
+        return false;
+    QStringList present;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        present << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    for (const QString& column : wanted)
+        if (present.contains(column, Qt::CaseInsensitive)) shared << column;
+    return true;
+}
+
+// Copies the rows of one table in the order the source keeps them, so that every list shows
+// them as before; a table kept without row numbers is read in its own order.
+bool CopyRows(sqlite3* db, const QString& table, const QStringList& columns, QString& error,
+              const QString& order = {}) {
+    const QString list = columns.join(QStringLiteral(", "));
+    QString ignored;
+    if (ExecAll(db,
+                {QStringLiteral("INSERT INTO main.%1 (rowid, %2) SELECT rowid, %2 FROM src.%1%3")
+                     .arg(table, list, order)},
+                ignored))
+        return true;
+    return ExecAll(db,
+                   {QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%1%3")
+                        .arg(table, list, order)},
+                   error);
+}
+
+QStringList TallyTriggers() {
+    QStringList statements;
+    for (const QString& statement : TallyStatements())
+        if (statement.startsWith(QLatin1String("CREATE TRIGGER"))) statements << statement;
+    return statements;
+}
+
+}  // namespace
+
+bool BuildFromFile(const QString& source, const QString& target, QString& error) {
+    RemoveFileAndCompanions(target);
+    sqlite3* db = OpenFile(target, true, error);
+    if (!db) return false;
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The records are no changes: the history's triggers and the tally's stand aside while
+    // they are copied, and the counts are taken once at the end.
+    QStringList dropTally;
+    for (const QString& table : TalliedTables())
+        for (const char* event : {"insert", "delete"})
+            dropTally
+                << QStringLiteral("DROP TRIGGER %1_tally_%2").arg(table, QLatin1String(event));
+    // The schema first, on its own (a file is attached outside a transaction only, and the
+    // planner's figures are the program's, not the source's).
+    bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
+              ExecAll(db, SchemaStatements(), error) && SuspendHistory(db, error) &&
+              ExecAll(db, dropTally, error) && ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    if (ok) {
+        PreparedStatement attach;
+        ok = attach.Prepare(db, "ATTACH DATABASE ? AS src", error) &&
+             attach.BindTexts({source}, error);
+        if (ok && sqlite3_step(attach.get()) != SQLITE_DONE) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            ok = false;
+        }
+    }
+    ok = ok && ExecAll(db, {QStringLiteral("BEGIN")}, error);
+    for (const TableShape& shape : Tables()) {
+        if (!ok) break;
+        ok = CopyRows(db, QLatin1String(shape.name), shape.columns, error);
+    }
+    ok = ok && ExecAll(db,
+                       {QStringLiteral("INSERT INTO main.%1 (gate_PWD) SELECT gate_PWD FROM src.%1")
+                            .arg(QLatin1String(kGateTable))},
+                       error);
+    // A file made before the history has none to bring; one made before a column of it was
+    // added brings the columns it has.
+    QStringList history;
+    ok = ok && SharedColumns(db, QLatin1String(kHistoryTable), HistoryColumns(), history, error);
+    if (ok && !history.isEmpty())
+        ok = CopyRows(db, QLatin1String(kHistoryTable), history, error,
+                      QStringLiteral(" ORDER BY history_No"));
+    ok = ok && ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
+         ExecAll(db, RecountStatements(), error) && ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    QString ignored;
+    if (!ok) ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+    ExecAll(db, {QStringLiteral("DETACH DATABASE src")}, ignored);
+    // Everything into the file itself: it takes the database's name on its own.
+    ok = ok && ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
+    sqlite3_close_v2(db);
+    if (!ok) RemoveFileAndCompanions(target);
     return ok;
 }
 

@@ -18,6 +18,11 @@ const QList<TableShape>& Tables();
 // The statements that make an empty database: the tables, the gate table and the indexes.
 QStringList SchemaStatements();
 
+// The tables whose rows tally_Form counts, and the statements that set every count to the
+// table's real one (adding a missing count's row first).
+QStringList TalliedTables();
+QStringList RecountStatements();
+
 // Makes a new database file at `file` with the schema, the verifier of `databasePassword` and
 // a first operator account whose user_PWD is `passwordHash` (the caller hashes it). The
 // folder and the file are made readable by their owner only. An existing file is never
@@ -25,6 +30,14 @@ QStringList SchemaStatements();
 // file behind.
 bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
                     const QString& databasePassword, QString& error);
+
+// Makes a new database file at `target` from the program's own schema and copies into it the
+// rows of `source` (a file already checked as a database of the program): the eight tables in
+// their order, the password verifier and the history; the counts of tally_Form are the real
+// ones. Nothing of `source`'s own schema comes along: no trigger, view, index or table of its
+// own. `target` is made owner-only, in WAL mode, and left whole on its own (no log beside
+// it); on failure nothing is left at `target`.
+bool BuildFromFile(const QString& source, const QString& target, QString& error);
 
 // Replaces the file's password verifier after checking the old password against it.
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,

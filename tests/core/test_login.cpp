@@ -8,6 +8,7 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
+#include "core/startup.h"
 #include "data/connection.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
@@ -214,6 +215,28 @@ class TestLogin : public QObject {
         QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         QVERIFY(data::SetDatabasePassword("KT1975"));
         QCOMPARE(messages_->entries().at(1), Warning(kNoSuchUser));
+    }
+
+    // The start tells once what the file holds that is not the program's; what the program
+    // puts back (here a trigger of the history) it puts back without a word.
+    void theStartTellsWhatIsNotTheProgramsOnce() {
+        db_->Exec(
+            "create trigger lose after insert on student_Form begin delete from "
+            "student_Form where rowid=new.rowid; end");
+        db_->Exec("create table notes (x)");
+        db_->Exec("drop trigger class_Form_history_insert");
+        core::TellForeignSchema();
+        const MessageRecorder::Entry told{
+            "数据库文件中有不是本程序建立的结构，它们可能在保存时改动或删除记录：\n"
+            "触发器 lose（数据表 student_Form 上）不是本程序的\n"
+            "数据表 notes 不是本程序的\n"
+            "请技术人员用 quillon-admin verify 检查。用“数据”菜单恢复一个备份时，"
+            "恢复的数据库只按本程序的结构建立，不带这些结构。",
+            "警告", MsgIcon::None};
+        QCOMPARE(messages_->entries(), fixture::Messages{told});
+        QCOMPARE(db_->Value("select count(*) from sqlite_master where name = "
+                            "'class_Form_history_insert'"),
+                 "1");
     }
 
     // A file that opens as a database but is none of this program's: an empty file (a disk

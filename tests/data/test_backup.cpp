@@ -18,8 +18,19 @@
 #include "fixture/testdb.h"
 
 using data::BackupProblem;
+using data::SchemaFinding;
+using Findings = QList<data::SchemaFinding>;
 
 Q_DECLARE_METATYPE(data::BackupProblem)
+
+namespace data {
+// How a finding reads in a failed comparison.
+char* toString(const SchemaFinding& finding) {
+    return QTest::toString(QStringLiteral("%1 %2 %3 on %4")
+                               .arg(int(finding.kind))
+                               .arg(finding.type, finding.name, finding.table));
+}
+}  // namespace data
 
 namespace {
 
@@ -103,6 +114,23 @@ Run Admin(const QStringList& args, const QByteArray& input, const QString& home)
             QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
 }
 
+// What the file holds besides the program's schema, read past the program's data layer.
+Findings SchemaOf(const QString& file) {
+    sqlite3* db = nullptr;
+    Findings findings;
+    QString error;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        !data::FindSchemaDifferences(db, findings, error))
+        qFatal("cannot read the schema of %s: %s", qPrintable(file), qPrintable(error));
+    sqlite3_close_v2(db);
+    return findings;
+}
+
+SchemaFinding Foreign(const char* type, const char* name, const char* table) {
+    return {SchemaFinding::Kind::Foreign, type, name, table};
+}
+
 QStringList BackupNames(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
@@ -174,6 +202,8 @@ class TestBackup : public QObject {
         QTest::newRow("damaged pages") << "damaged" << BackupProblem::Damaged << "";
         QTest::newRow("missing table") << "missing" << BackupProblem::MissingTable << "class_Cour";
         QTest::newRow("column order") << "columns" << BackupProblem::ColumnOrder << "course_Form";
+        QTest::newRow("a view in place of a table")
+            << "view" << BackupProblem::MissingTable << "student_Form";
         QTest::newRow("other password") << "password" << BackupProblem::WrongPassword << "";
         QTest::newRow("the database itself") << "same" << BackupProblem::SameFile << "";
     }
@@ -202,6 +232,16 @@ class TestBackup : public QObject {
         } else {
             QVERIFY(QFile::copy(good, bad));
             if (kind == "missing") Exec(bad, "drop table class_Cour");
+            if (kind == "view") {
+                // Reads like the table and takes appends, into a table of another name.
+                Exec(bad, "alter table student_Form rename to student_Real");
+                Exec(bad, "create view student_Form as select * from student_Real");
+                Exec(bad,
+                     "create trigger student_Put instead of insert on student_Form begin insert "
+                     "into student_Real values (new.student_NO, new.student_Name, "
+                     "new.student_Sex, new.student_Bir, new.student_Cla, new.student_Tel, "
+                     "new.student_Esd, new.student_Adr, new.student_Rem); end");
+            }
             if (kind == "columns") {
                 Exec(bad, "drop table course_Form");
                 Exec(bad, "create table course_Form (course_Rem TEXT, course_Name TEXT)");
@@ -284,6 +324,142 @@ class TestBackup : public QObject {
         data::RunQuery("insert into class_Form values ('C3', '三班', '', '')", {}, status);
         QVERIFY2(!data::IsFailure(status), qPrintable(status));
         QCOMPARE(Classes(db.file()), (QStringList{"C3", "OLD"}));
+    }
+
+    // A file's own triggers, views and tables never become the database's: the restored one
+    // is made from the program's schema, holds the file's records, and works as the program's.
+    void aRestoreBuildsTheProgramsOwnSchema_data() {
+        QTest::addColumn<QStringList>("tamper");
+        QTest::addColumn<Findings>("leftOut");
+        QTest::newRow("a trigger that removes every student added")
+            << QStringList{"create trigger lose after insert on student_Form begin delete from "
+                           "student_Form where rowid=new.rowid; end"}
+            << Findings{Foreign("trigger", "lose", "student_Form")};
+        QTest::newRow("a trigger that wipes the scores")
+            << QStringList{"create trigger wipe after insert on student_Form begin delete from "
+                           "score_Form; end"}
+            << Findings{Foreign("trigger", "wipe", "student_Form")};
+        QTest::newRow("a history trigger that records nothing")
+            << QStringList{"drop trigger student_Form_history_insert",
+                           "create trigger student_Form_history_insert after insert on "
+                           "student_Form begin select 1; end"}
+            << Findings{{SchemaFinding::Kind::Altered, "trigger", "student_Form_history_insert",
+                         "student_Form"}};
+        QTest::newRow("no history triggers")
+            << QStringList{"drop trigger student_Form_history_insert",
+                           "drop trigger score_Form_history_delete"}
+            << Findings{};
+        QTest::newRow("no tally") << QStringList{"drop table tally_Form"} << Findings{};
+        QTest::newRow("a table and a view of its own")
+            << QStringList{"create table notes (x)", "insert into notes values ('kept')",
+                           "create view everything as select * from class_Form"}
+            << Findings{Foreign("table", "notes", "notes"),
+                        Foreign("view", "everything", "everything")};
+        QTest::newRow("16 MB of zeros after the last page") << QStringList{"zeros"} << Findings{};
+    }
+    void aRestoreBuildsTheProgramsOwnSchema() {
+        QFETCH(QStringList, tamper);
+        QFETCH(Findings, leftOut);
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 1000);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        const qint64 wholeSize = QFileInfo(chosen).size();
+        for (const QString& sql : tamper) {
+            if (sql != "zeros") {
+                Exec(chosen, sql);
+                continue;
+            }
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write(QByteArray(16 << 20, '\0')), qint64(16 << 20));
+        }
+        db.Exec("delete from score_Form");
+
+        const data::BackupResult result = data::RestoreDatabase(chosen);
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.findings, leftOut);
+        QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), QStringList{"Status.db"});
+        QCOMPARE(SchemaOf(db.file()), Findings{});
+        QCOMPARE(result.counts, (data::RecordCounts{1, 0, 1000, 0}));
+        QVERIFY(QFileInfo(db.file()).size() <= wholeSize + 4096 * 4);
+
+        // An add through the program is stored, takes nothing else away, is counted and is in
+        // the history.
+        QString status;
+        data::RunQuery(
+            "insert into student_Form values ('S1', '张三', '男', '1990-01-01', 'C1', "
+            "'', '2005-09-01', '', '')",
+            {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        QCOMPARE(Value(db.file(), "select count(*) from student_Form"), "1");
+        QCOMPARE(Value(db.file(), "select count(*) from score_Form"), "1000");
+        QCOMPARE(Value(db.file(),
+                       "select group_concat(row_Count) from (select row_Count from "
+                       "tally_Form order by table_Name)"),
+                 "0,1000,1");
+        QCOMPARE(Value(db.file(), "select count(*) from history_Form where history_Key='S1'"), "1");
+        QCOMPARE(Value(db.file(), "PRAGMA integrity_check"), "ok");
+        // The chosen file is as it was: whatever it held of its own is still there.
+        const Findings kept = SchemaOf(chosen);
+        for (const SchemaFinding& finding : leftOut) QVERIFY(kept.contains(finding));
+    }
+
+    // Opening a file puts back what the program's schema lacks there, and leaves what is not
+    // the program's in place, to be told.
+    void theProgramsObjectsArePutBackWhenTheFileIsOpened() {
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 300);
+        // Its history triggers and indexes go with the table's new name, and cannot stand on
+        // the view: the rest is put back all the same.
+        db.Exec("alter table prize_Stud rename to prize_Real");
+        db.Exec("create view prize_Stud as select * from prize_Real");
+        db.Exec("drop trigger student_Form_history_insert");
+        db.Exec("drop trigger score_Form_tally_delete");
+        db.Exec("drop index score_Form_score_Stu");
+        db.Exec("drop table tally_Form");
+        db.Exec("drop trigger class_Form_history_delete");
+        db.Exec(
+            "create trigger class_Form_history_delete after delete on class_Form begin select "
+            "1; end");
+        db.Exec("create trigger mine after insert on course_Form begin select 1; end");
+        db.Exec("create view classes as select class_NO from class_Form");
+
+        QString status;
+        data::RunQuery(
+            "insert into student_Form values ('S1', '张三', '男', '1990-01-01', 'C1', "
+            "'', '2005-09-01', '', '')",
+            {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        data::RunQuery("delete from class_Form where class_NO='C1'", {}, status);
+        data::RunQuery("delete from score_Form where score_NO='B0000001'", {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        // What stays is what cannot be put back while a view stands in the table's place.
+        const auto moved = [](const char* type, const char* name) {
+            return SchemaFinding{SchemaFinding::Kind::Altered, type, name, "prize_Real"};
+        };
+        const Findings foreign{{SchemaFinding::Kind::NotATable, "view", "prize_Stud", "prize_Stud"},
+                               moved("index", "prize_Stud_prize_No"),
+                               moved("index", "prize_Stud_prize_Stu"),
+                               moved("trigger", "prize_Stud_tally_insert"),
+                               moved("trigger", "prize_Stud_tally_delete"),
+                               moved("trigger", "prize_Stud_history_delete"),
+                               moved("trigger", "prize_Stud_history_insert"),
+                               Foreign("table", "prize_Real", "prize_Real"),
+                               Foreign("trigger", "mine", "course_Form"),
+                               Foreign("view", "classes", "classes")};
+        QCOMPARE(SchemaOf(db.file()), foreign);
+        QCOMPARE(db.Value("select count(*) from history_Form where history_Table='student_Form'"),
+                 "1");
+        QCOMPARE(db.Value("select count(*) from history_Form where history_Table='class_Form' and "
+                          "history_New is null"),
+                 "1");
+        QCOMPARE(db.Value("select row_Count from tally_Form where table_Name='score_Form'"), "299");
+        QCOMPARE(db.Value("select row_Count from tally_Form where table_Name='student_Form'"), "1");
+        Findings told;
+        QString error;
+        QVERIFY2(data::UnrepairedSchemaOfDatabase(told, error), qPrintable(error));
+        QCOMPARE(told, foreign);
     }
 
     void aDamagedDatabaseCanStillBeReplaced() {
@@ -434,6 +610,19 @@ class TestBackup : public QObject {
                                        << QStringList{"C2"} << "scores 20";
         QTest::newRow("verify a bad file") << QStringList{"verify", "@bad"} << QByteArray() << 1
                                            << QStringList{"C2"} << "not a database";
+        QTest::newRow("verify a file with a trigger of its own")
+            << QStringList{"verify", "@foreign"} << QByteArray() << 1 << QStringList{"C2"}
+            << "  trigger lose on student_Form is not the program's\n";
+        QTest::newRow("verify a file without the history of a table")
+            << QStringList{"verify", "@unrecorded"} << QByteArray() << 0 << QStringList{"C2"}
+            << ": ok (classes 1, students 0, scores 20, rewards and penalties 0)\n  trigger "
+               "score_Form_history_insert is missing (the program puts it back when it opens the "
+               "file)\n";
+        QTest::newRow("restore of a file with a trigger of its own")
+            << QStringList{"restore", "--from", "@foreign", "--yes"} << QByteArray() << 0
+            << QStringList{"C1"}
+            << "Left out of the restored database (the file keeps them):\n  trigger lose on "
+               "student_Form is not the program's\n";
         QTest::newRow("restore with --yes") << QStringList{"restore", "--from", "@good", "--yes"}
                                             << QByteArray() << 0 << QStringList{"C1"} << "Restored";
         QTest::newRow("restore answered yes")
@@ -467,10 +656,22 @@ class TestBackup : public QObject {
         db.Exec("update class_Form set class_NO='C2'");
         const QString bad = home.path() + "/bad.db";
         WriteBytes(bad, "not a database at all");
+        const QString foreign = home.path() + "/foreign.db";
+        QVERIFY(QFile::copy(good, foreign));
+        Exec(foreign,
+             "create trigger lose after insert on student_Form begin delete from student_Form "
+             "where rowid=new.rowid; end");
+        const QString unrecorded = home.path() + "/unrecorded.db";
+        QVERIFY(QFile::copy(good, unrecorded));
+        Exec(unrecorded, "drop trigger score_Form_history_insert");
         const QString out = home.path() + "/out.db";
         said.replace("@bad", bad);
         for (QString& arg : args)
-            arg.replace("@good", good).replace("@bad", bad).replace("@out", out);
+            arg.replace("@good", good)
+                .replace("@bad", bad)
+                .replace("@out", out)
+                .replace("@foreign", foreign)
+                .replace("@unrecorded", unrecorded);
         args << "--data-dir" << db.folder();
 
         const Run run = Admin(args, input, home.path());

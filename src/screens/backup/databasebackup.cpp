@@ -18,6 +18,7 @@
 #include "data/engine.h"
 #include "data/runquery.h"
 #include "screens/support/text.h"
+#include "shared/schematext.h"
 #include "shared/session.h"
 
 namespace screens {
@@ -50,6 +51,8 @@ constexpr auto kCancelButton = "取消";
 constexpr auto kDateFormat = "yyyy-MM-dd HH:mm";
 
 constexpr auto kRestored = "数据库已恢复。\n恢复前的数据库已备份为：\n%1";
+constexpr auto kLeftOut =
+    "\n所选文件中下列结构不是本程序的，恢复的数据库没有带上（所选文件保留原样）：\n%1";
 constexpr auto kNothingChanged = "\n数据库没有改动。";
 constexpr auto kUnreadable = "无法读取所选文件。";
 constexpr auto kNotADatabase = "所选文件不是数据库文件。";
@@ -254,7 +257,10 @@ bool RestoreDatabase(QWidget* parent) {
         forms::MsgBox(RestoreRefusal(result), Text(kWarningTitle));
         return false;
     }
-    forms::MsgBox(Text(kRestored).arg(QDir::toNativeSeparators(result.file)), Text(kHintTitle));
+    QString restored = Text(kRestored).arg(QDir::toNativeSeparators(result.file));
+    if (!result.findings.isEmpty())
+        restored += Text(kLeftOut).arg(shared::DescribeSchemaFindings(result.findings));
+    forms::MsgBox(restored, Text(kHintTitle));
     return true;
 }
 

@@ -1,0 +1,180 @@
+#include "data/schemacheck.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+
+#include "data/connection.h"
+#include "data/engine.h"
+#include "data/gate.h"
+#include "data/history.h"
+#include "data/schema.h"
+
+namespace data {
+
+namespace {
+
+// One object of a schema as the engine keeps it.
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select type, name, tbl_name, coalesce(sql, '') from main.sqlite_master "
+                           "where name not like 'sqlite\\_%' escape '\\' order by rowid",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const auto text = [stmt](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) objects.append({text(0), text(1), text(2), text(3)});
+    if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
+    for (const QString& sql : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The program's schema as the engine keeps it, from an empty database made in memory with
+// the very statements that make a new file: the one list of what is the program's.
+const QList<SchemaObject>& ProgramObjects() {
+    static const QList<SchemaObject> objects = [] {
+        QList<SchemaObject> list;
+        sqlite3* db = nullptr;
+        QString error;
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK || !ExecAll(db, SchemaStatements(), error) ||
+            !ReadObjects(db, list, error))
+            qFatal("the program's own schema cannot be made: %s", qPrintable(error));
+        sqlite3_close(db);
+        return list;
+    }();
+    return objects;
+}
+
+const SchemaObject* Named(const QList<SchemaObject>& objects, const QString& name) {
+    for (const SchemaObject& object : objects)
+        if (object.name.compare(name, Qt::CaseInsensitive) == 0) return &object;
+    return nullptr;
+}
+
+bool IsTally(const QString& name) {
+    return name.compare(QLatin1String(kTallyTable), Qt::CaseInsensitive) == 0;
+}
+
+bool IsHistory(const QString& name) {
+    return name.compare(QLatin1String(kHistoryTable), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the finding touches the tally: its table, or a trigger that keeps it.
+bool TouchesTally(const SchemaFinding& finding) {
+    const SchemaObject* object = Named(ProgramObjects(), finding.name);
+    return IsTally(finding.name) ||
+           (object && object->type == QLatin1String("trigger") && object->sql.contains(QLatin1String(kTallyTable)));
+}
+
+}  // namespace
+
+bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString& error) {
+    findings.clear();
+    QList<SchemaObject> actual;
+    if (!ReadObjects(db, actual, error)) return false;
+    using Kind = SchemaFinding::Kind;
+    for (const SchemaObject& mine : ProgramObjects()) {
+        const SchemaObject* theirs = Named(actual, mine.name);
+        if (!theirs) {
+            findings.append({Kind::Missing, mine.type, mine.name, mine.table});
+        } else if (theirs->type != mine.type) {
+            findings.append({mine.type == QLatin1String("table") ? Kind::NotATable : Kind::Foreign,
+                             theirs->type, theirs->name, theirs->table});
+        } else if (mine.type != QLatin1String("table") &&
+                   (theirs->sql != mine.sql ||
+                    theirs->table.compare(mine.table, Qt::CaseInsensitive) != 0)) {
+            // A table of the program's is checked by its columns (CheckDatabaseFile); its text
+            // differs in files made before a column was added.
+            findings.append({Kind::Altered, theirs->type, theirs->name, theirs->table});
+        }
+    }
+    for (const SchemaObject& theirs : actual)
+        if (!Named(ProgramObjects(), theirs.name))
+            findings.append({Kind::Foreign, theirs.type, theirs.name, theirs.table});
+    return true;
+}
+
+bool Repairable(const SchemaFinding& finding) {
+    using Kind = SchemaFinding::Kind;
+    if (finding.kind == Kind::Altered) return true;
+    if (finding.kind != Kind::Missing) return false;
+    return finding.type != QLatin1String("table") || IsTally(finding.name) ||
+           IsHistory(finding.name);
+}
+
+bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
+    repaired.clear();
+    QList<SchemaFinding> findings;
+    if (!FindSchemaDifferences(db, findings, error)) return false;
+    if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;
+    // A file made before the history gets all of it, its figures for the planner too.
+    if (!UpgradeToHistory(db, error)) return false;
+    if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
+    // Another desk may have put things back while this one waited for the lock.
+    bool ok = FindSchemaDifferences(db, findings, error);
+    bool recount = false;
+    for (const SchemaFinding& finding : findings) {
+        if (!ok || !Repairable(finding)) continue;
+        const SchemaObject* mine = Named(ProgramObjects(), finding.name);
+        if (!mine) continue;
+        // Each on its own: a trigger whose table is now a view cannot be made, and the rest
+        // is put back all the same.
+        QStringList steps{QStringLiteral("SAVEPOINT repair")};
+        if (finding.kind == SchemaFinding::Kind::Altered)
+            steps << QStringLiteral("DROP %1 \"%2\"").arg(finding.type.toUpper(), finding.name);
+        steps << mine->sql << QStringLiteral("RELEASE repair");
+        QString failed;
+        if (!ExecAll(db, steps, failed)) {
+            ok = ExecAll(db, {QStringLiteral("ROLLBACK TO repair"), QStringLiteral("RELEASE repair")},
+                         error);
+            continue;
+        }
+        recount = recount || TouchesTally(finding);
+        repaired << finding;
+    }
+    if (ok && recount) ok = ExecAll(db, RecountStatements(), error);
+    if (ok) ok = ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    if (!ok) {
+        QString ignored;
+        ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+        repaired.clear();
+    }
+    return ok;
+}
+
+bool UnrepairedSchemaOfDatabase(QList<SchemaFinding>& findings, QString& error) {
+    findings.clear();
+    if (ServerSelected()) return true;
+    std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
+    if (!connection) return false;
+    // Opening it put back what it could; what is left, it cannot.
+    return FindSchemaDifferences(connection->handle(), findings, error);
+}
+
+}  // namespace data
