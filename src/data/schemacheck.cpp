@@ -37,7 +37,8 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
     };
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) objects.append({text(0), text(1), text(2), text(3)});
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        objects.append({text(0), text(1), text(2), text(3)});
     if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
@@ -88,8 +89,8 @@ bool IsHistory(const QString& name) {
 // Whether the finding touches the tally: its table, or a trigger that keeps it.
 bool TouchesTally(const SchemaFinding& finding) {
     const SchemaObject* object = Named(ProgramObjects(), finding.name);
-    return IsTally(finding.name) ||
-           (object && object->type == QLatin1String("trigger") && object->sql.contains(QLatin1String(kTallyTable)));
+    return IsTally(finding.name) || (object && object->type == QLatin1String("trigger") &&
+                                     object->sql.contains(QLatin1String(kTallyTable)));
 }
 
 }  // namespace
@@ -151,7 +152,8 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
         steps << mine->sql << QStringLiteral("RELEASE repair");
         QString failed;
         if (!ExecAll(db, steps, failed)) {
-            ok = ExecAll(db, {QStringLiteral("ROLLBACK TO repair"), QStringLiteral("RELEASE repair")},
+            ok = ExecAll(db,
+                         {QStringLiteral("ROLLBACK TO repair"), QStringLiteral("RELEASE repair")},
                          error);
             continue;
         }

@@ -19,8 +19,8 @@ struct SchemaFinding {
         Foreign,    // an object the program never makes
     };
     Kind kind;
-    QString type;   // table, index, trigger or view: what the file holds (for Missing, what
-                    // the program makes)
+    QString type;  // table, index, trigger or view: what the file holds (for Missing, what
+                   // the program makes)
     QString name;
     QString table;  // the table it belongs to (a trigger's, an index's); the name for a table
     bool operator==(const SchemaFinding&) const = default;
@@ -42,7 +42,8 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error);
 
 // What the database itself holds that the program could not put right (objects not the
 // program's, a view in place of a table, a missing table of the records, a trigger of the
-// program's that cannot stand on a view), once opening it put back what it could. Nothing on a server, whose schema the server's owner keeps.
+// program's that cannot stand on a view), once opening it put back what it could. Nothing on a
+// server, whose schema the server's owner keeps.
 bool UnrepairedSchemaOfDatabase(QList<SchemaFinding>& findings, QString& error);
 
 }  // namespace data

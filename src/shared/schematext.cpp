@@ -35,8 +35,8 @@ QString DescribeSchemaFinding(const data::SchemaFinding& finding) {
     const QString type = Caption(finding.type);
     switch (finding.kind) {
         case Kind::Foreign: {
-            const bool onTable = finding.type == QLatin1String("trigger") ||
-                                 finding.type == QLatin1String("index");
+            const bool onTable =
+                finding.type == QLatin1String("trigger") || finding.type == QLatin1String("index");
             return base::Text(kForeign).arg(
                 type, finding.name,
                 onTable ? base::Text(kOnTable).arg(finding.table) : QStringLiteral(" "));
