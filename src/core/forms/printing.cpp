@@ -118,6 +118,7 @@ class PrintPreview : public QDialog {
   private:
     void Print() {
         QPrintDialog dialog(&printer_, this);
+        dialog.setObjectName(QStringLiteral("printDialog"));
         dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
         if (ExecDialog(dialog) != QDialog::Accepted) return;
         document_.print(&printer_);

@@ -82,7 +82,8 @@ class PrintDocument {
 QString PageNumberText(int page, int pages);
 
 // Shows the print preview of `document` (a dialog named "printPreview"), from which the
-// operator prints it ("printButton") or saves it as a PDF file ("pdfButton", SaveAsPdf).
+// operator prints it ("printButton": the print dialog "printDialog", which offers no file) or
+// saves it as a PDF file ("pdfButton", SaveAsPdf).
 void PreviewAndPrint(QWidget* parent, const PrintDocument& document);
 
 // Asks for a PDF file (proposed: the caption of `parent`'s window and the document's date, as

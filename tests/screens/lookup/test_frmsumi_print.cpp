@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -361,6 +362,35 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
                  qPrintable(title));
         QVERIFY(title.contains(QStringLiteral("2026-12-25")));
         QVERIFY(text.contains(QStringLiteral("考试分数")));
+    }
+
+    // The preview's "打印..." offers the printers only: a file is written through
+    // "保存为 PDF..." alone, owner-only. Cancelled, nothing is printed and the preview stays.
+    void printingOffersNoFile() {
+        auto w = OpenOn(kStudent);
+        bool toFile = true;
+        bool previewOpen = false;
+        answers_->answer(QStringLiteral("printPreview"), [&](QDialog& preview) {
+            auto* tools = preview.findChild<QToolBar*>();
+            QVERIFY(tools);
+            auto* print = preview.findChild<QAction*>(QStringLiteral("printButton"));
+            QVERIFY(print);
+            fixture::Click(tools->widgetForAction(print));
+            previewOpen = preview.isVisible();
+            preview.reject();
+        });
+        answers_->answer(QStringLiteral("printDialog"), [&](QDialog& dialog) {
+            toFile =
+                static_cast<QPrintDialog&>(dialog).testOption(QAbstractPrintDialog::PrintToFile);
+            dialog.reject();
+        });
+        w->PrintPersonalRecord();
+        QCOMPARE(answers_->dialogs(),
+                 (QStringList{QStringLiteral("printPreview"), QStringLiteral("printDialog")}));
+        QVERIFY(!toFile);
+        QVERIFY(previewOpen);
+        QVERIFY(answers_->fileQuestions().isEmpty());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     // A PDF that cannot be written warns, claims nothing and leaves nothing; a cancel says
