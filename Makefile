@@ -57,7 +57,8 @@ test-long: build
 # character, and the search would take nine tenths of its time.
 FUZZ_BUILD ?= $(BUILD_DIR)/fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS = fuzz_dates fuzz_statements fuzz_passwords fuzz_connection fuzz_entry
+FUZZERS = fuzz_dates fuzz_statements fuzz_passwords fuzz_connection fuzz_entry fuzz_csv fuzz_xlsx \
+	fuzz_import fuzz_backup
 FUZZ_ENV = QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=/usr/share/fonts \
 	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/fuzz/lsan.supp):print_suppressions=0

@@ -2,6 +2,8 @@
 
 #include <csv.h>
 
+#include <algorithm>
+
 #include "base/blanks.h"
 #include "base/text.h"
 #include "exchange/encoding.h"
@@ -62,7 +64,8 @@ bool CsvReader::Open(const QString& file, const QString& encoding, QString& erro
         return false;
     }
     size_ = file_.size();
-    const QByteArray head = file_.read(kHead);
+    // A small file's head is the file: no buffer of the head's full size is made for it.
+    const QByteArray head = file_.read(size_ > 0 ? std::min(kHead, size_) : kHead);
     encoding_ = encoding.isEmpty() ? DetectEncoding(head) : encoding;
     decoder_ = std::make_unique<QStringDecoder>(encoding_.toLatin1().constData());
     if (!decoder_->isValid()) {
@@ -93,7 +96,9 @@ bool CsvReader::FillLines() {
         pending_.remove(0, pendingStart_);
         pendingStart_ = 0;
     }
-    const QByteArray raw = file_.read(kChunk);
+    // No buffer larger than what is left of the file.
+    const qint64 left = file_.isSequential() ? kChunk : size_ - file_.pos();
+    const QByteArray raw = file_.read(std::clamp<qint64>(left, 1, kChunk));
     if (raw.isEmpty()) {
         if (file_.error() != QFileDevice::NoError) {
             error_ = base::Text(kCannotRead).arg(file_.errorString());
