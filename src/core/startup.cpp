@@ -1,7 +1,9 @@
 #include "core/startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <memory>
 
 #include "base/text.h"
@@ -29,12 +31,55 @@ constexpr auto kForeignSchema =
     "请技术人员用 quillon-admin verify 检查。用“数据”菜单恢复一个备份时，"
     "恢复的数据库只按本程序的结构建立，不带这些结构。";
 constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用“数据”菜单备份数据库。\n%1";
+// Why, in the words of the office: the folder is named so that someone can put it right.
+constexpr auto kDailyCannotRead = "无法读取数据库文件。";
+constexpr auto kDailyPasswordWrong = "数据库密码不对。";
+constexpr auto kDailyUnsound = "备份没有通过检查，数据库可能已损坏，请联系管理员。";
+constexpr auto kDailyInUse = "数据库正被其他程序使用。";
+constexpr auto kDailyDiskFull = "备份文件夹所在的磁盘已满：%1";
+constexpr auto kDailyNoPermission = "没有写入备份文件夹的权限：%1";
+constexpr auto kDailyReadOnlyDisk = "备份文件夹所在的磁盘是只读的：%1";
+constexpr auto kDailyFileInTheWay = "备份文件夹的位置上有一个同名的文件：%1";
+constexpr auto kDailyCannotWrite = "无法写入备份文件夹：%1";
 
 // The login dialog; true when an operator signed in.
 bool SignIn() {
     auto login = std::make_unique<frmLogin>();
     forms::ExecDialog(*login);  // returns when the dialog hides itself
     return login->OK;
+}
+
+// The reason a daily snapshot failed, for a clerk: never the engine's or the system's English.
+QString DailyBackupReason(const data::BackupResult& result) {
+    using data::BackupProblem;
+    const QString folder = QDir::toNativeSeparators(data::BackupsFolder());
+    switch (result.problem) {
+        case BackupProblem::Unreadable:
+            return base::Text(kDailyCannotRead);
+        case BackupProblem::WrongPassword:
+            return base::Text(kDailyPasswordWrong);
+        case BackupProblem::InUse:
+            return base::Text(kDailyInUse);
+        case BackupProblem::Failed:
+            break;
+        default:
+            return base::Text(kDailyUnsound);
+    }
+    switch (result.systemError) {
+        case ENOSPC:
+        case EDQUOT:
+            return base::Text(kDailyDiskFull).arg(folder);
+        case EACCES:
+        case EPERM:
+            return base::Text(kDailyNoPermission).arg(folder);
+        case EROFS:
+            return base::Text(kDailyReadOnlyDisk).arg(folder);
+        case ENOTDIR:
+        case EEXIST:
+            return base::Text(kDailyFileInTheWay).arg(folder);
+        default:
+            return base::Text(kDailyCannotWrite).arg(folder);
+    }
 }
 
 }  // namespace
@@ -45,7 +90,8 @@ void TakeDailyBackup(const QDateTime& now) {
     const data::BackupResult result = data::TakeDailySnapshot(now);
     QApplication::restoreOverrideCursor();
     if (!result.ok())
-        forms::MsgBox(base::Text(kDailyBackupFailed).arg(result.detail), base::Text(kWarningTitle));
+        forms::MsgBox(base::Text(kDailyBackupFailed).arg(DailyBackupReason(result)),
+                      base::Text(kWarningTitle));
 }
 
 void TellReadOnlyDatabase() {
@@ -76,6 +122,8 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
     }
     TellReadOnlyDatabase();
     TellForeignSchema();
+    // What an earlier run, killed half-way, left behind.
+    data::RemoveLeftovers();
 
     int code = 0;
     while (SignIn()) {

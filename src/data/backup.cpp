@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/leftovers.h"
 #include "data/connection.h"
 #include "data/detail.h"
 #include "data/engine.h"
@@ -30,6 +31,12 @@ constexpr auto kDailyName = R"(^Status-\d{8}-\d{6}\.db$)";
 constexpr auto kPartialSuffix = ".partial";
 constexpr auto kStagedSuffix = ".restoring";
 constexpr auto kCopiedSuffix = ".restoring-copy";
+// The working names a killed snapshot, restore, creation or copy leaves: snapshots in Backups,
+// the others beside the database, each with the engine's own companions.
+constexpr auto kPartialSnapshots =
+    R"(^Status-\d{8}-\d{6}(-[A-Za-z]+)?\.db\.partial(-wal|-shm|-journal)?$)";
+constexpr auto kStagedDatabases =
+    R"(^Status\.db(\.(restoring-copy|restoring|creating|copying))+(-wal|-shm|-journal)?$)";
 constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr qint64 kHeaderSize = 100;
 constexpr qint64 kCopyChunk = 1 << 20;
@@ -52,6 +59,20 @@ BackupResult Problem(BackupProblem problem, const QString& detail = {}) {
     return result;
 }
 
+// The work failed for the reason errno holds (kept for the operator's words).
+BackupResult Refused(const QString& detail) {
+    const int reason = errno;
+    BackupResult result = Problem(BackupProblem::Failed, detail);
+    result.systemError = reason;
+    return result;
+}
+
+// The engine's failures carry the system's reason too; a full disk may come without one.
+void KeepEngineReason(sqlite3* db, int rc) {
+    errno = db ? sqlite3_system_errno(db) : 0;
+    if (errno == 0 && (rc & 0xff) == SQLITE_FULL) errno = ENOSPC;
+}
+
 void RemoveWithCompanions(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
@@ -68,8 +89,10 @@ void SyncFolder(const QString& file) {
 bool SyncFile(const QString& file, QString& error) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
     const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    const int reason = errno;
     if (!ok) error = QStringLiteral("cannot sync %1: %2").arg(file, SystemError());
     if (fd >= 0) ::close(fd);
+    errno = reason;
     return ok;
 }
 
@@ -77,18 +100,10 @@ bool SyncFile(const QString& file, QString& error) {
 int CreateOwnerOnly(const QString& file, QString& error) {
     const int fd = ::open(QFile::encodeName(file).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int reason = errno;
     if (fd < 0) error = QStringLiteral("cannot create %1: %2").arg(file, SystemError());
+    errno = reason;
     return fd;
-}
-
-bool MakeOwnerOnlyFolder(const QString& folder, QString& error) {
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return false;
-    }
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
 }
 
 bool Exec(sqlite3* db, const char* sql, QString& error) {
@@ -247,23 +262,33 @@ bool CopyWithEngine(sqlite3* source, const QString& target, QString& error) {
     if (fd < 0) return false;
     ::close(fd);
     sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dest,
+                                       SQLITE_OPEN_READWRITE, nullptr);
+        rc != SQLITE_OK) {
         error = EngineError(dest);
+        KeepEngineReason(dest, rc);
         sqlite3_close_v2(dest);
         return false;
     }
     bool ok = false;
+    int rc = SQLITE_OK;
     if (sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main")) {
-        const int rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);
         ok = rc == SQLITE_DONE;
         if (!ok) error = QString::fromUtf8(sqlite3_errstr(rc));
     } else {
+        rc = sqlite3_errcode(dest);
         error = EngineError(dest);
     }
-    ok = ok && Exec(dest, "PRAGMA journal_mode=DELETE", error);
+    if (ok && !Exec(dest, "PRAGMA journal_mode=DELETE", error)) {
+        ok = false;
+        rc = sqlite3_errcode(dest);
+    }
+    if (!ok) KeepEngineReason(dest, rc);
+    const int reason = errno;
     sqlite3_close_v2(dest);
+    errno = reason;
     return ok && SyncFile(target, error);
 }
 
@@ -272,19 +297,22 @@ bool CopyWithEngine(sqlite3* source, const QString& target, QString& error) {
 BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString& password,
                           bool check = true) {
     QString error;
-    if (!MakeOwnerOnlyFolder(QFileInfo(target).absolutePath(), error))
-        return Problem(BackupProblem::Failed, error);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!MakeFolder(folder, error)) return Refused(error);
+    // Another copy of the program writing into this folder finishes first: its working file
+    // is never removed under it.
+    const base::FolderLock lock(folder);
     const QString partial = target + QLatin1String(kPartialSuffix);
     RemoveWithCompanions(partial);
     if (!CopyWithEngine(source, partial, error)) {
+        BackupResult failed = Refused(error);
         RemoveWithCompanions(partial);
-        return Problem(BackupProblem::Failed, error);
+        return failed;
     }
     BackupResult result = check ? CheckDatabaseFile(partial, password) : BackupResult{};
     if (result.ok() && ::rename(QFile::encodeName(partial).constData(),
                                 QFile::encodeName(target).constData()) != 0)
-        result = Problem(BackupProblem::Failed,
-                         QStringLiteral("cannot write %1: %2").arg(target, SystemError()));
+        result = Refused(QStringLiteral("cannot write %1: %2").arg(target, SystemError()));
     if (!result.ok()) {
         RemoveWithCompanions(partial);
         return result;
@@ -351,17 +379,32 @@ QRegularExpression ReasonPattern(const QString& reason) {
         QStringLiteral(R"(^Status-\d{8}-\d{6}-%1\.db$)").arg(QRegularExpression::escape(reason)));
 }
 
-BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QString& password) {
+// A snapshot into Backups under the first name from `when` on that is free (`reason` empty
+// for the daily kind), the older ones of its kind beyond kSnapshotsKept removed. The name is
+// chosen and taken under the folder's lock: two snapshots of one second, by this process or
+// another, each keep their own.
+BackupResult SnapshotIntoFolder(sqlite3* source, QDateTime when, const QString& reason,
+                                const QString& password, bool check) {
     const QString folder = BackupsFolder();
-    QDateTime when = QDateTime::currentDateTime();
-    // Two changes in one second each keep their own snapshot.
+    QString error;
+    if (!MakeFolder(folder, error)) return Refused(error);
+    const base::FolderLock lock(folder);
+    RemoveLeftovers();
     while (QFileInfo::exists(folder + u'/' + SnapshotName(when, reason))) when = when.addSecs(1);
+    BackupResult result =
+        SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password, check);
+    if (result.ok())
+        KeepNewest(folder,
+                   reason.isEmpty() ? QRegularExpression{QLatin1String(kDailyName)}
+                                    : ReasonPattern(reason),
+                   kSnapshotsKept);
+    return result;
+}
+
+BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QString& password) {
     // Taken to undo a change, not to be handed on: it is not checked, so that even a damaged
     // database can be replaced (and is kept as it was).
-    BackupResult result =
-        SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password, false);
-    if (result.ok()) KeepNewest(folder, ReasonPattern(reason), kSnapshotsKept);
-    return result;
+    return SnapshotIntoFolder(source, QDateTime::currentDateTime(), reason, password, false);
 }
 
 // A byte copy of the file chosen to restore, beside the database, of its first `size` bytes:
@@ -466,15 +509,32 @@ BackupResult SnapshotDatabase(const QString& target) {
     BackupResult result;
     sqlite3* db = OpenDatabase(result);
     if (!db) return result;
+    RemoveLeftovers();
     result = SnapshotFrom(db, target, DatabasePassword());
     sqlite3_close_v2(db);
     return result;
+}
+
+void RemoveLeftovers() {
+    const QString beside = QFileInfo(DatabaseFile()).absolutePath();
+    // A restore or a copy at work in another process holds the folder: its file is its own.
+    const base::FolderLock data(beside, base::FolderLock::DontWait);
+    if (!data.busy())
+        base::RemoveLeftovers(beside, QRegularExpression(QLatin1String(kStagedDatabases)));
+    const base::FolderLock backups(BackupsFolder(), base::FolderLock::DontWait);
+    if (!backups.busy())
+        base::RemoveLeftovers(BackupsFolder(),
+                              QRegularExpression(QLatin1String(kPartialSnapshots)));
 }
 
 BackupResult TakeDailySnapshot(const QDateTime& now) {
     // A server's records are kept by the server's own backups.
     if (ServerSelected()) return {};
     const QString folder = BackupsFolder();
+    QString error;
+    if (!MakeFolder(folder, error)) return Refused(error);
+    // A desk signing in at the same moment makes the day's snapshot or finds it made.
+    const base::FolderLock lock(folder);
     const QRegularExpression daily{QLatin1String(kDailyName)};
     const QString today =
         QStringLiteral("Status-%1-").arg(now.toString(QStringLiteral("yyyyMMdd")));
@@ -484,12 +544,11 @@ BackupResult TakeDailySnapshot(const QDateTime& now) {
 }
 
 BackupResult SnapshotIntoBackups(const QDateTime& now) {
-    const QString folder = BackupsFolder();
-    QDateTime when = now;
-    while (QFileInfo::exists(folder + u'/' + SnapshotName(when, {}))) when = when.addSecs(1);
-    BackupResult result = SnapshotDatabase(folder + u'/' + SnapshotName(when, {}));
-    if (result.ok())
-        KeepNewest(folder, QRegularExpression{QLatin1String(kDailyName)}, kSnapshotsKept);
+    BackupResult result;
+    sqlite3* db = OpenDatabase(result);
+    if (!db) return result;
+    result = SnapshotIntoFolder(db, now, {}, DatabasePassword(), true);
+    sqlite3_close_v2(db);
     return result;
 }
 
@@ -517,8 +576,10 @@ BackupResult RestoreDatabase(const QString& file) {
     if (!restored.ok()) return restored;
 
     QString error;
-    if (!MakeOwnerOnlyFolder(QFileInfo(current).absolutePath(), error))
-        return Problem(BackupProblem::Failed, error);
+    if (!MakeFolder(QFileInfo(current).absolutePath(), error)) return Refused(error);
+    RemoveLeftovers();
+    // A second restore or a copy into the same folder waits for this one.
+    const base::FolderLock lock(QFileInfo(current).absolutePath());
     const QString copied = current + QLatin1String(kCopiedSuffix);
     const QString staged = current + QLatin1String(kStagedSuffix);
     RemoveWithCompanions(copied);

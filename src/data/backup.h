@@ -38,9 +38,10 @@ enum class BackupProblem {
 
 struct BackupResult {
     BackupProblem problem = BackupProblem::None;
-    QString table;   // the table concerned
-    QString detail;  // the engine's or the system's own words
-    QString file;    // the snapshot written (for a restore: the one of the file it replaced)
+    QString table;        // the table concerned
+    QString detail;       // the engine's or the system's own words
+    int systemError = 0;  // for Failed: the system's error number (errno) when it refused
+    QString file;         // the snapshot written (for a restore: the one of the file it replaced)
     RecordCounts counts;
     QDateTime modified;  // when the checked file was last written
     // What the checked file holds besides the program's schema, or lacks of it; for a
@@ -54,6 +55,12 @@ inline constexpr int kSnapshotsKept = 14;
 
 // <data folder>/Data/Backups, where the automatic snapshots go.
 QString BackupsFolder();
+
+// Removes what killed runs of the program left behind in the data folder and in Backups: a
+// snapshot, a restore or a copy half-written under its working name (never a finished
+// snapshot or any file the program does not name so), and only those last written before this
+// process started. Also done before every snapshot and restore; the program's start calls it.
+void RemoveLeftovers();
 
 // Checks a file without changing it or leaving anything beside it, in this order: that it is
 // a database and whole, integrity_check, the eight tables (tables, not views) with their
@@ -73,17 +80,20 @@ BackupResult CountDatabase();
 // backup, so that a statement writing meanwhile leaves it consistent. The snapshot keeps the
 // password gate of the database, is made owner-only, is complete in itself (no write-ahead
 // log), and takes its name only once it has been checked as CheckDatabaseFile does. An
-// existing file at `target` is replaced.
+// existing file at `target` is replaced. Missing folders on the way are made owner-only; the
+// mode of a folder that stands is left as it is. Another copy of the program snapshotting
+// into the same folder finishes first.
 BackupResult SnapshotDatabase(const QString& target);
 
 // The snapshot of the first sign-in of a day: Backups/Status-YYYYMMDD-HHMMSS.db, unless one of
 // that day is already there, or the records are on a server (then nothing is done and `file`
-// stays empty). Keeps the newest
-// kSnapshotsKept of them and removes older ones.
+// stays empty). Keeps the newest kSnapshotsKept of them and removes older ones. Two desks
+// signing in at once make one: the second waits for the first and then finds it.
 BackupResult TakeDailySnapshot(const QDateTime& now = QDateTime::currentDateTime());
 
 // A snapshot under the daily name, whether or not the day has one (the admin tool's backup);
-// the same newest kSnapshotsKept are kept.
+// the same newest kSnapshotsKept are kept. Two taken in the same second, by this process or
+// another, get names a second apart.
 BackupResult SnapshotIntoBackups(const QDateTime& now = QDateTime::currentDateTime());
 
 // The snapshot taken before a change replaces records (`reason` "restore", "import"):

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/detail.h"
 #include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -263,6 +264,23 @@ void EnsureSchema(sqlite3* db, const QString& file) {
     if (RepairSchema(db, repaired, error) || !DatabaseWritable(file)) ready.insert(identity);
 }
 
+// A file put back by hand from a copy kept in another journal mode is turned into WAL mode, in
+// which a reader never waits for a writer and a writer never waits for readers. Asked of the
+// open connection once it has read the file (the engine knows the mode then, and asking reads
+// nothing); while another connection has the file open the other way the change is refused,
+// and the next open tries again.
+void KeepInWalMode(sqlite3* db) {
+    if (sqlite3_db_readonly(db, "main") != 0) return;
+    PreparedStatement mode;
+    QString error;
+    if (!mode.Prepare(db, "PRAGMA journal_mode", error) || sqlite3_step(mode.get()) != SQLITE_ROW)
+        return;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+    if (text && qstricmp(text, "wal") == 0) return;
+    sqlite3_reset(mode.get());
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
 void MakeOwnerOnly(const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -392,6 +410,7 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     if (!db) return nullptr;
     auto connection = std::make_shared<Connection>(db);
     if (!PasswordOpensGate(db, parts.password, error)) return nullptr;
+    KeepInWalMode(db);
     EnsureSchema(db, parts.file);
     Idle().KeepOpen(parts.file);
     return connection;

@@ -25,6 +25,15 @@ void CloseIdleConnection();
 // How many connections are open in the process besides the idle one.
 int OpenConnections();
 
+// Makes `folder` and every missing folder above it, each readable by its owner only. A folder
+// that already stands keeps its mode: it may be shared with colleagues on purpose. On failure
+// `error` says why and errno holds the system's reason.
+bool MakeFolder(const QString& folder, QString& error);
+
+// Gives the finished file `partial` the name `file`, synced, never over a file that took the
+// name meanwhile; its log's names go with it.
+bool PutInPlace(const QString& partial, const QString& file, QString& error);
+
 // A prepared statement that finalizes itself.
 class PreparedStatement {
   public:

@@ -184,24 +184,14 @@ bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passw
     return true;
 }
 
-bool MakeOwnerOnlyFolder(const QString& folder, QString& error) {
-    QDir dir;
-    if (!QFileInfo(folder).isDir() && !dir.mkpath(folder)) {
-        error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return false;
-    }
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
-}
-
 void RemoveFileAndCompanions(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
 }
 
-// Gives the finished file its name, never over a file that took the name meanwhile: a link
-// fails when the name exists, where a rename would replace it.
+}  // namespace
+
+// A link fails when the name exists, where a rename would replace it.
 bool PutInPlace(const QString& partial, const QString& file, QString& error) {
     const QByteArray from = QFile::encodeName(partial);
     const QByteArray to = QFile::encodeName(file);
@@ -224,8 +214,6 @@ bool PutInPlace(const QString& partial, const QString& file, QString& error) {
     }
     return true;
 }
-
-}  // namespace
 
 QStringList TalliedTables() {
     QStringList tables;
@@ -284,7 +272,7 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
         error = QStringLiteral("the database file %1 already exists").arg(file);
         return false;
     }
-    if (!MakeOwnerOnlyFolder(QFileInfo(file).absolutePath(), error)) return false;
+    if (!MakeFolder(QFileInfo(file).absolutePath(), error)) return false;
     const QString verifier = MakeGateVerifier(databasePassword);
     if (verifier.isEmpty()) {
         error = QStringLiteral("not enough memory to hash the database password");

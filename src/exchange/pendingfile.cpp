@@ -1,5 +1,8 @@
 #include "exchange/pendingfile.h"
 
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "base/leftovers.h"
 
 namespace exchange {
 
@@ -20,6 +25,11 @@ constexpr auto kTooLarge = "文件超出了允许的大小";
 constexpr auto kNoPermission = "没有写入这个文件夹的权限";
 constexpr auto kReadOnly = "磁盘是只读的";
 constexpr auto kUnknown = "写入失败";
+
+// The hidden name a file is written under: ".<name>.quillon-XXXXXX", a name no other program
+// makes, so that what a killed export left can be told from anything else in the folder.
+constexpr auto kPendingName = ".%1.quillon-XXXXXX";
+constexpr auto kPendingNames = R"(^\..+\.quillon-[A-Za-z0-9]{6}$)";
 
 }  // namespace
 
@@ -62,9 +72,11 @@ bool PendingFile::Create(QString& error) {
         error = WriteFailure(target_, QString::fromUtf8(kIsFolder));
         return false;
     }
+    // What killed exports left here before this process started goes first.
+    base::RemoveLeftovers(info.absolutePath(), QRegularExpression(QLatin1String(kPendingNames)));
     // Hidden and beside the target: a crash leaves at worst a dot file, never a half target.
     QTemporaryFile file(
-        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        info.absoluteDir().filePath(QString::fromLatin1(kPendingName).arg(info.fileName())));
     file.setAutoRemove(false);
     errno = 0;
     if (!file.open()) {
@@ -72,6 +84,10 @@ bool PendingFile::Create(QString& error) {
         return false;
     }
     temp_ = file.fileName();
+    // Held while it is written, so that another copy of the program never takes it for a
+    // leftover.
+    lock_ = ::dup(file.handle());
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
     return true;
 }
 
@@ -88,13 +104,20 @@ bool PendingFile::Commit(QString& error) {
         return false;
     }
     temp_.clear();
+    Release();
     return true;
+}
+
+void PendingFile::Release() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 void PendingFile::Discard() {
     if (temp_.isEmpty()) return;
     QFile::remove(temp_);
     temp_.clear();
+    Release();
 }
 
 }  // namespace exchange

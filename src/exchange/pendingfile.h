@@ -9,7 +9,8 @@ namespace exchange {
 // stays on one file system and is atomic), renamed onto the target by Commit. Until then the
 // target is untouched; a pending file that is never committed is removed, so a cancelled or
 // failed write leaves nothing behind. The file is readable by its owner only: it holds
-// personal records.
+// personal records. What a killed export left in the folder (its hidden name, last written
+// before this process started) is removed when the next file there is created.
 class PendingFile {
   public:
     explicit PendingFile(const QString& target);
@@ -26,8 +27,11 @@ class PendingFile {
     void Discard();
 
   private:
+    void Release();
+
     QString target_;
     QString temp_;
+    int lock_ = -1;  // the temporary file held locked while it is written
 };
 
 // "无法写入文件 <file>: <detail>", the one way a failed write is told.

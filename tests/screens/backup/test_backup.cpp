@@ -282,6 +282,47 @@ class TestBackup : public fixture::ScreenTest {
             QCOMPARE(taken.first(), "Status-" + now.toString("yyyyMMdd-HHmmss") + ".db");
         }
     }
+
+    // Why the day's snapshot failed is told in the office's words, never in the engine's.
+    void aFailedDailySnapshotSaysWhyInPlainWords_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file stands where the folder goes")
+            << "file in the way"
+            << "备份文件夹的位置上有一个同名的文件：%1";
+        QTest::newRow("the database password is not the file's") << "password"
+                                                                 << "数据库密码不对。";
+        QTest::newRow("the database file is gone") << "gone"
+                                                   << "无法读取数据库文件。";
+        QTest::newRow("the database file is no database") << "not a database"
+                                                          << "无法读取数据库文件。";
+    }
+    void aFailedDailySnapshotSaysWhyInPlainWords() {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        const QString folder = data::BackupsFolder();
+        const QString password = data::DatabasePassword();
+        if (cause == "file in the way") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (cause == "password") QVERIFY(data::SetDatabasePassword("not the file's"));
+        if (cause == "gone") QVERIFY(QFile::remove(data::DatabaseFile()));
+        if (cause == "not a database") {
+            QFile junk(data::DatabaseFile() + ".junk");
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(4096, 'x'));
+            junk.close();
+            QVERIFY(::rename(QFile::encodeName(junk.fileName()).constData(),
+                             QFile::encodeName(data::DatabaseFile()).constData()) == 0);
+        }
+        core::TakeDailyBackup();
+        QVERIFY(data::SetDatabasePassword(password));
+        QCOMPARE(recorder_->entries(),
+                 (fixture::Messages{Msg("今天的自动备份没有完成，请用“数据”菜单备份数据库。\n" +
+                                            reason.arg(QDir::toNativeSeparators(folder)),
+                                        "警告")}));
+    }
 };
 
 QTEST_MAIN(TestBackup)
