@@ -224,7 +224,8 @@ bool Found(data::RepeatedStatement& statement, const QStringList& values, QStrin
 // One import's statements and rules; made inside the import's transaction.
 class Rules {
   public:
-    explicit Rules(Kind kind) : kind_(kind), fields_(Fields(kind)) {}
+    // A dry run checks every row and counts what it would write, and writes nothing.
+    Rules(Kind kind, bool dryRun) : kind_(kind), fields_(Fields(kind)), dryRun_(dryRun) {}
 
     // The reason the row is refused, or an empty text; false when a lookup failed.
     bool Check(const QStringList& v, QString& status, QString& reason) {
@@ -375,14 +376,14 @@ class Rules {
         if (!Found(Statement(byKey), key, status, found)) return false;
         if (!found) {
             done = Done::Added;
-            return Statement(add).Run(added, status);
+            return Change(add, added, status);
         }
         if (existing == Existing::Skip) {
             done = Done::Skipped;
             return true;
         }
         done = Done::Updated;
-        return Statement(remove).Run(key, status) && Statement(add).Run(added, status);
+        return Change(remove, key, status) && Change(add, added, status);
     }
 
     bool WriteScore(const QStringList& v, Existing existing, QString& status, Done& done) {
@@ -392,13 +393,13 @@ class Rules {
             done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
             // The score keeps its row key.
             return existing == Existing::Skip ||
-                   (Statement(kDeleteScore).Run(v.mid(0, 4), status) &&
-                    Statement(kAddScore).Run(QStringList{found.first()} << v, status));
+                   (Change(kDeleteScore, v.mid(0, 4), status) &&
+                    Change(kAddScore, QStringList{found.first()} << v, status));
         }
         const std::optional<QString> key = scoreKeys_.Next(status);
         if (!key) return false;
         done = Done::Added;
-        return Statement(kAddScore).Run(QStringList{*key} << v, status);
+        return Change(kAddScore, QStringList{*key} << v, status);
     }
 
     bool WriteCourse(const QStringList& v, Existing existing, QString& status, Done& done) {
@@ -408,12 +409,18 @@ class Rules {
         if (!pair && !Found(Statement(kClassCourse), {v[2], v[0]}, status, pair)) return false;
         if (course && pair) {
             done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
-            return existing == Existing::Skip || (Statement(kDeleteCourse).Run({v[0]}, status) &&
-                                                  Statement(kAddCourse).Run({v[0], v[1]}, status));
+            return existing == Existing::Skip || (Change(kDeleteCourse, {v[0]}, status) &&
+                                                  Change(kAddCourse, {v[0], v[1]}, status));
         }
         done = Done::Added;
-        if (!course && !Statement(kAddCourse).Run({v[0], v[1]}, status)) return false;
-        return pair || Statement(kAddClassCourse).Run({v[2], v[0]}, status);
+        if (!course && !Change(kAddCourse, {v[0], v[1]}, status)) return false;
+        return pair || Change(kAddClassCourse, {v[2], v[0]}, status);
+    }
+
+    // A write of the import: in a dry run, none, so that it takes no write lock and another
+    // desk's work goes on meanwhile.
+    bool Change(const char* sql, const QStringList& values, QString& status) {
+        return dryRun_ || Statement(sql).Run(values, status);
     }
 
     data::RepeatedStatement& Statement(const char* sql) {
@@ -424,6 +431,7 @@ class Rules {
 
     Kind kind_;
     const std::vector<Field>& fields_;
+    bool dryRun_;
     Lookup classes_{kClassByNumber};
     Lookup students_{kStudentClass};
     Lookup classCourses_{kClassCourse};
@@ -465,9 +473,11 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     }
 
     // The write lock from the first statement: every check and every write sees the same
-    // tables, and no other desk writes in between.
-    data::Transaction transaction(data::Transaction::Write);
-    Rules rules(options.kind);
+    // tables, and no other desk writes in between. A dry run reads in a transaction of its
+    // own, one state of the tables throughout, without that lock.
+    data::Transaction transaction(options.dryRun ? data::Transaction::Deferred
+                                                 : data::Transaction::Write);
+    Rules rules(options.kind, options.dryRun);
     KeySet seen;
     QString status;
     exchange::ReadRow row;

@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -445,6 +446,46 @@ class TestImports : public QObject {
         QCOMPARE(told, 1000);
         QCOMPARE(report.added, 1000);
         QCOMPARE(Count("student_Form"), 0);
+    }
+
+    // A dry run writes nothing, so it holds no write lock: another desk adds a class in the
+    // middle of it, without waiting, and the students it would update stay as they were.
+    void aDryRunLetsAnotherDeskWriteMeanwhile() {
+        Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
+               {"S0", "原名", "男", "2008-01-01", "C1", "", "2024-09-01", "芜湖", ""});
+        const QString path = ManyStudentsFile(folder_, 3000);
+        QList<QStringList> first;
+        QString encoding;
+        QString error;
+        QVERIFY(imports::FirstRows(path, QString(), 1, first, encoding, error));
+        imports::Options options;
+        options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
+        options.existing = imports::Existing::Update;
+        options.dryRun = true;
+        const QString file = db_->file();
+        int otherDesk = -1;
+        options.progress = [&](qint64 rows, qint64, qint64) {
+            if (otherDesk != -1 || rows < 1000) return true;
+            sqlite3* desk = nullptr;
+            otherDesk = sqlite3_open_v2(QFile::encodeName(file).constData(), &desk,
+                                        SQLITE_OPEN_READWRITE, nullptr);
+            if (otherDesk == SQLITE_OK)
+                otherDesk =
+                    sqlite3_exec(desk, "insert into class_Form values ('C9', '九班', '赵', '')",
+                                 nullptr, nullptr, nullptr);
+            sqlite3_close_v2(desk);
+            return true;
+        };
+        const imports::Report report = imports::ImportFile(path, encoding, options);
+        QCOMPARE(report.outcome, imports::Outcome::DryRun);
+        QCOMPARE(report.added, 2999);
+        QCOMPARE(report.updated, 1);
+        QCOMPARE(otherDesk, SQLITE_OK);
+        QCOMPARE(db_->Rows("select student_Name, student_Adr from student_Form"),
+                 (QList<QStringList>{{"原名", "芜湖"}}));
+        QCOMPARE(db_->Value("select class_Name from class_Form where class_NO='C9'"), "九班");
+        QCOMPARE(db_->Value("select count(*) from history_Form where history_Table='student_Form'"),
+                 "1");
     }
 
     void killedMidwayWritesNothing() {
