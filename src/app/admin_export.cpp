@@ -27,6 +27,14 @@ class RowSetSource : public exchange::TableSource {
         for (int c = 0; c < rows_.FieldCount(); ++c) captions << rows_.Fields(c).Name();
         return captions;
     }
+    // The scores, which a spreadsheet sums; every other column is text, keys above all.
+    std::vector<bool> NumberColumns() const override {
+        std::vector<bool> numbers;
+        for (int c = 0; c < rows_.FieldCount(); ++c)
+            numbers.push_back(rows_.Fields(c).Name().compare(QLatin1String("score_Val"),
+                                                             Qt::CaseInsensitive) == 0);
+        return numbers;
+    }
     qint64 RowCount() const override { return rows_.RecordCount(); }
     bool NextRow(std::vector<std::string_view>& cells) override {
         if (started_) rows_.MoveNext();

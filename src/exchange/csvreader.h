@@ -32,6 +32,7 @@ class CsvReader : public TableReader {
     bool Next(ReadRow& row) override;
     qint64 Position() const override { return file_.pos(); }
     qint64 Size() const override { return size_; }
+    bool FormulaGuarded() const override { return true; }
 
     // The separator a first line uses most: comma, semicolon or tab (outside quotes).
     static QChar GuessSeparator(const QByteArray& firstLineUtf8);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "exchange/celltexts.h"
 #include "exchange/pendingfile.h"
 
 namespace exchange {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kLineEnd[] = "\r\n";
-// The first characters a spreadsheet program takes as the start of a formula.
-constexpr std::string_view kFormulaStarts("=+-@\t\r", 6);
 // A buffer of this size goes to the file in one write.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
@@ -62,7 +61,7 @@ class Output {
 }  // namespace
 
 void AppendCsvCell(std::string& out, std::string_view text) {
-    const bool guard = !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+    const bool guard = NeedsFormulaGuard(text);
     if (!NeedsQuotes(text)) {
         if (guard) out.push_back('\'');
         out.append(text);

@@ -12,7 +12,8 @@ namespace exchange {
 // Writes the captions and then every row of `source` to `file` as CSV: UTF-8 with a byte order
 // mark (without it a spreadsheet program reads Chinese text in the local code page), RFC 4180
 // quoting, CRLF line ends. A cell that begins with = + - @, a tab or a carriage return gets a
-// leading apostrophe, so that no spreadsheet program runs it as a formula.
+// leading apostrophe, so that no spreadsheet program runs it as a formula (celltexts.h: the
+// import takes it away again).
 //
 // The file appears only when complete: a cancelled or failed write leaves no file (and an
 // existing file of that name as it was). On failure `error` holds the operator's message.

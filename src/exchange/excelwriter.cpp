@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "exchange/celltexts.h"
 #include "exchange/pendingfile.h"
 
 namespace exchange {
@@ -21,6 +25,9 @@ constexpr auto kDefaultSheet = "Sheet1";
 constexpr auto kTooManyRows = "行数超过 Excel 的上限 (%1 行)";
 constexpr auto kCellTooLong = "第 %1 行有超过 32767 个字的格子";
 constexpr int kMostSheetNameLength = 31;
+// A number cell shows as many places after the point as its text has (a plain number has at
+// most 15 characters), so that no column width rounds what it shows.
+constexpr int kMostDecimalPlaces = 14;
 // Excel measures widths in characters of its default face: one is about 7 pixels at 96 DPI,
 // 105 twips.
 constexpr double kTwipsPerCharacter = 105.0;
@@ -143,6 +150,18 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
         if (code != LXW_NO_ERROR) return failed(code, 0);
     }
 
+    const std::vector<bool> numbers = source.NumberColumns();
+    std::array<lxw_format*, kMostDecimalPlaces + 1> numberFormats{};
+    const auto numberFormat = [&](int places) {
+        lxw_format*& format = numberFormats[std::size_t(std::min(places, kMostDecimalPlaces))];
+        if (!format) {
+            format = workbook_add_format(book.get());
+            const std::string code =
+                places > 0 ? "0." + std::string(std::size_t(places), '0') : "0";
+            format_set_num_format(format, code.c_str());
+        }
+        return format;
+    };
     std::vector<std::string_view> cells;
     std::string text;  // libxlsxwriter wants each text ended by a zero byte
     lxw_row_t row = 0;
@@ -154,7 +173,15 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
         ++row;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (cells[c].empty()) continue;
-            text.assign(cells[c]);
+            if (c < numbers.size() && numbers[c]) {
+                if (const std::optional<double> value = PlainNumber(cells[c])) {
+                    const lxw_error code = worksheet_write_number(
+                        sheet, row, lxw_col_t(c), *value, numberFormat(DecimalPlaces(cells[c])));
+                    if (code != LXW_NO_ERROR) return failed(code, 0);
+                    continue;
+                }
+            }
+            text = EscapedUnderscores(cells[c]);
             const lxw_error code =
                 worksheet_write_string(sheet, row, lxw_col_t(c), text.c_str(), nullptr);
             if (code == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {

@@ -9,7 +9,9 @@ namespace exchange {
 
 // Writes the captions and then every row of `source` to `file` as a workbook of one sheet
 // named `sheetName` (cut to what Excel allows). Every cell is text, so that student numbers
-// keep their leading zeros and dates stay as shown; the caption row is bold and frozen; the
+// keep their leading zeros and dates stay as shown, except in the source's number columns,
+// where a text that reads as a plain number is a number cell showing that same text
+// (celltexts.h); the caption row is bold and frozen; the
 // columns take the source's widths. Rows go to the file as they come (libxlsxwriter's
 // constant-memory mode), so a million rows need no more memory than one.
 //

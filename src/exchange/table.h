@@ -19,6 +19,10 @@ class TableSource {
     virtual QStringList Captions() const = 0;
     // Column widths in twips, one per caption; 0 or missing leaves the writer's default.
     virtual std::vector<int> WidthsTwips() const { return {}; }
+    // Per caption, whether the column holds numbers (scores): a workbook writes each of its
+    // texts that reads as a plain number as a number cell, so that a spreadsheet sums and
+    // sorts them. Missing: text, as every key, telephone and period stays.
+    virtual std::vector<bool> NumberColumns() const { return {}; }
     // The number of rows to come, for a progress bar; -1 when it is not known.
     virtual qint64 RowCount() const { return -1; }
     // The UTF-8 texts of the next row, one per caption, valid until the next call; false after

@@ -34,6 +34,8 @@ class TableReader {
     // (a workbook: "xlsx" and no separator).
     QString Encoding() const { return encoding_; }
     QChar Separator() const { return separator_; }
+    // Whether the file's texts may carry the formula guard of the CSV writer (celltexts.h).
+    virtual bool FormulaGuarded() const { return false; }
 
   protected:
     QString error_;

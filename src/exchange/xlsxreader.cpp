@@ -9,6 +9,7 @@
 
 #include "base/blanks.h"
 #include "base/text.h"
+#include "exchange/celltexts.h"
 
 namespace exchange {
 
@@ -79,12 +80,6 @@ int ColumnOf(QStringView reference, int past) {
         ++letters;
     }
     return letters == 0 ? -1 : static_cast<int>(column - 1);
-}
-
-QString NumberText(double value) {
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<qint64>(value));
-    return QString::number(value, 'g', 15);
 }
 
 }  // namespace
@@ -187,6 +182,8 @@ bool XlsxReader::ElementText(Part& part, QString& text) const {
     // elements, runs (<r>) included, and not the layout's blanks between them.
     const QStringView name = part.xml.name();
     const bool whole = name == QLatin1String("t") || name == QLatin1String("v");
+    // A text (not a number's <v>) stands for a character it cannot hold by _xHHHH_.
+    const bool escaped = name != QLatin1String("v");
     int depth = 0;
     int phonetic = 0;
     int inText = 0;
@@ -205,6 +202,7 @@ bool XlsxReader::ElementText(Part& part, QString& text) const {
             if (text.size() > limits_.cellChars) return false;
         }
     }
+    if (escaped) text = Unescaped(text);
     return true;
 }
 

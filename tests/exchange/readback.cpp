@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -125,6 +126,8 @@ Workbook ReadXlsx(const QString& path) {
     // Which cell formats are bold: <fonts> in order, then <cellXfs> naming a font each.
     QList<bool> boldFonts;
     QList<bool> boldFormats;
+    QHash<int, QString> formatCodes = {{0, QStringLiteral("General")}};
+    QStringList cellFormatCodes;
     bool inFont = false;
     bool inCellFormats = false;
     for (QXmlStreamReader xml(styles); !xml.atEnd();) {
@@ -141,6 +144,11 @@ Workbook ReadXlsx(const QString& path) {
             } else if (inCellFormats && name == QLatin1String("xf")) {
                 const int font = xml.attributes().value(QLatin1String("fontId")).toInt();
                 boldFormats << boldFonts.value(font, false);
+                cellFormatCodes << formatCodes.value(
+                    xml.attributes().value(QLatin1String("numFmtId")).toInt());
+            } else if (name == QLatin1String("numFmt")) {
+                formatCodes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                   xml.attributes().value(QLatin1String("formatCode")).toString());
             }
         } else if (xml.isEndElement()) {
             if (name == QLatin1String("font")) inFont = false;
@@ -180,13 +188,19 @@ Workbook ReadXlsx(const QString& path) {
             while (book.rows.size() <= row) {
                 book.rows << QStringList();
                 book.bold << QList<bool>();
+                book.types << QStringList();
+                book.numberFormats << QStringList();
             }
             while (book.rows[row].size() <= col) {
                 book.rows[row] << QString();
                 book.bold[row] << false;
+                book.types[row] << QString();
+                book.numberFormats[row] << QString();
             }
             book.rows[row][col] = text;
             book.bold[row][col] = boldFormats.value(format, false);
+            book.types[row][col] = type;
+            book.numberFormats[row][col] = cellFormatCodes.value(format);
         }
     }
     // Every row as wide as the widest, as the grid's rows are.
@@ -196,6 +210,8 @@ Workbook ReadXlsx(const QString& path) {
         while (book.rows[r].size() < width) {
             book.rows[r] << QString();
             book.bold[r] << false;
+            book.types[r] << QString();
+            book.numberFormats[r] << QString();
         }
     }
     return book;

@@ -22,11 +22,13 @@ struct Workbook {
     bool opened = false;
     QString sheetName;
     int sheets = 0;
-    QList<QStringList> rows;  // every row up to the last written, cells up to the widest
-    QList<QList<bool>> bold;  // per cell of `rows`: set in a bold face
-    QSet<QString> cellTypes;  // the t= of every written cell ("inlineStr", "s", ...)
-    int frozenRows = 0;       // the pane's ySplit when it is frozen
-    QList<double> widths;     // per column from <cols>, 0 when not given
+    QList<QStringList> rows;           // every row up to the last written, cells up to the widest
+    QList<QList<bool>> bold;           // per cell of `rows`: set in a bold face
+    QSet<QString> cellTypes;           // the t= of every written cell ("inlineStr", "s", ...)
+    QList<QStringList> types;          // per cell of `rows`: its t= ("" for a number cell)
+    QList<QStringList> numberFormats;  // per cell of `rows`: its number format's code
+    int frozenRows = 0;                // the pane's ySplit when it is frozen
+    QList<double> widths;              // per column from <cols>, 0 when not given
 };
 Workbook ReadXlsx(const QString& path);
 

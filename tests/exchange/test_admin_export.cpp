@@ -1,31 +1,17 @@
 // quillon-admin export: a table read back from the file it writes is the table as stored, and
 // a table name that is not one of the eight is refused before any statement runs.
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "exchange/readback.h"
 #include "fixture/testdb.h"
+#include "fixture/tool.h"
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QString output;
-};
-
-Run Admin(const QStringList& args, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLON_ADMIN), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+fixture::ToolRun Admin(const QStringList& args, const QString& home) {
+    return fixture::RunTool(QStringLiteral(QUILLON_ADMIN), args, home);
 }
 
 }  // namespace
@@ -50,7 +36,7 @@ class TestAdminExport : public QObject {
             "('06120110000213', '2006-2', '20060101', '2006019999', '=体育', '-5')"));
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("scores.") + format);
-        const Run run =
+        const fixture::ToolRun run =
             Admin({QStringLiteral("export"), QStringLiteral("--table"),
                    QStringLiteral("score_Form"), QStringLiteral("--format"), format,
                    QStringLiteral("--to"), file, QStringLiteral("--data-dir"), db.folder()},
@@ -73,6 +59,32 @@ class TestAdminExport : public QObject {
         }
     }
 
+    // In a workbook a spreadsheet sums the scores: each that reads as a plain number is a
+    // number cell; the keys beside it stay text with their leading zeros.
+    void scoresAreNumbersInAWorkbook() {
+        fixture::TempDatabase db;
+        db.Exec(QStringLiteral(
+            "insert into score_Form values "
+            "('06120110000011', '2006', '0060101', '0006010101', '100', '92'), "
+            "('06120110000112', '2006-1', '20060101', '0006010101', '数学', '90.5'), "
+            "('06120110000213', '2006-1', '20060101', '2006019999', '体育', '092')"));
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("scores.xlsx"));
+        const fixture::ToolRun run =
+            Admin({QStringLiteral("export"), QStringLiteral("--table"),
+                   QStringLiteral("score_Form"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+                   QStringLiteral("--to"), file, QStringLiteral("--data-dir"), db.folder()},
+                  home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        const readback::Workbook book = readback::ReadXlsx(file);
+        const QString text = QStringLiteral("inlineStr");
+        QCOMPARE(book.types.mid(1), (QList<QStringList>{{text, text, text, text, text, ""},
+                                                        {text, text, text, text, text, ""},
+                                                        {text, text, text, text, text, text}}));
+        QCOMPARE(book.rows.value(2), (QStringList{"06120110000112", "2006-1", "20060101",
+                                                  "0006010101", "数学", "90.5"}));
+    }
+
     void refusesWhatIsNotOneOfTheEight_data() {
         QTest::addColumn<QStringList>("options");
         QTest::newRow("a statement for a name")
@@ -91,10 +103,11 @@ class TestAdminExport : public QObject {
                            "('06120110000011', '2006-1', '20060101', '1', '数学', '92')"));
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("out"));
-        const Run run = Admin(QStringList{QStringLiteral("export")} + options +
-                                  QStringList{QStringLiteral("--to"), file,
-                                              QStringLiteral("--data-dir"), db.folder()},
-                              home.path());
+        const fixture::ToolRun run =
+            Admin(QStringList{QStringLiteral("export")} + options +
+                      QStringList{QStringLiteral("--to"), file, QStringLiteral("--data-dir"),
+                                  db.folder()},
+                  home.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!QFile::exists(file));
         QCOMPARE(db.Value(QStringLiteral("select count(*) from score_Form")), QStringLiteral("1"));

@@ -14,6 +14,7 @@
 #include "exchange/excelwriter.h"
 #include "exchange/readback.h"
 #include "exchange/table.h"
+#include "exchange/xlsxreader.h"
 
 namespace {
 
@@ -43,6 +44,24 @@ QList<QStringList> ManyRows(int count) {
         rows << QStringList{QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')),
                             QStringLiteral("学生%1").arg(i), QString(), QStringLiteral("88")};
     return rows;
+}
+
+// A table whose second column holds scores.
+class ScoreSource : public exchange::ListSource {
+  public:
+    using ListSource::ListSource;
+    std::vector<bool> NumberColumns() const override { return {false, true}; }
+};
+
+// The rows after the caption row, as the import reads the workbook.
+QList<QStringList> ImportedRows(const QString& file) {
+    exchange::XlsxReader reader;
+    QString error;
+    if (!reader.Open(file, error)) qFatal("%s", qPrintable(error));
+    QList<QStringList> rows;
+    exchange::ReadRow row;
+    while (reader.Next(row)) rows << row.cells;
+    return rows.mid(1);
 }
 
 }  // namespace
@@ -124,14 +143,18 @@ class TestWriters : public QObject {
         QTest::newRow("digit first") << "0123" << false;
         QTest::newRow("blank first") << " =1" << false;
         QTest::newRow("line feed first") << "\n=1" << false;
-        QTest::newRow("apostrophe first") << "'=1" << false;
+        // A text that shows the guard already gets one more, which the import takes away.
+        QTest::newRow("apostrophe before =") << "'=1" << true;
+        QTest::newRow("apostrophes before +") << "''+1" << true;
+        QTest::newRow("apostrophe before a letter") << "'a" << false;
+        QTest::newRow("apostrophe alone") << "'" << false;
         QTest::newRow("full-width equals") << "＝1" << false;
         QTest::newRow("Chinese") << "张三" << false;
         QTest::newRow("empty") << "" << false;
     }
 
     // What a spreadsheet program reads from the file: the text, with an apostrophe before it
-    // exactly when it begins with one of the formula characters.
+    // exactly when it begins with one of the formula characters, after any apostrophes.
     void formulaGuard() {
         QFETCH(QString, text);
         QFETCH(bool, guarded);
@@ -146,6 +169,89 @@ class TestWriters : public QObject {
         QCOMPARE(csv.rows.size(), 3);
         QCOMPARE(csv.rows[0].value(0), expected);
         QCOMPARE(csv.rows[1].value(0), expected);
+    }
+
+    // A score that reads as a plain number is a number cell, shown with as many places as its
+    // text has; any other text stays a text cell, and so does every key beside it. The
+    // import reads either back as the text that was written.
+    void scoresAreNumberCells_data() {
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<QString>("format");  // of the number cell; empty: a text cell
+        QTest::newRow("whole") << "92"
+                               << "0";
+        QTest::newRow("hundred") << "100"
+                                 << "0";
+        QTest::newRow("zero") << "0"
+                              << "0";
+        QTest::newRow("one place") << "90.5"
+                                   << "0.0";
+        QTest::newRow("three places") << "88.125"
+                                      << "0.000";
+        QTest::newRow("ten digits") << "1234567890"
+                                    << "0";
+        QTest::newRow("leading zero") << "07"
+                                      << "";
+        QTest::newRow("trailing zero") << "3.50"
+                                       << "";
+        QTest::newRow("point last") << "1."
+                                    << "";
+        QTest::newRow("point first") << ".5"
+                                     << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "";
+        QTest::newRow("exponent") << "1e3"
+                                  << "";
+        QTest::newRow("sign") << "-5"
+                              << "";
+        QTest::newRow("blank inside") << "9 0"
+                                      << "";
+        QTest::newRow("seventeen digits") << "12345678901234567"
+                                          << "";
+        QTest::newRow("not a number") << "inf"
+                                      << "";
+        QTest::newRow("Chinese") << "九十"
+                                 << "";
+    }
+    void scoresAreNumberCells() {
+        QFETCH(QString, score);
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("scores.xlsx"));
+        ScoreSource source({"学号", "分数"}, {{"2006010101", score}, {"0012", "88"}});
+        QString error;
+        QCOMPARE(exchange::WriteXlsx(file, QStringLiteral("成绩"), source, {}, error),
+                 exchange::Outcome::Written);
+        const readback::Workbook book = readback::ReadXlsx(file);
+        QCOMPARE(book.rows.value(1), (QStringList{"2006010101", score}));
+        QCOMPARE(book.types.value(1),
+                 (QStringList{"inlineStr", format.isEmpty() ? "inlineStr" : ""}));
+        if (!format.isEmpty()) QCOMPARE(book.numberFormats[1][1], format);
+        QCOMPARE(book.types.value(2), (QStringList{"inlineStr", ""}));
+        QCOMPARE(ImportedRows(file), (QList<QStringList>{{"2006010101", score}, {"0012", "88"}}));
+    }
+
+    // A workbook holds some characters as _xHHHH_: a text that spells such an escape itself
+    // reads back as spelled, in a spreadsheet program and in the import alike.
+    void workbookEscapesReadBack_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an escape spelled") << "_x0041_";
+        QTest::newRow("the underscore's own") << "_x005F_";
+        QTest::newRow("spelled twice") << "a_x000D__x000A_b";
+        QTest::newRow("underscores around") << "__x0041__";
+        QTest::newRow("no escape: three digits") << "_x041_";
+        QTest::newRow("carriage return and line feed") << "一行\r\n二行";
+        QTest::newRow("carriage return alone") << "a\rb";
+    }
+    void workbookEscapesReadBack() {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("texts.xlsx"));
+        exchange::ListSource source({QStringLiteral("备注")}, {{text}});
+        QString error;
+        QCOMPARE(exchange::WriteXlsx(file, QStringLiteral("备注"), source, {}, error),
+                 exchange::Outcome::Written);
+        QCOMPARE(readback::ReadXlsx(file).rows.value(1), QStringList{text});
+        QCOMPARE(ImportedRows(file), QList<QStringList>{{text}});
     }
 
     void sheetNames_data() {

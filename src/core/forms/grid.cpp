@@ -65,7 +65,18 @@ int FlexGrid::cols() const { return model_->cols(); }
 
 void FlexGrid::setCols(int cols) {
     colTwips_.resize(qMax(1, cols), -1);  // before the model's reset reapplies the widths
+    colNumbers_.resize(qMax(1, cols), false);
     model_->setCols(cols);
+}
+
+bool FlexGrid::colNumbers(int col) const {
+    return col >= 0 && col < int(colNumbers_.size()) && colNumbers_[std::size_t(col)];
+}
+
+void FlexGrid::setColNumbers(int col, bool numbers) {
+    if (col < 0) return;
+    if (col >= int(colNumbers_.size())) colNumbers_.resize(std::size_t(col) + 1, false);
+    colNumbers_[std::size_t(col)] = numbers;
 }
 
 int FlexGrid::fixedCols() const { return model_->fixedCols(); }

@@ -42,6 +42,10 @@ class FlexGrid : public QTableView {
     // Widths in twips; 0 hides the column.
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
+    // Whether the column shows numbers (scores), which an export to a workbook writes as
+    // number cells; no column does unless set.
+    bool colNumbers(int col) const;
+    void setColNumbers(int col, bool numbers);
 
     int row() const { return row_; }
     void setRow(int row);
@@ -69,6 +73,7 @@ class FlexGrid : public QTableView {
 
     FlexGridModel* model_;
     std::vector<int> colTwips_;  // -1: the default width
+    std::vector<bool> colNumbers_;
     int row_ = 0;
 };
 

@@ -61,6 +61,12 @@ std::vector<int> GridSource::WidthsTwips() const {
     return widths;
 }
 
+std::vector<bool> GridSource::NumberColumns() const {
+    std::vector<bool> numbers;
+    for (const int col : columns_) numbers.push_back(grid_.colNumbers(col));
+    return numbers;
+}
+
 qint64 GridSource::RowCount() const { return qMax(0, grid_.rows() - 1); }
 
 bool GridSource::NextRow(std::vector<std::string_view>& cells) {

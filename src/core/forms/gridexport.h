@@ -23,6 +23,7 @@ class GridSource : public exchange::TableSource {
 
     QStringList Captions() const override;
     std::vector<int> WidthsTwips() const override;
+    std::vector<bool> NumberColumns() const override;
     qint64 RowCount() const override;
     bool NextRow(std::vector<std::string_view>& cells) override;
 

@@ -129,7 +129,7 @@ void frmsumi::SetUpScoreGrid() {
                                        {kClassHeader, 1550},
                                        {nullptr, 0},
                                        {kCourseHeader, 1550},
-                                       {kScoreHeader, 1550}});
+                                       {kScoreHeader, 1550, true}});
 }
 
 // The three lookups are independent: a deleted student's scores and rewards still show. A

@@ -232,7 +232,7 @@ void frmscoi::SetUpGrid() {
                                        {kClassLabel, kDataColWidth},
                                        {kStudentLabel, kDataColWidth},
                                        {kCourseLabel, kDataColWidth},
-                                       {kScoreLabel, kDataColWidth}});
+                                       {kScoreLabel, kDataColWidth, true}});
 }
 
 std::unique_ptr<data::RowSet> frmscoi::ReadSome(const char* statement, const QStringList& values) {

@@ -62,6 +62,7 @@ void PrepareGrid(forms::FlexGrid* grid, std::initializer_list<GridColumn> column
     int col = 0;
     for (const GridColumn& column : columns) {
         grid->setColWidth(col, column.width);
+        grid->setColNumbers(col, column.numbers);
         grid->setTextMatrix(0, col, column.header ? Text(column.header) : QString());
         ++col;
     }

@@ -17,10 +17,12 @@ class FlexGrid;
 
 namespace screens::support {
 
-// One grid column: its header text (nullptr for none) and its width in twips (0 hides it).
+// One grid column: its header text (nullptr for none), its width in twips (0 hides it) and
+// whether it shows numbers (scores: a workbook export writes them as number cells).
 struct GridColumn {
     const char* header;
     int width;
+    bool numbers = false;
 };
 
 // Gives the grid its columns, header texts and widths and removes every data row.

@@ -273,6 +273,12 @@ class TestFrmsumiPrint : public fixture::ScreenTest {
                               QStringLiteral("考试课程"), QStringLiteral("考试分数")}));
         QCOMPARE(written, shown);
         if (excel) QCOMPARE(readback::ReadXlsx(file).sheetName, QStringLiteral("个人信息->查  询"));
+        // In the workbook the scores are numbers a spreadsheet sums; the rest stays text.
+        if (excel) {
+            const QString text = QStringLiteral("inlineStr");
+            for (const QStringList& types : readback::ReadXlsx(file).types.mid(1))
+                QCOMPARE(types, (QStringList{text, text, text, QString()}));
+        }
     }
 
     // A write that fails warns and claims no success; nothing is left.
