@@ -15,6 +15,7 @@
 #include "admin_server.h"
 #include "base/characters.h"
 #include "data/connection.h"
+#include "data/history.h"
 #include "data/schema.h"
 #include "generator/generator.h"
 #include "shared/newdatabase.h"
@@ -221,6 +222,8 @@ int main(int argc, char* argv[]) {
         std::cout << "quillon-admin " << QUILLON_VERSION << "\n";
         return 0;
     }
+    // Every change the tool makes is in the history under the account that ran it.
+    data::CurrentOperator() = admin::OperatorName();
     if (IsBackupCommand(args.first())) return RunBackupCommand(args);
     if (args.first() == QLatin1String("export")) return RunExportCommand(args);
     if (args.first() == QLatin1String("import")) return RunImportCommand(args);

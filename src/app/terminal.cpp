@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <pwd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ QString AskSecret(const char* prompt) {
         std::cerr << "\n";
     }
     return secret;
+}
+
+QString OperatorName() {
+    // The account's own entry, not $USER, which any caller may set to another name.
+    const uid_t uid = geteuid();
+    const passwd* entry = getpwuid(uid);
+    const QString name = entry && entry->pw_name && *entry->pw_name
+                             ? QString::fromLocal8Bit(entry->pw_name)
+                             : QString::number(uid);
+    return QStringLiteral("quillon-admin:") + name;
 }
 
 }  // namespace admin

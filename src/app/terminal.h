@@ -15,4 +15,8 @@ QString Ask(const char* prompt);
 // As Ask, with the terminal's echo off while the password is typed.
 QString AskSecret(const char* prompt);
 
+// The operator the change history names for what the tool changes: "quillon-admin:" and the
+// login name of the account that runs it (its user number when it has no name).
+QString OperatorName();
+
 }  // namespace admin

@@ -331,6 +331,10 @@ QString DatabasePassword() {
 bool SetDatabasePassword(const QString& password) {
     QSettings& settings = Settings();
     settings.setValue(QLatin1String(kPasswordSetting), password);
+    return SaveSettingsOwnerOnly(settings);
+}
+
+bool SaveSettingsOwnerOnly(QSettings& settings) {
     // The file is made owner-only from its first byte, not made so after it was written.
     const mode_t previous = ::umask(077);
     settings.sync();

@@ -8,11 +8,13 @@
 #include <unordered_map>
 
 #include "base/blanks.h"
+#include "base/characters.h"
 #include "base/text.h"
 #include "data/backup.h"
 #include "data/engine.h"
 #include "data/repeated.h"
 #include "data/transaction.h"
+#include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
 #include "shared/dates.h"
 #include "shared/rowkey.h"
@@ -39,9 +41,15 @@ constexpr auto kDuplicateStudent = "学号不能重复!";
 constexpr auto kDuplicateScore = "同次同人同科只能添加一次";
 constexpr auto kDuplicateClass = "此班级编号已存在!";
 constexpr auto kDuplicateCourse = "此课程名称已经存在!";
+// The boxes take no hidden character (base/characters.h); a file may not bring one either,
+// nor bytes of another character set, which would be stored as the replacement character.
+constexpr auto kHiddenCharacter = "%1中有控制字符或不可见的字符 (文件第 %2 列)!";
+constexpr auto kUndecodable = "文件第 %1 列中有无法按 %2 读取的字节!";
 
 // ---- The report.
 constexpr auto kCounts = "共 %1 行: 添加 %2 行, 更新 %3 行, 跳过 %4 行, 拒绝 %5 行";
+// An import that kept nothing tells what it checked, not what it would have written.
+constexpr auto kChecked = "已检查 %1 行: 通过 %2 行, 拒绝 %3 行";
 constexpr auto kWritten = "导入完成。";
 constexpr auto kDryRun = "试导入完成, 未写入任何数据。";
 constexpr auto kRefused = "有行未通过检查, 未写入任何数据。";
@@ -58,13 +66,15 @@ constexpr auto kSnapshotReason = "import";
 
 // ---- Statements. Values are always bound; the tables' columns in their order.
 constexpr auto kClassByNumber = "select class_NO from class_Form where class_NO=? limit 1";
+constexpr auto kClassRow = "select * from class_Form where class_NO=? limit 1";
 constexpr auto kStudentClass = "select student_Cla from student_Form where student_NO=? limit 1";
 constexpr auto kClassCourse =
     "select class_NO from class_Cour where class_NO=? and course_Name=? limit 1";
-constexpr auto kCourseByName = "select course_Name from course_Form where course_Name=? limit 1";
-constexpr auto kStudentByNumber = "select student_NO from student_Form where student_NO=? limit 1";
+constexpr auto kCourseByName =
+    "select course_Name, course_Rem from course_Form where course_Name=? limit 1";
+constexpr auto kStudentRow = "select * from student_Form where student_NO=? limit 1";
 constexpr auto kScoreByKey =
-    "select score_NO from score_Form where score_Per=? and score_Cla=? and score_Stu=? and "
+    "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and "
     "score_Cou=? limit 1";
 constexpr auto kScoreNumbersBetween =
     "select count(*) from score_Form where score_NO>=? and score_NO<=?";
@@ -225,10 +235,16 @@ bool Found(data::RepeatedStatement& statement, const QStringList& values, QStrin
 class Rules {
   public:
     // A dry run checks every row and counts what it would write, and writes nothing.
-    Rules(Kind kind, bool dryRun) : kind_(kind), fields_(Fields(kind)), dryRun_(dryRun) {}
+    Rules(Kind kind, const Mapping& mapping, const QString& encoding, bool dryRun)
+        : kind_(kind),
+          fields_(Fields(kind)),
+          mapping_(mapping),
+          encoding_(encoding),
+          dryRun_(dryRun) {}
 
     // The reason the row is refused, or an empty text; false when a lookup failed.
     bool Check(const QStringList& v, QString& status, QString& reason) {
+        if (!CheckCharacters(v, reason) || !reason.isEmpty()) return true;
         for (size_t f = 0; f < fields_.size(); ++f)
             if (fields_[f].missing && v[f].isEmpty()) {
                 reason = Text(fields_[f].missing);
@@ -295,11 +311,10 @@ class Rules {
     bool Write(const QStringList& v, Existing existing, QString& status, Done& done) {
         switch (kind_) {
             case Kind::Students:
-                return Put(kStudentByNumber, kDeleteStudent, {v[0]}, kAddStudent, StoredStudent(v),
+                return Put(kStudentRow, kDeleteStudent, {v[0]}, kAddStudent, StoredStudent(v),
                            existing, status, done);
             case Kind::Classes:
-                return Put(kClassByNumber, kDeleteClass, {v[0]}, kAddClass, v, existing, status,
-                           done);
+                return Put(kClassRow, kDeleteClass, {v[0]}, kAddClass, v, existing, status, done);
             case Kind::Scores:
                 return WriteScore(v, existing, status, done);
             case Kind::Courses:
@@ -309,6 +324,42 @@ class Rules {
     }
 
   private:
+    bool Mapped(size_t field) const {
+        return field < mapping_.columns.size() && mapping_.columns[field] >= 0;
+    }
+    // The file's column of a field, counted from 1 as the preview shows it.
+    int FileColumn(size_t field) const { return Mapped(field) ? mapping_.columns[field] + 1 : 0; }
+
+    // A value holds only what the field's box would take: no hidden character, line breaks
+    // only where the box has several lines, and no replacement character, which is what the
+    // reader makes of bytes that are no character of the file's set. Always true; `reason`
+    // tells.
+    bool CheckCharacters(const QStringList& v, QString& reason) const {
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            if (v[f].contains(QChar(QChar::ReplacementCharacter))) {
+                reason = Text(kUndecodable).arg(FileColumn(f)).arg(encoding_);
+                return true;
+            }
+            if (!base::HoldsNoHiddenCharacter(v[f], fields_[f].lines)) {
+                reason = Text(kHiddenCharacter).arg(Text(fields_[f].caption)).arg(FileColumn(f));
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // The row an update leaves in the table: the file's values, and what the table holds for
+    // a field the file does not give (an update of a file without remarks keeps them).
+    // `offset`: the columns of the stored row before the first field's (the score's key).
+    QStringList Updated(const QStringList& v, const QStringList& stored, qsizetype offset) const {
+        QStringList row = v;
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            const qsizetype at = static_cast<qsizetype>(f) + offset;
+            if (!Mapped(f) && at < stored.size()) row[static_cast<qsizetype>(f)] = stored.at(at);
+        }
+        return row;
+    }
+
     bool ClassMustExist(const QString& number, QString& status, QString& reason) {
         bool found = false;
         QString ignored;
@@ -370,31 +421,38 @@ class Rules {
         return row;
     }
 
-    bool Put(const char* byKey, const char* remove, const QStringList& key, const char* add,
+    // An update of a row that would stay as it is writes nothing: it is skipped, and the
+    // history keeps only real changes.
+    bool Put(const char* rowByKey, const char* remove, const QStringList& key, const char* add,
              const QStringList& added, Existing existing, QString& status, Done& done) {
-        bool found = false;
-        if (!Found(Statement(byKey), key, status, found)) return false;
-        if (!found) {
+        QStringList stored;
+        if (!Statement(rowByKey).Run(key, status, &stored)) return false;
+        if (stored.isEmpty()) {
             done = Done::Added;
             return Change(add, added, status);
         }
-        if (existing == Existing::Skip) {
+        const QStringList updated = Updated(added, stored, 0);
+        if (existing == Existing::Skip || updated == stored) {
             done = Done::Skipped;
             return true;
         }
         done = Done::Updated;
-        return Change(remove, key, status) && Change(add, added, status);
+        return Change(remove, key, status) && Change(add, updated, status);
     }
 
     bool WriteScore(const QStringList& v, Existing existing, QString& status, Done& done) {
         QStringList found;
         if (!Statement(kScoreByKey).Run(v.mid(0, 4), status, &found)) return false;
         if (!found.isEmpty()) {
-            done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
+            const QStringList updated = Updated(v, found, 1);
+            if (existing == Existing::Skip || updated == found.mid(1)) {
+                done = Done::Skipped;
+                return true;
+            }
+            done = Done::Updated;
             // The score keeps its row key.
-            return existing == Existing::Skip ||
-                   (Change(kDeleteScore, v.mid(0, 4), status) &&
-                    Change(kAddScore, QStringList{found.first()} << v, status));
+            return Change(kDeleteScore, v.mid(0, 4), status) &&
+                   Change(kAddScore, QStringList{found.first()} << updated, status);
         }
         const std::optional<QString> key = scoreKeys_.Next(status);
         if (!key) return false;
@@ -403,14 +461,19 @@ class Rules {
     }
 
     bool WriteCourse(const QStringList& v, Existing existing, QString& status, Done& done) {
-        bool course = false;
+        QStringList stored;
         bool pair = v[2].isEmpty();
-        if (!Found(Statement(kCourseByName), {v[0]}, status, course)) return false;
+        if (!Statement(kCourseByName).Run({v[0]}, status, &stored)) return false;
+        const bool course = !stored.isEmpty();
         if (!pair && !Found(Statement(kClassCourse), {v[2], v[0]}, status, pair)) return false;
         if (course && pair) {
-            done = existing == Existing::Skip ? Done::Skipped : Done::Updated;
-            return existing == Existing::Skip || (Change(kDeleteCourse, {v[0]}, status) &&
-                                                  Change(kAddCourse, {v[0], v[1]}, status));
+            const QStringList updated = Updated(v, stored, 0).mid(0, 2);
+            if (existing == Existing::Skip || updated == stored) {
+                done = Done::Skipped;
+                return true;
+            }
+            done = Done::Updated;
+            return Change(kDeleteCourse, {v[0]}, status) && Change(kAddCourse, updated, status);
         }
         done = Done::Added;
         if (!course && !Change(kAddCourse, {v[0], v[1]}, status)) return false;
@@ -431,6 +494,8 @@ class Rules {
 
     Kind kind_;
     const std::vector<Field>& fields_;
+    const Mapping& mapping_;
+    QString encoding_;
     bool dryRun_;
     Lookup classes_{kClassByNumber};
     Lookup students_{kStudentClass};
@@ -440,11 +505,24 @@ class Rules {
     std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
 };
 
-QStringList Picked(const QStringList& cells, const Mapping& mapping, size_t fields) {
+// The cells as they were written: a CSV file's texts without the formula guard its writer
+// put before them.
+QStringList WrittenCells(const exchange::TableReader& reader, QStringList cells) {
+    if (reader.FormulaGuarded())
+        for (QString& cell : cells) cell = exchange::WithoutFormulaGuard(cell);
+    return cells;
+}
+
+// The values of the fields, trimmed of blanks as the screens trim what is typed.
+QStringList Picked(const exchange::TableReader& reader, const QStringList& cells,
+                   const Mapping& mapping, size_t fields) {
     QStringList values;
     for (size_t f = 0; f < fields; ++f) {
         const int column = f < mapping.columns.size() ? mapping.columns[f] : -1;
-        values << (column >= 0 && column < cells.size() ? TrimBlanks(cells.at(column)) : QString());
+        QString value =
+            column >= 0 && column < cells.size() ? TrimBlanks(cells.at(column)) : QString();
+        if (reader.FormulaGuarded()) value = exchange::WithoutFormulaGuard(value);
+        values << value;
     }
     return values;
 }
@@ -477,7 +555,10 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     // own, one state of the tables throughout, without that lock.
     data::Transaction transaction(options.dryRun ? data::Transaction::Deferred
                                                  : data::Transaction::Write);
-    Rules rules(options.kind, options.dryRun);
+    // A workbook's texts are the UTF-8 of its XML.
+    const QString encoding =
+        reader.Encoding() == QLatin1String("xlsx") ? QStringLiteral("UTF-8") : reader.Encoding();
+    Rules rules(options.kind, options.mapping, encoding, options.dryRun);
     KeySet seen;
     QString status;
     exchange::ReadRow row;
@@ -488,7 +569,8 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
             continue;
         }
         ++report.rows;
-        const QStringList values = Picked(row.cells, options.mapping, Fields(options.kind).size());
+        const QStringList values =
+            Picked(reader, row.cells, options.mapping, Fields(options.kind).size());
         QString reason;
         if (!rules.Check(values, status, reason)) return Failed(report, status);
         qint64 earlier = 0;
@@ -542,15 +624,15 @@ bool FirstRows(const QString& file, const QString& encoding, int count, QList<QS
     if (!reader) return false;
     usedEncoding = reader->Encoding();
     exchange::ReadRow row;
-    while (rows.size() < count && reader->Next(row)) rows << row.cells;
+    while (rows.size() < count && reader->Next(row)) rows << WrittenCells(*reader, row.cells);
     error = reader->Error();
     return error.isEmpty();
 }
 
 QStringList BoundStatements() {
     QStringList statements;
-    for (const char* sql : {kClassByNumber, kStudentClass, kClassCourse, kCourseByName,
-                            kStudentByNumber, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
+    for (const char* sql : {kClassByNumber, kClassRow, kStudentClass, kClassCourse, kCourseByName,
+                            kStudentRow, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
                             kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse})
         statements << Text(sql);
     return statements;
@@ -575,6 +657,12 @@ QString Summary(const Report& report) {
             outcome = Text(kFailed).arg(report.failure);
             break;
     }
+    if (report.outcome == Outcome::Failed || report.outcome == Outcome::Refused)
+        return Text(kChecked)
+                   .arg(report.rows)
+                   .arg(report.added + report.updated + report.skipped)
+                   .arg(report.refusedCount) +
+               QLatin1Char('\n') + outcome;
     return Text(kCounts)
                .arg(report.rows)
                .arg(report.added)

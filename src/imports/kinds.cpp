@@ -21,8 +21,8 @@ const std::vector<Field> kStudentFields = {
     {"student_Cla", "班级编号", {"学生编号", "班号", "班级"}, 10, "请在此选择学号!"},
     {"student_Tel", "联系电话", {"电话"}, 13, "请在此输入联系电话!"},
     {"student_Esd", "入学日期", {}, 0, "请在此输入入学日期!"},
-    {"student_Adr", "家庭住址", {"住址", "地址"}, 30, "请在此输入家庭住址!"},
-    {"student_Rem", "备注信息", {"备注"}, 60, nullptr},
+    {"student_Adr", "家庭住址", {"住址", "地址"}, 30, "请在此输入家庭住址!", true},
+    {"student_Rem", "备注信息", {"备注"}, 60, nullptr, true},
 };
 
 const std::vector<Field> kScoreFields = {
@@ -37,13 +37,13 @@ const std::vector<Field> kClassFields = {
     {"class_NO", "班级编号", {"班号"}, 10, "班级编号不能为空!"},
     {"class_Name", "班级名称", {"班名"}, 5, "班级名称不能为空!"},
     {"class_Tea", "导员姓名", {"导员"}, 5, "导员姓名不能为空!"},
-    {"class_Rem", "备注信息", {"备注"}, 30, nullptr},
+    {"class_Rem", "备注信息", {"备注"}, 30, nullptr, true},
 };
 
 // The courses screen's own message begins with a blank.
 const std::vector<Field> kCourseFields = {
     {"course_Name", "课程名", {"课程名称", "课程"}, 10, " 课程名称不能为空!"},
-    {"course_Rem", "备注", {"备注信息"}, 30, nullptr},
+    {"course_Rem", "备注", {"备注信息"}, 30, nullptr, true},
     {"class_NO", "班号", {"班级编号", "学生班号", "班级"}, 10, nullptr},
 };
 

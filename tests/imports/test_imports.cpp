@@ -108,11 +108,11 @@ void Insert(const QString& sql, const QStringList& values) {
 }
 
 imports::Report Import(const QString& file, Kind kind, imports::Existing existing,
-                       bool dryRun = false) {
+                       bool dryRun = false, const QString& chosenEncoding = QString()) {
     QList<QStringList> first;
     QString encoding;
     QString error;
-    if (!imports::FirstRows(file, QString(), 1, first, encoding, error))
+    if (!imports::FirstRows(file, chosenEncoding, 1, first, encoding, error))
         qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error));
     imports::Options options;
     options.kind = kind;
@@ -347,6 +347,134 @@ class TestImports : public QObject {
                  before);
     }
 
+    // ---- What no entry box takes, no file brings in: a hidden character, or bytes that are
+    // no character of the file's set. The row is refused, naming the file's column.
+
+    void refusedCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray header = kStudentHeader.join(u',').toUtf8() + "\n";
+        const QByteArray good =
+            QStringLiteral("S9,赵六,男,2008-1-1,C1,1,2024-9-1,合肥,\n").toUtf8();
+        // The second record of the file with `cell` in column `at` (from 0).
+        const auto row = [&](int at, const QByteArray& cell) {
+            QList<QByteArray> cells = {"S8", "赵七",     "男",   "2008-1-1", "C1",
+                                       "1",  "2024-9-1", "合肥", ""};
+            cells[at] = cell;
+            return header + good + cells.join(',') + "\n";
+        };
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QTest::newRow("NUL in a name") << "s.csv" << row(1, QByteArray("张\0三", 7))
+                                       << "姓名中有控制字符或不可见的字符 (文件第 2 列)!";
+        QTest::newRow("right-to-left override in a number")
+            << "s.csv" << row(0, "\u202eB001") << "学号中有控制字符或不可见的字符 (文件第 1 列)!";
+        QTest::newRow("zero-width space in a name")
+            << "s.csv" << row(1, "王\u200b五") << "姓名中有控制字符或不可见的字符 (文件第 2 列)!";
+        QTest::newRow("control character in an address")
+            << "s.csv" << row(7, "a\x01b") << "家庭住址中有控制字符或不可见的字符 (文件第 8 列)!";
+        QTest::newRow("DEL in a class") << "s.csv"
+                                        << row(4,
+                                               "C\x7f"
+                                               "1")
+                                        << "班级编号中有控制字符或不可见的字符 (文件第 5 列)!";
+        QTest::newRow("line break in a box of one line")
+            << "s.csv" << row(6, "\"2024-9-1\n\"")
+            << "入学日期中有控制字符或不可见的字符 (文件第 7 列)!";
+        QTest::newRow("byte that is no UTF-8")
+            << "s.csv" << bom + row(1, "赵\xff") << "文件第 2 列中有无法按 UTF-8 读取的字节!";
+        QTest::newRow("bytes that are no GB18030")
+            << "s.csv"
+            << Encoded(QString::fromUtf8(row(0, "S@")), "GB18030", false).replace("S@", "S\x81\x7f")
+            << "文件第 1 列中有无法按 GB18030 读取的字节!";
+        QTest::newRow("control character in a workbook")
+            << "s.xlsx" << row(8, "备\x02注")
+            << "备注信息中有控制字符或不可见的字符 (文件第 9 列)!";
+    }
+    void refusedCharacters() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = folder_ + u'/' + name;
+        if (name.endsWith(QLatin1String(".xlsx"))) {
+            // The same rows as text cells; the library writes a control character as _xHHHH_.
+            lxw_workbook* book = workbook_new(path.toUtf8().constData());
+            lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+            const QList<QByteArray> lines = bytes.split('\n');
+            for (int r = 0; r < lines.size(); ++r) {
+                const QList<QByteArray> cells = lines[r].split(',');
+                for (int c = 0; c < cells.size(); ++c)
+                    if (!cells[c].isEmpty())
+                        worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                               cells[c].constData(), nullptr);
+            }
+            QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        } else {
+            WriteFile(path, bytes);
+        }
+        // The character set as the operator picks it: a few lines tell too little to guess.
+        const imports::Report report = Import(
+            path, Kind::Students, imports::Existing::Skip, false,
+            reason.contains(QLatin1String("GB18030")) ? QStringLiteral("GB18030") : QString());
+        QCOMPARE(report.outcome, imports::Outcome::Refused);
+        QCOMPARE(report.added, 1);
+        QCOMPARE(report.refusedCount, 1);
+        QCOMPARE(report.refused.at(0).line, 3);
+        QCOMPARE(report.refused.at(0).reason, reason);
+        QCOMPARE(Count("student_Form"), 0);
+    }
+
+    // The character set is told by the file's first megabyte; a byte past it that is no
+    // character of that set is still refused, not stored as a replacement character.
+    void undecodableByteAfterTheFirstMegabyte() {
+        QByteArray bytes = kStudentHeader.join(u',').toUtf8() + "\n";
+        const int good = 30000;
+        for (int i = 0; i < good; ++i)
+            bytes +=
+                QStringLiteral("S%1,学生,女,2008-01-01,C1,1,2024-09-01,合肥,\n").arg(i).toUtf8();
+        QVERIFY(bytes.size() > 1024 * 1024 + 4096);
+        bytes += "S-1,学生,女,2008-01-01,C1,1,2024-09-01,合\xe8\x82,\n";
+        const QString path = folder_ + QStringLiteral("/big.csv");
+        WriteFile(path, bytes);
+        const imports::Report report = Import(path, Kind::Students, imports::Existing::Skip, true);
+        QCOMPARE(report.outcome, imports::Outcome::DryRun);
+        QCOMPARE(report.added, good);
+        QCOMPARE(report.refusedCount, 1);
+        QCOMPARE(report.refused.at(0).line, good + 2);
+        QCOMPARE(report.refused.at(0).reason, "文件第 8 列中有无法按 UTF-8 读取的字节!");
+    }
+
+    // An import that kept nothing says what it checked, not what it added.
+    void summaryOfAnImportThatKeptNothing_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("refused")
+            << int(imports::Outcome::Refused)
+            << "已检查 5 行: 通过 4 行, 拒绝 1 行\n有行未通过检查, 未写入任何数据。";
+        QTest::newRow("failed")
+            << int(imports::Outcome::Failed)
+            << "已检查 5 行: 通过 4 行, 拒绝 1 行\n导入失败, 未写入任何数据: 磁盘已满";
+        QTest::newRow("written")
+            << int(imports::Outcome::Written)
+            << "共 5 行: 添加 2 行, 更新 1 行, 跳过 1 行, 拒绝 1 行\n导入完成。";
+        QTest::newRow("dry run")
+            << int(imports::Outcome::DryRun)
+            << "共 5 行: 添加 2 行, 更新 1 行, 跳过 1 行, 拒绝 1 行\n试导入完成, 未写入任何数据。";
+    }
+    void summaryOfAnImportThatKeptNothing() {
+        QFETCH(int, outcome);
+        QFETCH(QString, summary);
+        imports::Report report;
+        report.outcome = static_cast<imports::Outcome>(outcome);
+        report.rows = 5;
+        report.added = 2;
+        report.updated = 1;
+        report.skipped = 1;
+        report.refusedCount = 1;
+        report.failure = QStringLiteral("磁盘已满");
+        QCOMPARE(imports::Summary(report), summary);
+    }
+
     // ---- Importing again: skipped, or updated, never doubled.
 
     void secondImportSkipsOrUpdates() {
@@ -364,7 +492,9 @@ class TestImports : public QObject {
         moved[1][7] = QStringLiteral("马鞍山");
         WriteFile(path, CsvText(kStudentHeader, moved, u',').toUtf8());
         const imports::Report updated = Import(path, Kind::Students, imports::Existing::Update);
-        QCOMPARE(updated.updated, 3);
+        // The two rows that stay as they are count as skipped and leave no change behind.
+        QCOMPARE(updated.updated, 1);
+        QCOMPARE(updated.skipped, 2);
         QCOMPARE(Count("student_Form"), 3);
         QCOMPARE(db_->Value(QStringLiteral(
                      "select student_Adr from student_Form where student_NO='2024002'")),
@@ -375,6 +505,10 @@ class TestImports : public QObject {
                      "history_Key='2024002' and history_Old like '%芜湖%' and history_New like "
                      "'%马鞍山%'")),
                  "1");
+        QCOMPARE(db_->Value(QStringLiteral(
+                     "select count(*) from history_Form where history_Table='student_Form' and "
+                     "history_Key in ('2024001', '2024003') and history_Old is not null")),
+                 "0");
     }
 
     // Scores need their class, student and course; their keys are the program's own.

@@ -20,6 +20,7 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
+#include "data/connection.h"
 #include "exchange/csvwriter.h"
 #include "exchange/encoding.h"
 #include "exchange/excelwriter.h"
@@ -407,6 +408,9 @@ void frmimport::RememberMapping() const {
     settings.setValue(
         Text(kSettingsExisting).arg(imports::KindName(kind)),
         options.existing == imports::Existing::Update ? Text(kUpdateSetting) : QString());
+    // The settings file holds the database password too: a file this write makes is
+    // owner-only. A choice that cannot be kept is only not offered next time.
+    data::SaveSettingsOwnerOnly(settings);
 }
 
 void frmimport::ExportReport() {

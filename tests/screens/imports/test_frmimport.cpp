@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -363,6 +365,29 @@ class TestFrmimport : public fixture::ScreenTest {
             QVERIFY(!w->importButton->isEnabled());
         }
         QCOMPARE(db_->Value("select count(*) from student_Form"), "0");
+    }
+
+    // The window keeps its choices in the settings file, which holds the database password
+    // too: a settings file that this makes is its owner's alone, whatever the umask.
+    void choicesMakeAnOwnerOnlySettingsFile() {
+        const QString settings = QSettings().fileName();
+        QFile::remove(settings);
+        const mode_t umask = ::umask(022);
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        frmimport* w = OpenImport(main, "importStudentsMenu");
+        QVERIFY(w);
+        w->UseFile(WriteFile());
+        w->skipRefusedBox->setChecked(true);
+        fixture::Click(w->dryRunButton);
+        fixture::Click(w->importButton);
+        ::umask(umask);
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{Msg(
+                     "共 3 行: 添加 2 行, 更新 0 行, 跳过 0 行, 拒绝 1 行\n导入完成。", "提示")});
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(settings).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 };
 
