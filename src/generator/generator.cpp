@@ -152,9 +152,11 @@ bool WriteClassesAndCourses(Writer& w, Random& random, int classCount, School& s
     return true;
 }
 
-QString StudentNumber(int index) {
-    const int year = 2003 + (index / kStudentsPerClass) % 4;
-    return QStringLiteral("%1%2").arg(year).arg(index + 1, 6, 10, QLatin1Char('0'));
+// A school year's two terms, in the ten characters the scores screen's period box takes:
+// "2003-2004上", "2003-2004下".
+QString Period(int year, int term) {
+    return QStringLiteral("%1-%2%3").arg(year).arg(year + 1).arg(term == 0 ? QStringLiteral("上")
+                                                                           : QStringLiteral("下"));
 }
 
 bool WriteStudent(Writer& students, int index, const School& school, Random& random,
@@ -172,6 +174,17 @@ bool WriteStudent(Writer& students, int index, const School& school, Random& ran
 }
 
 }  // namespace
+
+// The year of entry and six digits, and past a million students the year's last two digits
+// and eight, which no number of the first form begins with.
+QString StudentNumber(int index) {
+    const int year = 2003 + (index / kStudentsPerClass) % 4;
+    if (index + 1 < 1000000)
+        return QStringLiteral("%1%2").arg(year).arg(index + 1, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2")
+        .arg(year % 100, 2, 10, QLatin1Char('0'))
+        .arg(index + 1, 8, 10, QLatin1Char('0'));
+}
 
 bool GenerateSchool(const QString& file, const SchoolSize& size,
                     const std::function<void(const QString&)>& progress, QString& error) {
@@ -207,8 +220,7 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
             const int year = 2003 + static_cast<int>(c % 4);
             const auto& courses = school.classCourses[c];
             for (int period = 0; ok && period < 2; ++period) {
-                const QString name =
-                    QStringLiteral("%1-%2-%3").arg(year).arg(year + 1).arg(period + 1);
+                const QString name = Period(year, period);
                 for (int k = 0; ok && k < kCoursesPerPeriod; ++k) {
                     const int course =
                         courses[static_cast<size_t>((k + period * 2) % kCoursesPerClass)];

@@ -19,4 +19,8 @@ struct SchoolSize {
 bool GenerateSchool(const QString& file, const SchoolSize& size,
                     const std::function<void(const QString&)>& progress, QString& error);
 
+// The student number of the index-th student (from 0) of a generated school: ten characters at
+// most, as the register's number box takes, and different for every index.
+QString StudentNumber(int index);
+
 }  // namespace generator

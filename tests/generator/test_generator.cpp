@@ -3,8 +3,12 @@
 
 #include "data/connection.h"
 #include "data/schema.h"
+#include "exchange/csvwriter.h"
+#include "exchange/table.h"
 #include "fixture/testdb.h"
 #include "generator/generator.h"
+#include "imports/importer.h"
+#include "shared/dates.h"
 #include "shared/newdatabase.h"
 
 namespace {
@@ -82,6 +86,72 @@ class TestGenerator : public QObject {
         QCOMPARE(db_->Value("select count(*) from student_Form where date(student_Bir) is null "
                             "or date(student_Esd) is null"),
                  "0");
+    }
+
+    // What the generator makes, a clerk could have typed: every row of the tables the import
+    // takes passes its checks, which are the screens' own, with nothing refused.
+    void everyRowPassesTheImportsChecks_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("classes") << "class_Form" << int(imports::Kind::Classes);
+        QTest::newRow("courses") << "course_Form" << int(imports::Kind::Courses);
+        QTest::newRow("courses of the classes") << "class_Cour" << int(imports::Kind::Courses);
+        QTest::newRow("students") << "student_Form" << int(imports::Kind::Students);
+        QTest::newRow("scores") << "score_Form" << int(imports::Kind::Scores);
+    }
+    void everyRowPassesTheImportsChecks() {
+        QFETCH(QString, table);
+        QFETCH(int, kind);
+        QStringList columns;
+        for (const auto& row : db_->Rows(QString("pragma table_info(%1)").arg(table)))
+            columns << row.at(1);
+        const QList<QStringList> rows = db_->Rows("select * from " + table);
+        QVERIFY(!rows.isEmpty());
+        const QString file = dir_.filePath(table + ".csv");
+        exchange::ListSource source(columns, rows);
+        QString error;
+        QCOMPARE(exchange::WriteCsv(file, source, {}, error), exchange::Outcome::Written);
+
+        QList<QStringList> first;
+        QString encoding;
+        QVERIFY2(imports::FirstRows(file, QString(), 1, first, encoding, error), qPrintable(error));
+        imports::Options options;
+        options.kind = static_cast<imports::Kind>(kind);
+        options.mapping = imports::GuessMapping(options.kind, first.value(0));
+        options.dryRun = true;
+        const imports::Report report = imports::ImportFile(file, encoding, options);
+        QVERIFY2(report.refused.empty(),
+                 qPrintable(imports::RefusalLines(report).mid(0, 5).join(u'\n')));
+        QCOMPARE(report.outcome, imports::Outcome::DryRun);
+        QCOMPARE(report.rows, rows.size());
+    }
+
+    // The rewards and penalties, which no file brings in, by the rules of their screen.
+    void rewardsFollowTheirScreensRules() {
+        QCOMPARE(db_->Value("select count(*) from prize_Form where length(prize_Name) > 10 or "
+                            "length(prize_Rem) > 30"),
+                 "0");
+        QCOMPARE(db_->Value("select count(*) from prize_Stud where length(prize_No) <> 14 or "
+                            "length(prize_Stu) > 10 or length(prize_Date) > 10"),
+                 "0");
+        for (const QStringList& day : db_->Rows("select distinct prize_Date from prize_Stud"))
+            QVERIFY2(shared::IsDate(day.at(0)), qPrintable(day.at(0)));
+    }
+
+    // Past a million students too, a number fits the register's box and is never another's.
+    void studentNumbersFitTheBox_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("first") << 0 << "2003000001";
+        QTest::newRow("of the second class") << 250 << "2004000251";
+        QTest::newRow("last of the first form") << 999998 << "2006999999";
+        QTest::newRow("first of the second form") << 999999 << "0601000000";
+        QTest::newRow("ten millionth") << 9999999 << "0610000000";
+    }
+    void studentNumbersFitTheBox() {
+        QFETCH(int, index);
+        QFETCH(QString, number);
+        QCOMPARE(generator::StudentNumber(index), number);
     }
 
     void theSameSeedGivesTheSameSchool() {
