@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "base/leftovers.h"
 #include "base/text.h"
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
@@ -21,6 +23,8 @@ namespace data {
 
 namespace {
 
+// The name a copy from a server is made under, beside the file it becomes.
+constexpr auto kCopyingSuffix = ".copying";
 // Equality of texts ignores letter case, as NOCASE does on the file: ICU's comparison at
 // the second strength (letters and accents, not case). Not deterministic, so that equal
 // texts of different case are equal for = and for the indexes alike.
@@ -603,10 +607,18 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
     if (!server.Open(error) ||
         !server.Exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
         return false;
+    // The copy is made and filled under a working name beside the file, and takes the file's
+    // name only when it is complete and checked: a copy stopped half-way leaves no empty
+    // school that would pass for the records (and block the next copy).
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!MakeFolder(folder, error)) return false;
+    const base::FolderLock lock(folder);
+    const QString staged = file + QLatin1String(kCopyingSuffix);
+    RemoveFileAndCompanions(staged);
     // A file made as for a new school; its first account goes, the server's accounts come.
-    if (!CreateDatabase(file, QStringLiteral("copy"), QString(), DatabasePassword(), error))
+    if (!CreateDatabase(staged, QStringLiteral("copy"), QString(), DatabasePassword(), error))
         return false;
-    sqlite3* db = OpenSchoolFile(file, error);
+    sqlite3* db = OpenSchoolFile(staged, error);
     // The new file's own first change (its first account) goes with that account.
     bool ok = db && FileExec(db, "BEGIN IMMEDIATE", error) && SuspendHistory(db, error) &&
               FileExec(db, "delete from user_Form", error) &&
@@ -620,7 +632,16 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
          HistoryCopied(db, server, 0, 0, counts, error) && FileExec(db, "COMMIT", error) &&
          FileExec(db, "PRAGMA wal_checkpoint(TRUNCATE)", error);
     if (db) sqlite3_close_v2(db);
-    if (!ok) RemoveFileAndCompanions(file);
+    if (ok) {
+        const BackupResult checked = CheckDatabaseFile(staged, DatabasePassword());
+        if (!checked.ok()) {
+            error = QStringLiteral("the copy does not pass the check of a database file (%1)")
+                        .arg(checked.detail.isEmpty() ? checked.table : checked.detail);
+            ok = false;
+        }
+    }
+    ok = ok && PutInPlace(staged, file, error);
+    if (!ok) RemoveFileAndCompanions(staged);
     return ok;
 }
 

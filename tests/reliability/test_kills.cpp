@@ -3,22 +3,32 @@
 // killed; after every kill the file is whole, every record stands once with its old or its
 // new values, and the tally holds the real counts. Database creation is killed the same way.
 //
+// The admin tool's commands that write files (a restore, a backup, an export, the copy from a
+// server into a file) are killed the same way: what they leave is either nothing or a whole
+// file, and what a killed one left goes before the next one is done.
+//
 // QUILLON_KILLS sets the kills per kind (50 in the suite, 500 in the long run);
 // QUILLON_KILL_SEED repeats a run's moments.
 
 #include <signal.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
 
 #include "core/forms/messagebox.h"
+#include "data/backup.h"
 #include "data/connection.h"
+#include "fixture/enginedb.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
 #include "reliability/checks.h"
@@ -40,6 +50,57 @@ int Kills() {
     bool ok = false;
     const int kills = qEnvironmentVariableIntValue("QUILLON_KILLS", &ok);
     return ok && kills > 0 ? kills : 50;
+}
+
+quint32 Seed() {
+    bool ok = false;
+    return qEnvironmentVariableIsSet("QUILLON_KILL_SEED")
+               ? quint32(qEnvironmentVariableIntValue("QUILLON_KILL_SEED", &ok))
+               : QRandomGenerator::global()->generate();
+}
+
+// The admin tool with a home of its own (the default database password).
+QProcessEnvironment AdminEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    return env;
+}
+
+// Runs the admin tool; with `killAfterMs` >= 0 it is killed that long after its start unless
+// it has finished by then. True when it ran to its end with exit code 0.
+bool RunAdmin(const QStringList& args, const QString& home, int killAfterMs = -1) {
+    QProcess admin;
+    admin.setProcessEnvironment(AdminEnvironment(home));
+    admin.start(QStringLiteral(QUILLON_ADMIN), args);
+    if (!admin.waitForStarted(60000)) return false;
+    if (killAfterMs >= 0 && !admin.waitForFinished(killAfterMs)) {
+        ::kill(static_cast<pid_t>(admin.processId()), SIGKILL);
+        admin.waitForFinished(60000);
+        return false;
+    }
+    admin.waitForFinished(120000);
+    if (admin.exitStatus() != QProcess::NormalExit || admin.exitCode() != 0)
+        qWarning("%s", admin.readAllStandardError().constData());
+    return admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+}
+
+// How long one whole run takes here, so that the kills fall across all of it.
+int WholeRunMs(const QStringList& args, const QString& home) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!RunAdmin(args, home)) return -1;
+    return static_cast<int>(clock.elapsed());
+}
+
+// The files of `folder` whose names match `pattern`.
+QStringList Matching(const QString& folder, const QString& pattern) {
+    QStringList found;
+    const QRegularExpression names(pattern);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (names.match(name).hasMatch()) found << name;
+    return found;
 }
 
 // The child: the operation over and over, "ready" once the first write is about to start.
@@ -183,6 +244,139 @@ class TestKills : public QObject {
         fixture::UseTemporaryEnvironment();
         proof::KnownPasswords() = {QLatin1String(proof::kTeachPassword),
                                    QLatin1String(proof::kTeachNewPassword)};
+    }
+
+    // A command killed anywhere leaves at worst its working file; the next one removes it, so
+    // that a long run of kills never fills the disk with half copies.
+    void killedCommandsLeaveNothingForLong_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("folder");  // under the data folder, or "out"
+        QTest::addColumn<QString>("pattern");
+        // One left by a run of a day before, whether or not a kill here leaves one.
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("restore") << QStringList{"restore", "--from", "@chosen", "--yes"}
+                                 << "Data/Backups"
+                                 << R"(\.partial)"
+                                 << "Status-20200101-080000-restore.db.partial";
+        QTest::newRow("backup") << QStringList{"backup"} << "Data/Backups"
+                                << R"(\.partial)"
+                                << "Status-20200101-080000.db.partial";
+        QTest::newRow("xlsx export")
+            << QStringList{"export", "--table", "score_Form",      "--format",
+                           "xlsx",   "--to",    "@out/scores.xlsx"}
+            << "out"
+            << R"(^\.scores\.xlsx\.)"
+            << ".scores.xlsx.quillon-Ab12Cd";
+    }
+    void killedCommandsLeaveNothingForLong() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, folder);
+        QFETCH(QString, pattern);
+        QFETCH(QString, planted);
+        fixture::TempDatabase db;
+        QVERIFY(proof::ExecAll(db.file(), SeededSchool()));
+        QVERIFY(proof::ExecAll(
+            db.file(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
+                                      "from n where i < 40000) insert into score_Form select "
+                                      "printf('B%07d', i), '2005-1', 'C1', 'S1', '语文', '70' "
+                                      "from n;")));
+        const QString chosen = db.folder() + QStringLiteral("/chosen.db");
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        data::SettleDatabase();
+        QDir().mkpath(db.folder() + QStringLiteral("/out"));
+        QTemporaryDir home;
+        for (QString& arg : args)
+            arg.replace(QStringLiteral("@chosen"), chosen)
+                .replace(QStringLiteral("@out"), db.folder() + QStringLiteral("/out"));
+        args << QStringLiteral("--data-dir") << db.folder();
+        const QString watched = folder == QLatin1String("out")
+                                    ? db.folder() + QStringLiteral("/out")
+                                    : db.folder() + u'/' + folder;
+
+        const int span = WholeRunMs(args, home.path());
+        QVERIFY2(span >= 0, "the command does not run to its end");
+        QDir().mkpath(watched);
+        QFile old(watched + u'/' + planted);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("half a file");
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                QFileDevice::FileModificationTime));
+        old.close();
+        const quint32 seed = Seed();
+        QRandomGenerator moments(seed);
+        const int kills = std::max(1, Kills() / 2);
+        int leftSomething = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            RunAdmin(args, home.path(), int(moments.bounded(span + span / 5 + 1)));
+            const QStringList left = Matching(watched, pattern);
+            if (!left.isEmpty() && left != QStringList{planted}) ++leftSomething;
+        }
+        QVERIFY(RunAdmin(args, home.path()));
+        QCOMPARE(Matching(watched, pattern), QStringList());
+        QCOMPARE(proof::Unsoundness(db.file()), QString());
+        qInfo(
+            "%s: %d kills (seed %u) in a run of %d ms, %d left a working file; none after the "
+            "next whole run",
+            QTest::currentDataTag(), kills, seed, span, leftSomething);
+    }
+
+    // A copy from the server into a file, killed anywhere, leaves no file or a whole one with
+    // every record; never an empty school that passes the checks. The copy runs again after.
+    void killedCopyFromServerLeavesNoEmptySchool() {
+        if (!fixture::OnServer()) QSKIP("the copy needs the test server");
+        fixture::EngineDatabase server;
+        server.Exec(QStringLiteral("insert into class_Form values ('C1', '一班', '王', '')"));
+        server.Exec(QStringLiteral(
+            "insert into student_Form select 'S' || g, '学生', '男', date '2008-01-01', 'C1', "
+            "'', date '2024-09-01', '合肥', '' from generate_series(1, 3000) g"));
+        server.Exec(QStringLiteral(
+            "insert into score_Form select 'K' || g, '2005-1', 'C1', 'S' || (g % 3000 + 1), "
+            "'语文', '70' from generate_series(1, 30000) g"));
+        QTemporaryDir target;
+        QTemporaryDir home;
+        const QString file = data::DatabaseFileIn(target.path());
+        const QStringList args = {"copy", "--from-server", server.server(), "--to-file",
+                                  target.path()};
+        const data::RecordCounts all{1, 3000, 30000, 0};
+        const auto whole = [&]() -> QString {
+            const data::BackupResult check =
+                data::CheckDatabaseFile(file, data::DatabasePassword());
+            if (!check.ok()) return QStringLiteral("the file does not pass: ") + check.detail;
+            if (!(check.counts == all))
+                return QStringLiteral("%1 students and %2 scores")
+                    .arg(check.counts.students)
+                    .arg(check.counts.scores);
+            return {};
+        };
+        const int span = WholeRunMs(args, home.path());
+        QVERIFY2(span >= 0, "the copy does not run to its end");
+        QCOMPARE(whole(), QString());
+        QVERIFY(QFile::remove(file));
+
+        const quint32 seed = Seed();
+        QRandomGenerator moments(seed);
+        const int kills = std::max(1, Kills() / 2);
+        int complete = 0, absent = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            RunAdmin(args, home.path(), int(moments.bounded(span + span / 5 + 1)));
+            if (!QFile::exists(file)) {
+                ++absent;
+                continue;
+            }
+            const QString where = QStringLiteral("kill %1 (seed %2): ").arg(kill).arg(seed);
+            QVERIFY2(whole().isEmpty(), qPrintable(where + whole()));
+            ++complete;
+            QVERIFY(QFile::remove(file));
+        }
+        QVERIFY2(absent > 0, qPrintable(QStringLiteral("seed %1: no kill met a copy").arg(seed)));
+        QVERIFY(RunAdmin(args, home.path()));
+        QCOMPARE(whole(), QString());
+        QCOMPARE(QDir(target.path() + QStringLiteral("/Data")).entryList(QDir::Files),
+                 QStringList{"Status.db"});
+        qInfo(
+            "copy from the server: %d kills (seed %u) in a copy of %d ms, whole after %d, no "
+            "file after %d",
+            kills, seed, span, complete, absent);
     }
 
     void killedMidWriteLeavesEveryRecordOnce_data() {
