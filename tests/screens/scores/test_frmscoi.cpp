@@ -1,18 +1,22 @@
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
 #include "core/forms/combobox.h"
 #include "core/forms/grid.h"
+#include "core/forms/gridexport.h"
 #include "core/forms/label.h"
 #include "core/forms/optionbutton.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
+#include "exchange/readback.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
 #include "fixture/screentest.h"
+#include "imports/importer.h"
 #include "screens/scores/frmscoi.h"
 #include "shared/rowkey.h"
 
@@ -57,6 +61,8 @@ bool Pick(ComboBox* list, const QString& item) {
 void ClickGridRow(frmscoi& w, int row) { fixture::ClickCell(*w.MSFlexGrid1, row, 1); }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(forms::GridFile)
 
 class TestScores : public fixture::ScreenTest {
     Q_OBJECT
@@ -828,6 +834,60 @@ class TestScores : public fixture::ScreenTest {
         QCOMPARE(recorder_->entries().first().title, kWarning);
         QVERIFY(recorder_->entries().first().text.contains("integer overflow"));
         QCOMPARE(db_->Rows("select * from score_Rows order by rowid"), before);
+    }
+
+    // ---- The grid's export -------------------------------------------------------------------
+
+    // What the grid exports, the import takes back as the scores they are: texts a
+    // spreadsheet would take for formulas included. In a workbook the scores are numbers.
+    void exportedGridImportsBackUnchanged_data() {
+        QTest::addColumn<forms::GridFile>("kind");
+        QTest::newRow("csv") << forms::GridFile::Csv;
+        QTest::newRow("xlsx") << forms::GridFile::Excel;
+    }
+    void exportedGridImportsBackUnchanged() {
+        QFETCH(forms::GridFile, kind);
+        db_->Exec("insert into class_Form values ('=c1', '一班', '', ''), ('c2', '二班', '', '')");
+        db_->Exec(
+            "insert into student_Form (student_NO, student_Cla) values ('+861', '=c1'), "
+            "('0012', 'c2')");
+        db_->Exec("insert into class_Cour values ('=c1', '@数学'), ('c2', ?)", {"'-英语"});
+        db_->Exec("insert into course_Form values ('@数学', ''), (?, '')", {"'-英语"});
+        const QList<QStringList> scores = {{"k1", "=2006-1", "=c1", "+861", "@数学", "90.5"},
+                                           {"k2", "'+2006", "c2", "0012", "'-英语", "007"},
+                                           {"k3", "2006", "c2", "0012", "'-英语", "100"}};
+        for (const QStringList& row : scores)
+            db_->Exec("insert into score_Form values (?, ?, ?, ?, ?, ?)", row);
+        auto w = Open();
+        QueryAll(*w);
+        QCOMPARE(GridRows(*w->MSFlexGrid1), scores);
+        QTemporaryDir dir;
+        const QString file =
+            dir.filePath(kind == forms::GridFile::Excel ? "scores.xlsx" : "scores.csv");
+        answers_->save(file);
+        forms::ExportGrid(w->MSFlexGrid1, kind);
+        recorder_->clear();
+        if (kind == forms::GridFile::Excel) {
+            const QString text = QStringLiteral("inlineStr");
+            QCOMPARE(readback::ReadXlsx(file).types.mid(1),
+                     (QList<QStringList>{{text, text, text, text, ""},
+                                         {text, text, text, text, text},
+                                         {text, text, text, text, ""}}));
+        }
+
+        QList<QStringList> first;
+        QString encoding;
+        QString error;
+        QVERIFY2(imports::FirstRows(file, QString(), 1, first, encoding, error), qPrintable(error));
+        imports::Options options;
+        options.kind = imports::Kind::Scores;
+        options.mapping = imports::GuessMapping(options.kind, first.value(0));
+        options.existing = imports::Existing::Update;
+        const imports::Report report = imports::ImportFile(file, encoding, options);
+        QVERIFY2(report.refused.empty(), qPrintable(imports::RefusalLines(report).join(u'\n')));
+        QCOMPARE(report.outcome, imports::Outcome::Written);
+        QCOMPARE(report.skipped, 3);
+        QCOMPARE(Scores(), scores);
     }
 };
 
