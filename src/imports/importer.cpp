@@ -244,7 +244,8 @@ class Rules {
 
     // The reason the row is refused, or an empty text; false when a lookup failed.
     bool Check(const QStringList& v, QString& status, QString& reason) {
-        if (!CheckCharacters(v, reason) || !reason.isEmpty()) return true;
+        reason = CharacterProblem(v);
+        if (!reason.isEmpty()) return true;
         for (size_t f = 0; f < fields_.size(); ++f)
             if (fields_[f].missing && v[f].isEmpty()) {
                 reason = Text(fields_[f].missing);
@@ -330,22 +331,17 @@ class Rules {
     // The file's column of a field, counted from 1 as the preview shows it.
     int FileColumn(size_t field) const { return Mapped(field) ? mapping_.columns[field] + 1 : 0; }
 
-    // A value holds only what the field's box would take: no hidden character, line breaks
-    // only where the box has several lines, and no replacement character, which is what the
-    // reader makes of bytes that are no character of the file's set. Always true; `reason`
-    // tells.
-    bool CheckCharacters(const QStringList& v, QString& reason) const {
+    // The reason a value holds what the field's box would not take (a hidden character, a
+    // line break where the box has one line, or the replacement character, which is what the
+    // reader makes of bytes that are no character of the file's set), or an empty text.
+    QString CharacterProblem(const QStringList& v) const {
         for (size_t f = 0; f < fields_.size(); ++f) {
-            if (v[f].contains(QChar(QChar::ReplacementCharacter))) {
-                reason = Text(kUndecodable).arg(FileColumn(f)).arg(encoding_);
-                return true;
-            }
-            if (!base::HoldsNoHiddenCharacter(v[f], fields_[f].lines)) {
-                reason = Text(kHiddenCharacter).arg(Text(fields_[f].caption)).arg(FileColumn(f));
-                return true;
-            }
+            if (v[f].contains(QChar(QChar::ReplacementCharacter)))
+                return Text(kUndecodable).arg(FileColumn(f)).arg(encoding_);
+            if (!base::HoldsNoHiddenCharacter(v[f], fields_[f].lines))
+                return Text(kHiddenCharacter).arg(Text(fields_[f].caption)).arg(FileColumn(f));
         }
-        return true;
+        return {};
     }
 
     // The row an update leaves in the table: the file's values, and what the table holds for
