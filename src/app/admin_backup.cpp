@@ -8,22 +8,7 @@
 
 #include "data/backup.h"
 #include "data/connection.h"
-
-const char* const kBackupHelp =
-    "  backup [--data-dir DIR] [--to FILE]\n"
-    "      Write a checked snapshot of the database to FILE, or by default to\n"
-    "      DIR/Data/Backups/Status-YYYYMMDD-HHMMSS.db (the newest 14 there are kept).\n"
-    "  restore --from FILE [--data-dir DIR] [--yes]\n"
-    "      Replace the database with FILE once it passes the checks of verify. Shows its\n"
-    "      date and counts beside the current database's and asks first, unless --yes.\n"
-    "      The current database is snapshotted to DIR/Data/Backups before it is replaced.\n"
-    "  verify [FILE] [--data-dir DIR]\n"
-    "      Check FILE (by default the database): integrity, the eight tables and their\n"
-    "      columns, the database password; then print its counts and every object that\n"
-    "      is not the program's (refused) or that the program puts back when it opens\n"
-    "      the file (told only).\n"
-    "  backup, restore and verify exit with 0 when done, 1 when refused (nothing was\n"
-    "  changed) and 2 when the command line is wrong.\n";
+#include "terminal.h"
 
 namespace {
 
@@ -41,14 +26,10 @@ struct BackupOptions {
 };
 
 int Usage(const QString& message) {
-    std::cerr << "quillon-admin: " << message.toStdString() << " (see --help)\n";
-    return kUsage;
+    return admin::Fail(message + QStringLiteral("（见 --help）"), kUsage);
 }
 
-int Refuse(const QString& message) {
-    std::cerr << "quillon-admin: " << message.toStdString() << "\n";
-    return kRefused;
-}
+int Refuse(const QString& message) { return admin::Fail(message, kRefused); }
 
 // Which options each command takes; anything else is a usage error.
 bool Parse(const QStringList& args, BackupOptions& options, QString& error) {
@@ -69,13 +50,12 @@ bool Parse(const QStringList& args, BackupOptions& options, QString& error) {
         } else if (!isBackup && !isRestore && !arg.startsWith(u'-') && options.file.isEmpty()) {
             options.file = arg;
         } else {
-            error =
-                QStringLiteral("unknown or incomplete option %1 for %2").arg(arg, options.command);
+            error = QStringLiteral("%2 不认识这个选项，或选项缺少值：%1").arg(arg, options.command);
             return false;
         }
     }
     if (isRestore && options.from.isEmpty()) {
-        error = QStringLiteral("restore needs --from FILE");
+        error = QStringLiteral("restore 要给出 --from FILE");
         return false;
     }
     return true;
@@ -88,76 +68,70 @@ QString Describe(const data::BackupResult& result) {
         case BackupProblem::None:
             return {};
         case BackupProblem::Unreadable:
-            text = QStringLiteral("the file cannot be read");
+            text = QStringLiteral("文件无法读取");
             break;
         case BackupProblem::NotADatabase:
-            text = QStringLiteral("the file is not a database");
+            text = QStringLiteral("文件不是数据库");
             break;
         case BackupProblem::Damaged:
-            text = QStringLiteral("the file is damaged (integrity check)");
+            text = QStringLiteral("文件已损坏（完整性检查）");
             break;
         case BackupProblem::MissingTable:
-            text = QStringLiteral("the file has no table %1").arg(result.table);
+            text = QStringLiteral("文件里没有数据表 %1").arg(result.table);
             break;
         case BackupProblem::ColumnOrder:
-            text =
-                QStringLiteral("the columns of table %1 are not the program's").arg(result.table);
+            text = QStringLiteral("数据表 %1 的列与程序的不同").arg(result.table);
             break;
         case BackupProblem::WrongPassword:
-            text = QStringLiteral("the file does not open with the DatabasePassword setting");
+            text = QStringLiteral("文件用 DatabasePassword 设置的密码打不开");
             break;
         case BackupProblem::SameFile:
-            text = QStringLiteral("the file is the database itself");
+            text = QStringLiteral("这个文件就是数据库本身");
             break;
         case BackupProblem::InUse:
             text = QStringLiteral(
-                "the database is open in another copy of the program (on this computer or "
-                "another, even one standing at its login dialog); close every other copy and "
-                "try again");
+                "数据库在程序的另一个副本里打开着（在这台电脑或别的电脑上，哪怕只停在登录窗口）；"
+                "请关闭其他所有副本后再试");
             break;
         case BackupProblem::Failed:
-            text = QStringLiteral("the work failed");
+            text = QStringLiteral("操作失败");
             break;
         case BackupProblem::OnServer:
             text = QStringLiteral(
-                "the records are on the server that DatabaseServer names; back it up with the "
-                "server's own tools (pg_dump)");
+                "记录在 DatabaseServer 设置指定的数据库服务器上；请用服务器自己的工具（pg_dump）"
+                "备份");
             break;
     }
-    if (!result.detail.isEmpty()) text += QStringLiteral(": ") + result.detail;
+    if (!result.detail.isEmpty()) text += QStringLiteral("：") + result.detail;
     return text;
 }
 
-QString Counts(const data::RecordCounts& counts) {
-    return QStringLiteral("classes %1, students %2, scores %3, rewards and penalties %4")
-        .arg(counts.classes)
-        .arg(counts.students)
-        .arg(counts.scores)
-        .arg(counts.prizes);
+// The kinds of object the engine keeps, in the office's words.
+QString ObjectKind(const QString& type) {
+    if (type == QLatin1String("trigger")) return QStringLiteral("触发器");
+    if (type == QLatin1String("index")) return QStringLiteral("索引");
+    if (type == QLatin1String("table")) return QStringLiteral("数据表");
+    if (type == QLatin1String("view")) return QStringLiteral("视图");
+    return type;
 }
 
 QString Finding(const data::SchemaFinding& finding) {
     using Kind = data::SchemaFinding::Kind;
+    const QString kind = ObjectKind(finding.type);
     switch (finding.kind) {
         case Kind::Foreign:
             return finding.type == QLatin1String("trigger") ||
                            finding.type == QLatin1String("index")
-                       ? QStringLiteral("%1 %2 on %3 is not the program's")
-                             .arg(finding.type, finding.name, finding.table)
-                       : QStringLiteral("%1 %2 is not the program's")
-                             .arg(finding.type, finding.name);
+                       ? QStringLiteral("数据表 %3 上的%1 %2 不是程序建立的")
+                             .arg(kind, finding.name, finding.table)
+                       : QStringLiteral("%1 %2 不是程序建立的").arg(kind, finding.name);
         case Kind::NotATable:
-            return QStringLiteral("%1 is a %2, not a table").arg(finding.name, finding.type);
+            return QStringLiteral("%1 是%2，不是数据表").arg(finding.name, kind);
         case Kind::Missing:
-            return QStringLiteral(
-                       "%1 %2 is missing (the program puts it back when it opens the "
-                       "file)")
-                .arg(finding.type, finding.name);
+            return QStringLiteral("缺少%1 %2（程序打开这个文件时会补上）").arg(kind, finding.name);
         case Kind::Altered:
-            return QStringLiteral(
-                       "%1 %2 is not as the program makes it (put back when the "
-                       "program opens the file)")
-                .arg(finding.type, finding.name);
+            return QStringLiteral("%1 %2 与程序建立的不同（程序打开这个文件时会改回）")
+                .arg(kind, finding.name);
     }
     return {};
 }
@@ -173,9 +147,9 @@ int Backup(const BackupOptions& options) {
     const data::BackupResult result =
         options.to.isEmpty() ? data::SnapshotIntoBackups()
                              : data::SnapshotDatabase(QFileInfo(options.to).absoluteFilePath());
-    if (!result.ok()) return Refuse(QStringLiteral("no backup was made: ") + Describe(result));
-    std::cout << "Wrote " << result.file.toStdString() << " ("
-              << Counts(result.counts).toStdString() << ")\n";
+    if (!result.ok()) return Refuse(QStringLiteral("没有备份：") + Describe(result));
+    std::cout << "已写入 " << result.file.toStdString() << "（"
+              << admin::CountsText(result.counts).toStdString() << "）\n";
     return kDone;
 }
 
@@ -184,57 +158,56 @@ int Verify(const BackupOptions& options) {
     const data::BackupResult result = options.file.isEmpty()
                                           ? data::CheckDatabase()
                                           : data::CheckDatabaseFile(file, data::DatabasePassword());
-    if (!result.ok()) return Refuse(file + QStringLiteral(": ") + Describe(result));
+    if (!result.ok()) return Refuse(file + QStringLiteral("：") + Describe(result));
     // What the program puts back by itself is told; anything else another hand made.
     const bool foreign = std::any_of(
         result.findings.begin(), result.findings.end(),
         [](const auto& finding) { return finding.kind != data::SchemaFinding::Kind::Missing; });
     if (foreign) {
-        std::cout << file.toStdString() << ": records whole ("
-                  << Counts(result.counts).toStdString() << "), but the schema is not the "
-                  << "program's:\n";
+        std::cout << file.toStdString() << "：记录完整（"
+                  << admin::CountsText(result.counts).toStdString()
+                  << "），但数据库的结构不是程序建立的：\n";
         PrintFindings(result.findings, "  ");
-        return Refuse(file + QStringLiteral(": holds objects that are not the program's; a "
-                                            "restore from it builds the program's own schema"));
+        return Refuse(file + QStringLiteral("：有不是程序建立的对象；从它恢复时，程序按自己的"
+                                            "结构重建数据库"));
     }
-    std::cout << file.toStdString() << ": ok (" << Counts(result.counts).toStdString() << ")\n";
+    std::cout << file.toStdString() << "：检查通过（"
+              << admin::CountsText(result.counts).toStdString() << "）\n";
     PrintFindings(result.findings, "  ");
     return kDone;
 }
 
 bool Confirmed() {
-    std::cerr << "Replace the database with this file? [y/N] " << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return false;
-    return line == "y" || line == "Y" || line == "yes";
+    const QString line = admin::Ask("用这个文件替换数据库吗？[y/N] ");
+    return line == QLatin1String("y") || line == QLatin1String("Y") || line == QLatin1String("yes");
 }
 
 int Restore(const BackupOptions& options) {
     const data::BackupResult chosen =
         data::CheckDatabaseFile(options.from, data::DatabasePassword());
     if (!chosen.ok())
-        return Refuse(QStringLiteral("nothing was changed: ") + options.from +
-                      QStringLiteral(": ") + Describe(chosen));
+        return Refuse(QStringLiteral("什么也没有更改：") + options.from + QStringLiteral("：") +
+                      Describe(chosen));
     const QString current = data::DatabaseFile();
     const data::BackupResult now = data::CountDatabase();
-    std::cout << "File:     " << Date(chosen.modified).toStdString() << "  "
-              << Counts(chosen.counts).toStdString() << "\n";
+    std::cout << "文件：  " << Date(chosen.modified).toStdString() << "  "
+              << admin::CountsText(chosen.counts).toStdString() << "\n";
     if (now.ok())
-        std::cout << "Database: " << Date(now.modified).toStdString() << "  "
-                  << Counts(now.counts).toStdString() << "\n";
+        std::cout << "数据库：" << Date(now.modified).toStdString() << "  "
+                  << admin::CountsText(now.counts).toStdString() << "\n";
     else
-        std::cout << "Database: " << Describe(now).toStdString() << "\n";
-    if (!options.yes && !Confirmed()) return Refuse(QStringLiteral("nothing was changed"));
+        std::cout << "数据库：" << Describe(now).toStdString() << "\n";
+    if (!options.yes && !Confirmed()) return Refuse(QStringLiteral("什么也没有更改"));
     const data::BackupResult result = data::RestoreDatabase(options.from);
-    if (!result.ok()) return Refuse(QStringLiteral("nothing was changed: ") + Describe(result));
+    if (!result.ok()) return Refuse(QStringLiteral("什么也没有更改：") + Describe(result));
     if (!result.findings.isEmpty()) {
-        std::cout << "Left out of the restored database (the file keeps them):\n";
+        std::cout << "恢复后的数据库里没有这些对象（文件里仍然保留）：\n";
         PrintFindings(result.findings, "  ");
     }
     if (!result.file.isEmpty())
-        std::cout << "The replaced database was saved as " << result.file.toStdString() << "\n";
-    std::cout << "Restored " << current.toStdString() << " (" << Counts(result.counts).toStdString()
-              << ")\n";
+        std::cout << "被替换的数据库已存为 " << result.file.toStdString() << "\n";
+    std::cout << "已恢复 " << current.toStdString() << "（"
+              << admin::CountsText(result.counts).toStdString() << "）\n";
     return kDone;
 }
 

@@ -11,6 +11,3 @@ bool IsBackupCommand(const QString& command);
 // Runs the command in args.first() with the options after it. Returns 0 when done, 1 when
 // refused (nothing changed), 2 for a command line it does not understand.
 int RunBackupCommand(const QStringList& args);
-
-// The lines of the tool's help that tell of these commands.
-extern const char* const kBackupHelp;

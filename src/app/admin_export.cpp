@@ -68,7 +68,7 @@ int RunExportCommand(const QStringList& args) {
         } else if (arg == QLatin1String("--data-dir") && hasValue) {
             data::SetDataFolder(args.at(++i));
         } else {
-            return Fail(QStringLiteral("unknown or incomplete option %1 (see --help)").arg(arg));
+            return Fail(QStringLiteral("不认识的选项或选项缺少值：%1（见 --help）").arg(arg));
         }
     }
     // The statement names the table only once it is known to be one of the eight.
@@ -76,12 +76,12 @@ int RunExportCommand(const QStringList& args) {
     for (const data::TableShape& shape : data::Tables()) tables << QLatin1String(shape.name);
     if (!tables.contains(table))
         return Fail(
-            QStringLiteral("--table takes one of %1").arg(tables.join(QLatin1String(", "))));
+            QStringLiteral("--table 要给出其中一个表：%1").arg(tables.join(QLatin1String(", "))));
     if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
-        return Fail(QStringLiteral("--format takes csv or xlsx"));
-    if (file.isEmpty()) return Fail(QStringLiteral("--to FILE is needed"));
+        return Fail(QStringLiteral("--format 要给出 csv 或 xlsx"));
+    if (file.isEmpty()) return Fail(QStringLiteral("要给出 --to FILE"));
     if (!QFileInfo::exists(data::DatabaseFile()))
-        return Fail(QStringLiteral("%1 does not exist").arg(data::DatabaseFile()));
+        return Fail(QStringLiteral("没有数据库文件 %1").arg(data::DatabaseFile()));
 
     QString status;
     std::unique_ptr<data::RowSet> rows =
@@ -90,15 +90,14 @@ int RunExportCommand(const QStringList& args) {
     // Read every row before the file is touched: a table that breaks off while being read is
     // not exported at all.
     rows->TextBytes();
-    if (rows->ReadFailed())
-        return Fail(QStringLiteral("the rows of %1 could not be read").arg(table));
+    if (rows->ReadFailed()) return Fail(QStringLiteral("数据表 %1 的记录无法读出").arg(table));
     RowSetSource source(*rows);
     QString error;
     const exchange::Outcome outcome = format == QLatin1String("csv")
                                           ? exchange::WriteCsv(file, source, {}, error)
                                           : exchange::WriteXlsx(file, table, source, {}, error);
     if (outcome != exchange::Outcome::Written) return Fail(error);
-    std::cout << "Exported " << rows->RecordCount() << " rows of " << table.toStdString() << " to "
+    std::cout << "已导出 " << table.toStdString() << " 的 " << rows->RecordCount() << " 行到 "
               << file.toStdString() << "\n";
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 
 using admin::Fail;
 
-constexpr auto kUsage = "usage: quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
+constexpr auto kUsage = "用法：quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
 
 }  // namespace
 
@@ -32,36 +32,34 @@ int RunHistoryCommand(const QStringList& args) {
         } else if (arg == QLatin1String("--data-dir") && hasValue) {
             data::SetDataFolder(args.at(++i));
         } else {
-            return Fail(QLatin1String(kUsage), 2);
+            return Fail(QString::fromUtf8(kUsage), 2);
         }
     }
     const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
-    if (before.isEmpty()) return Fail(QLatin1String(kUsage), 2);
-    if (!day.isValid()) return Fail(QStringLiteral("%1 is not a day (YYYY-MM-DD)").arg(before));
-    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 is after today").arg(before));
+    if (before.isEmpty()) return Fail(QString::fromUtf8(kUsage), 2);
+    if (!day.isValid()) return Fail(QStringLiteral("%1 不是日期（YYYY-MM-DD）").arg(before));
+    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
     // The program takes no snapshot of a server: its backups are the server's own, and the
     // entries removed are in the last of them.
     if (data::ServerSelected()) {
         qint64 removed = 0;
         QString error;
         if (!data::PruneHistory(before, removed, error)) return Fail(error);
-        std::cout << "Removed " << removed << " changes made before " << before.toStdString()
-                  << ".\nNo snapshot taken: the records are on the server that DatabaseServer "
-                     "names; its backups are the server's own (pg_dump).\n";
+        std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed
+                  << " 条变更记录。\n没有存快照：记录在 DatabaseServer 设置指定的数据库服务器上，"
+                     "它的备份用服务器自己的工具（pg_dump）。\n";
         return 0;
     }
     const QString file = data::DatabaseFile();
-    if (!QFileInfo::exists(file))
-        return Fail(QStringLiteral("there is no database at %1").arg(file));
-    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 is after today").arg(before));
+    if (!QFileInfo::exists(file)) return Fail(QStringLiteral("没有数据库文件 %1").arg(file));
+    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
     const data::BackupResult snapshot = data::SnapshotBeforeChange(QStringLiteral("prune"));
     if (!snapshot.ok())
-        return Fail(QStringLiteral("no snapshot could be taken, so nothing was removed (%1)")
-                        .arg(snapshot.detail));
+        return Fail(QStringLiteral("无法存快照，所以什么也没有删去（%1）").arg(snapshot.detail));
     qint64 removed = 0;
     QString error;
     if (!data::PruneHistory(before, removed, error)) return Fail(error);
-    std::cout << "Removed " << removed << " changes made before " << before.toStdString()
-              << ".\nSnapshot taken first: " << snapshot.file.toStdString() << "\n";
+    std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed
+              << " 条变更记录。\n删去以前存的快照：" << snapshot.file.toStdString() << "\n";
     return 0;
 }

@@ -15,7 +15,7 @@ constexpr qint64 kProgressEvery = 50000;
 
 int Usage(const QString& message) {
     std::cerr << "quillon-admin: " << message.toStdString()
-              << "\nUsage: quillon-admin import --kind students|scores|classes|courses --from FILE"
+              << "\n用法：quillon-admin import --kind students|scores|classes|courses --from FILE"
                  " [--encoding E] [--dry-run] [--update] [--skip-refused] [--data-dir DIR]\n";
     return kUsage;
 }
@@ -45,12 +45,12 @@ int RunImportCommand(const QStringList& args) {
         } else if (arg == QLatin1String("--skip-refused")) {
             options.skipRefused = true;
         } else {
-            return Usage(QStringLiteral("unknown or incomplete option %1").arg(arg));
+            return Usage(QStringLiteral("不认识的选项或选项缺少值：%1").arg(arg));
         }
     }
     const std::optional<imports::Kind> chosen = imports::KindNamed(kind);
-    if (!chosen) return Usage(QStringLiteral("--kind takes students, scores, classes or courses"));
-    if (file.isEmpty()) return Usage(QStringLiteral("--from FILE is needed"));
+    if (!chosen) return Usage(QStringLiteral("--kind 要给出 students、scores、classes 或 courses"));
+    if (file.isEmpty()) return Usage(QStringLiteral("要给出 --from FILE"));
     options.kind = *chosen;
 
     QList<QStringList> first;
@@ -63,7 +63,7 @@ int RunImportCommand(const QStringList& args) {
     options.mapping = imports::GuessMapping(options.kind, first.value(0));
     if (isatty(STDERR_FILENO)) {
         options.progress = [](qint64 rows, qint64, qint64) {
-            if (rows % kProgressEvery == 0) std::cerr << rows << " rows checked\r" << std::flush;
+            if (rows % kProgressEvery == 0) std::cerr << "已检查 " << rows << " 行\r" << std::flush;
             return true;
         };
     }

@@ -20,9 +20,9 @@ using admin::AskSecret;
 using admin::Fail;
 using admin::ReadLine;
 
-constexpr auto kNoServer = "--server needs a connection string (host=... dbname=... user=...)";
+constexpr auto kNoServer = "--server 要给出连接字符串（host=... dbname=... user=...）";
 constexpr auto kCopyUsage =
-    "copy needs --from-file DIR --to-server CONN or --from-server CONN --to-file DIR";
+    "copy 要给出 --from-file DIR --to-server CONN 或 --from-server CONN --to-file DIR";
 
 struct ServerOptions {
     QString command;
@@ -56,7 +56,7 @@ bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
         } else if (arg == QLatin1String("--password-stdin")) {
             options.passwordStdin = true;
         } else {
-            error = QStringLiteral("unknown or incomplete option %1 (see --help)").arg(arg);
+            error = QStringLiteral("不认识的选项或选项缺少值：%1（见 --help）").arg(arg);
             return false;
         }
     }
@@ -64,42 +64,30 @@ bool Parse(const QStringList& args, ServerOptions& options, QString& error) {
 }
 
 int InitServer(const ServerOptions& options) {
-    if (options.server.isEmpty()) return Fail(QString::fromLatin1(kNoServer));
+    if (options.server.isEmpty()) return Fail(QString::fromUtf8(kNoServer));
     QString name = options.user;
     if (!options.userGiven) {
-        std::cerr << "User name: " << std::flush;
-        name = ReadLine();
+        name = admin::Ask("用户名称：");
     }
     // As for a database file: a name that looks like another or that other tools cut short is
     // never an account.
     if (!base::HoldsNoHiddenCharacter(name))
-        return Fail(QStringLiteral("the user name holds a control or hidden character"));
+        return Fail(QStringLiteral("用户名称里有控制字符或看不见的字符"));
     QString password;
     QString confirmation;
     if (options.passwordStdin) {
         password = confirmation = ReadLine();
     } else {
-        password = AskSecret("Password: ");
-        confirmation = AskSecret("Password again: ");
+        password = AskSecret("密码：");
+        confirmation = AskSecret("再输入一次密码：");
     }
-    switch (shared::CheckFirstAccount(name, password, confirmation)) {
-        case shared::AccountProblem::EmptyName:
-            return Fail(QStringLiteral("the user name is empty"));
-        case shared::AccountProblem::NameTooLong:
-            return Fail(QStringLiteral("the user name has more than %1 characters")
-                            .arg(shared::kUserNameWidth));
-        case shared::AccountProblem::EmptyPassword:
-            return Fail(QStringLiteral("the password is empty"));
-        case shared::AccountProblem::PasswordsDiffer:
-            return Fail(QStringLiteral("the two passwords differ"));
-        case shared::AccountProblem::None:
-            break;
-    }
+    const auto problem = shared::CheckFirstAccount(name, password, confirmation);
+    if (problem != shared::AccountProblem::None) return Fail(admin::AccountProblemText(problem));
     QString error;
     if (!data::CreateServerDatabase(options.server, options.owner, name.trimmed(),
                                     shared::HashPassword(password), error))
         return Fail(error);
-    std::cout << "Created the tables on the server.\n";
+    std::cout << "已在数据库服务器上建立数据表和第一个操作员帐户。\n";
     return 0;
 }
 
@@ -113,13 +101,12 @@ int Copy(const ServerOptions& options) {
     } else if (!options.fromServer.isEmpty() && !options.toFile.isEmpty() &&
                options.fromFile.isEmpty() && options.toServer.isEmpty()) {
         const QString file = data::DatabaseFileIn(options.toFile);
-        if (QFileInfo::exists(file))
-            return Fail(QStringLiteral("%1 already exists; it is left as it is").arg(file));
+        if (QFileInfo::exists(file)) return Fail(QStringLiteral("%1 已经存在，保持原样").arg(file));
         if (!data::CopyServerToFile(options.fromServer, file, counts, error)) return Fail(error);
     } else {
-        return Fail(QString::fromLatin1(kCopyUsage));
+        return Fail(QString::fromUtf8(kCopyUsage));
     }
-    std::cout << "Copied, rows per table:\n" << counts.toStdString() << "\n";
+    std::cout << "已复制，各表的行数：\n" << counts.toStdString() << "\n";
     return 0;
 }
 
@@ -136,5 +123,5 @@ int RunServerCommand(const QStringList& args) {
     if (!Parse(args, options, error)) return Fail(error, 2);  // a wrong command line
     if (options.command == QLatin1String("init")) return InitServer(options);
     if (options.command == QLatin1String("copy")) return Copy(options);
-    return Fail(QStringLiteral("unknown command %1 (see --help)").arg(options.command));
+    return Fail(QStringLiteral("不认识的命令：%1（见 --help）").arg(options.command));
 }

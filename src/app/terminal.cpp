@@ -53,4 +53,28 @@ QString OperatorName() {
     return QStringLiteral("quillon-admin:") + name;
 }
 
+QString AccountProblemText(shared::AccountProblem problem) {
+    switch (problem) {
+        case shared::AccountProblem::EmptyName:
+            return QStringLiteral("用户名称是空的");
+        case shared::AccountProblem::NameTooLong:
+            return QStringLiteral("用户名称不能超过%1个字符").arg(shared::kUserNameWidth);
+        case shared::AccountProblem::EmptyPassword:
+            return QStringLiteral("密码是空的");
+        case shared::AccountProblem::PasswordsDiffer:
+            return QStringLiteral("两次输入的密码不同");
+        case shared::AccountProblem::None:
+            break;
+    }
+    return {};
+}
+
+QString CountsText(const data::RecordCounts& counts) {
+    return QStringLiteral("班级 %1，学生 %2，成绩 %3，奖惩 %4")
+        .arg(counts.classes)
+        .arg(counts.students)
+        .arg(counts.scores)
+        .arg(counts.prizes);
+}
+
 }  // namespace admin

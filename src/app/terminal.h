@@ -3,7 +3,13 @@
 
 #include <QString>
 
+#include "data/backup.h"
+#include "shared/newdatabase.h"
+
 namespace admin {
+
+// Every command speaks the office's language, Chinese; the engine's or the server's own words
+// follow only as the detail of a failure the tool has no word of its own for.
 
 // Writes "quillon-admin: <message>" to standard error and returns `code` as the exit code:
 // 1 for a refusal, 2 for a wrong command line.
@@ -18,5 +24,9 @@ QString AskSecret(const char* prompt);
 // The operator the change history names for what the tool changes: "quillon-admin:" and the
 // login name of the account that runs it (its user number when it has no name).
 QString OperatorName();
+// Why a first account is refused (init, generate, init --server).
+QString AccountProblemText(shared::AccountProblem problem);
+// "班级 N，学生 N，成绩 N，奖惩 N".
+QString CountsText(const data::RecordCounts& counts);
 
 }  // namespace admin

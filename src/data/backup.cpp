@@ -49,7 +49,7 @@ constexpr const char* kCounted[] = {"class_Form", "student_Form", "score_Form", 
 QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 QString EngineError(sqlite3* db) {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
 }
 
 BackupResult Problem(BackupProblem problem, const QString& detail = {}) {
@@ -90,7 +90,7 @@ bool SyncFile(const QString& file, QString& error) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
     const bool ok = fd >= 0 && ::fsync(fd) == 0;
     const int reason = errno;
-    if (!ok) error = QStringLiteral("cannot sync %1: %2").arg(file, SystemError());
+    if (!ok) error = QStringLiteral("无法把 %1 写到磁盘上：%2").arg(file, SystemError());
     if (fd >= 0) ::close(fd);
     errno = reason;
     return ok;
@@ -101,7 +101,7 @@ int CreateOwnerOnly(const QString& file, QString& error) {
     const int fd = ::open(QFile::encodeName(file).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     const int reason = errno;
-    if (fd < 0) error = QStringLiteral("cannot create %1: %2").arg(file, SystemError());
+    if (fd < 0) error = QStringLiteral("无法建立 %1：%2").arg(file, SystemError());
     errno = reason;
     return fd;
 }
@@ -140,7 +140,7 @@ BackupResult CheckHeader(const QString& file, qint64* databaseSize = nullptr) {
     const bool countValid = std::memcmp(bytes + 24, bytes + 92, 4) == 0;
     const qint64 pages = countValid ? BigEndian(bytes + 28, 4) : 0;
     if (size % pageSize != 0 || size < pages * pageSize)
-        return Problem(BackupProblem::Damaged, QStringLiteral("the file is cut short"));
+        return Problem(BackupProblem::Damaged, QStringLiteral("文件不完整"));
     if (databaseSize) *databaseSize = pages > 0 ? pages * pageSize : size;
     return {};
 }
@@ -312,7 +312,7 @@ BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString&
     BackupResult result = check ? CheckDatabaseFile(partial, password) : BackupResult{};
     if (result.ok() && ::rename(QFile::encodeName(partial).constData(),
                                 QFile::encodeName(target).constData()) != 0)
-        result = Refused(QStringLiteral("cannot write %1: %2").arg(target, SystemError()));
+        result = Refused(QStringLiteral("无法写入 %1：%2").arg(target, SystemError()));
     if (!result.ok()) {
         RemoveWithCompanions(partial);
         return result;
@@ -331,7 +331,7 @@ sqlite3* OpenDatabase(BackupResult& result) {
     }
     const QString file = DatabaseFile();
     if (!QFileInfo::exists(file)) {
-        result = Problem(BackupProblem::Unreadable, QStringLiteral("there is no %1").arg(file));
+        result = Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
         return nullptr;
     }
     QString error;
@@ -428,7 +428,7 @@ bool CopyBytes(const QString& from, const QString& to, qint64 size, QString& err
             done += n;
         }
     }
-    if (!ok) error = QStringLiteral("cannot copy %1: %2").arg(from, SystemError());
+    if (!ok) error = QStringLiteral("无法复制 %1：%2").arg(from, SystemError());
     ok = ok && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
@@ -472,7 +472,7 @@ QString BackupsFolder() {
 
 BackupResult CheckDatabaseFile(const QString& file, const QString& password) {
     if (!QFileInfo(file).isFile())
-        return Problem(BackupProblem::Unreadable, QStringLiteral("there is no file %1").arg(file));
+        return Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
     BackupResult result = CheckHeader(file);
     if (!result.ok()) return result;
     QString error;
@@ -570,7 +570,7 @@ BackupResult RestoreDatabase(const QString& file) {
         return Problem(BackupProblem::SameFile);
     // What its first bytes tell is told before anything is copied; the copy is checked whole.
     if (!QFileInfo(file).isFile())
-        return Problem(BackupProblem::Unreadable, QStringLiteral("there is no file %1").arg(file));
+        return Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
     qint64 size = 0;
     BackupResult restored = CheckHeader(file, &size);
     if (!restored.ok()) return restored;
@@ -600,10 +600,9 @@ BackupResult RestoreDatabase(const QString& file) {
         } else {
             const BackupResult built = CheckDatabaseFile(staged, password);
             if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts)
-                restored = Problem(BackupProblem::Failed,
-                                   QStringLiteral("the database built from the file did not pass "
-                                                  "the checks (%1)")
-                                       .arg(built.detail));
+                restored = Problem(
+                    BackupProblem::Failed,
+                    QStringLiteral("用这个文件建立的数据库没有通过检查（%1）").arg(built.detail));
             restored.findings = leftOut;
         }
     }
@@ -616,7 +615,7 @@ BackupResult RestoreDatabase(const QString& file) {
     CloseIdleConnection();
     if (OpenConnections() > 0) {
         RemoveWithCompanions(staged);
-        return Problem(BackupProblem::InUse, QStringLiteral("a statement of this program is open"));
+        return Problem(BackupProblem::InUse, QStringLiteral("本程序还有一个语句没有结束"));
     }
     sqlite3* hold = nullptr;
     QString replaced;
@@ -626,17 +625,15 @@ BackupResult RestoreDatabase(const QString& file) {
         BackupResult step;
         hold = HoldAlone(current, step);
         if (!hold && step.problem != BackupProblem::InUse)
-            step = Problem(
-                BackupProblem::Failed,
-                QStringLiteral("the database itself cannot be opened (%1)").arg(step.detail));
+            step = Problem(BackupProblem::Failed,
+                           QStringLiteral("数据库本身打不开（%1）").arg(step.detail));
         if (hold) {
             step = SnapshotBefore(hold, QStringLiteral("restore"), password);
             replaced = step.file;
             // Whatever stopped it, it was the database's snapshot that failed, not the file's.
             if (!step.ok() && step.problem != BackupProblem::Failed)
                 step = Problem(BackupProblem::Failed,
-                               QStringLiteral("the database itself could not be snapshotted (%1)")
-                                   .arg(step.detail));
+                               QStringLiteral("无法给数据库本身存快照（%1）").arg(step.detail));
         }
         // Everything into the old file itself and its log emptied, then the log's names
         // removed: killed from here on, the old file stands whole on its own, and no frame of
@@ -656,7 +653,7 @@ BackupResult RestoreDatabase(const QString& file) {
     }
     const bool renamed = ::rename(QFile::encodeName(staged).constData(),
                                   QFile::encodeName(current).constData()) == 0;
-    if (!renamed) error = QStringLiteral("cannot replace %1: %2").arg(current, SystemError());
+    if (!renamed) error = QStringLiteral("无法替换 %1：%2").arg(current, SystemError());
     SyncFolder(current);
     if (hold) sqlite3_close_v2(hold);
     if (!renamed) {

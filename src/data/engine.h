@@ -24,6 +24,12 @@ bool ServerSelected();
 // is held in memory only and never put on a command line or into the environment.
 QString ServerConnectionText();
 
+// Whether the server that DatabaseServer names lets this desk in with `password` as its
+// DatabasePassword (through a connection of its own, not the pool); the server's words in
+// `error` when it does not. A connection string or ~/.pgpass that gives a password wins, as
+// for every connection.
+bool ServerAcceptsPassword(const QString& password, QString& error);
+
 // Lets every kept server connection go (the pool is per process).
 void CloseServerConnections();
 

@@ -26,14 +26,14 @@ bool MakeFolder(const QString& folder, QString& error) {
     for (const QString& level : missing) {
         if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) != 0 && errno != EEXIST) {
             const int reason = errno;
-            error = QStringLiteral("cannot create the folder %1: %2")
+            error = QStringLiteral("无法建立文件夹 %1：%2")
                         .arg(level, QString::fromLocal8Bit(std::strerror(reason)));
             errno = reason;
             return false;
         }
     }
     if (!QFileInfo(path).isDir()) {
-        error = QStringLiteral("cannot create the folder %1: a file stands in its place").arg(path);
+        error = QStringLiteral("无法建立文件夹 %1：那里已经有一个同名的文件").arg(path);
         errno = ENOTDIR;
         return false;
     }

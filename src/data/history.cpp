@@ -349,7 +349,7 @@ bool PruneHistory(const QString& day, qint64& removed, QString& error) {
     // never among the changes removed.
     const QDate first = QDate::fromString(day, base::Text(kDateFormat));
     if (!first.isValid() || first > QDate::currentDate()) {
-        error = QStringLiteral("%1 is not a day up to today").arg(day);
+        error = QStringLiteral("%1 不是今天或以前的日期").arg(day);
         return false;
     }
     if (ServerSelected())

@@ -199,8 +199,8 @@ bool PutInPlace(const QString& partial, const QString& file, QString& error) {
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!synced || ::link(from.constData(), to.constData()) != 0) {
-        error = errno == EEXIST ? QStringLiteral("the database file %1 already exists").arg(file)
-                                : QStringLiteral("cannot put the database file in place at %1: %2")
+        error = errno == EEXIST ? QStringLiteral("数据库文件 %1 已经存在").arg(file)
+                                : QStringLiteral("无法把数据库文件放到 %1：%2")
                                       .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
@@ -269,13 +269,13 @@ QStringList SchemaStatements() {
 bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
                     const QString& databasePassword, QString& error) {
     if (QFileInfo::exists(file)) {
-        error = QStringLiteral("the database file %1 already exists").arg(file);
+        error = QStringLiteral("数据库文件 %1 已经存在").arg(file);
         return false;
     }
     if (!MakeFolder(QFileInfo(file).absolutePath(), error)) return false;
     const QString verifier = MakeGateVerifier(databasePassword);
     if (verifier.isEmpty()) {
-        error = QStringLiteral("not enough memory to hash the database password");
+        error = QStringLiteral("内存不足，无法计算数据库密码的校验值");
         return false;
     }
     // The file is made under a name of its own and takes its real name only when complete:
@@ -398,7 +398,7 @@ bool BuildFromFile(const QString& source, const QString& target, QString& error)
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
                             const QString& newPassword, QString& error) {
     if (!QFileInfo::exists(file)) {
-        error = QStringLiteral("there is no database file at %1").arg(file);
+        error = QStringLiteral("没有数据库文件 %1").arg(file);
         return false;
     }
     sqlite3* db = OpenFile(file, false, error);

@@ -205,12 +205,12 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
         ok = w.Exec("PRAGMA synchronous=OFF; BEGIN", error) && data::SuspendHistory(db, error) &&
              WriteClassesAndCourses(w, random, classCount, school, error);
         if (ok)
-            progress(QStringLiteral("%1 classes, %2 courses").arg(classCount).arg(kCourses.size()));
+            progress(QStringLiteral("%1 个班级，%2 门课程").arg(classCount).arg(kCourses.size()));
 
         ok = ok && w.Begin("insert into student_Form values (?, ?, ?, ?, ?, ?, ?, ?, ?)", error);
         for (int i = 0; ok && i < size.students; ++i)
             ok = WriteStudent(w, i, school, random, error);
-        if (ok) progress(QStringLiteral("%1 students").arg(size.students));
+        if (ok) progress(QStringLiteral("%1 个学生").arg(size.students));
 
         QDateTime clock(QDate(2006, 1, 1), QTime(0, 0));
         qint64 scores = 0;
@@ -231,9 +231,9 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
                     ++scores;
                 }
             }
-            if (ok && (i + 1) % 10000 == 0) progress(QStringLiteral("%1 scores").arg(scores));
+            if (ok && (i + 1) % 10000 == 0) progress(QStringLiteral("%1 个成绩").arg(scores));
         }
-        if (ok) progress(QStringLiteral("%1 scores").arg(scores));
+        if (ok) progress(QStringLiteral("%1 个成绩").arg(scores));
 
         if (ok && w.Begin("insert into prize_Form values (?, ?)", error))
             for (const char* prize : kPrizes)
@@ -249,7 +249,7 @@ bool GenerateSchool(const QString& file, const SchoolSize& size,
                             Date(year + 1 + random.Below(3), random), random.Pick(kPrizes)},
                            error);
         }
-        if (ok) progress(QStringLiteral("%1 rewards and penalties").arg(prizes));
+        if (ok) progress(QStringLiteral("%1 条奖惩").arg(prizes));
         ok = ok && data::ResumeHistory(db, error) &&
              w.Exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", error);
     }

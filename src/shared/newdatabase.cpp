@@ -21,7 +21,7 @@ bool CreateNewDatabase(const QString& file, const QString& name, const QString& 
                        QString& error) {
     const QString hash = HashPassword(password);
     if (hash.isEmpty()) {
-        error = QStringLiteral("not enough memory to hash the password");
+        error = QStringLiteral("内存不足，无法计算密码的散列值");
         return false;
     }
     return data::CreateDatabase(file, TrimBlanks(name), hash, data::DatabasePassword(), error);

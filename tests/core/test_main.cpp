@@ -1,4 +1,7 @@
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -6,13 +9,18 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 #include "core/forms/form.h"
 #include "core/forms/label.h"
 #include "core/forms/panel.h"
 #include "core/forms/statusbar.h"
 #include "core/forms/units.h"
+#include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
@@ -20,6 +28,12 @@
 #include "menu/screens.h"
 
 namespace {
+
+QWidget* TopLevel(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == name) return window;
+    return nullptr;
+}
 
 // A stand-in screen: the main window only needs something to create.
 class Probe : public forms::Form {
@@ -92,6 +106,62 @@ class TestMain : public QObject {
         MenuItem(main, "help")->trigger();
         MenuItem(main, "cusiMenu")->trigger();
         QCOMPARE(main.Workspace()->subWindowList().size(), 1);
+    }
+
+    // F1 shows the office guide in a window of the program's own, every picture it names read
+    // from beside it; a second F1 brings back the same window. The help item stays silent.
+    void f1ShowsTheGuideWithItsPictures() {
+        core::frmMain main(ProbeScreens());
+        QVERIFY(fixture::ShowActive(&main));
+        QTest::keyClick(&main, Qt::Key_F1);
+        QWidget* guide = TopLevel("frmGuide");
+        QVERIFY(guide);
+        QVERIFY(guide->isVisible());
+        QCOMPARE(guide->windowTitle(), "Quillon 使用指南");
+        auto* browser = guide->findChild<QTextBrowser*>("Guide");
+        QVERIFY(browser);
+        QVERIFY2(browser->toPlainText().contains("第一次使用"),
+                 qPrintable(browser->source().toString()));
+        QStringList pictures;
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    pictures << it.fragment().charFormat().toImageFormat().name();
+        QVERIFY(!pictures.isEmpty());
+        for (const QString& picture : pictures) {
+            const QVariant image =
+                browser->loadResource(QTextDocument::ImageResource, QUrl(picture));
+            QVERIFY2(!qvariant_cast<QImage>(image).isNull() ||
+                         !QImage::fromData(image.toByteArray()).isNull(),
+                     qPrintable(picture));
+        }
+        guide->close();
+        QTRY_VERIFY(!TopLevel("frmGuide"));
+        QVERIFY(fixture::ShowActive(&main));
+        QTest::keyClick(&main, Qt::Key_F1);
+        QWidget* again = TopLevel("frmGuide");
+        QVERIFY(again);
+        QVERIFY(fixture::ShowActive(&main));
+        QTest::keyClick(&main, Qt::Key_F1);
+        QList<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "frmGuide" && window->isVisible()) shown << window;
+        QCOMPARE(shown, QList<QWidget*>{again});
+    }
+
+    // An installed program finds the guide where the package puts it, beside bin/; one that
+    // is not installed reads the copy in its sources.
+    void theGuideIsFoundInstalledOrInTheSources() {
+        QTemporaryDir prefix;
+        const QString installed = prefix.path() + "/share/doc/quillon/guide/zh_CN.md";
+        QVERIFY(QDir().mkpath(prefix.path() + "/bin"));
+        QCOMPARE(core::GuideFile(prefix.path() + "/bin"),
+                 QDir::cleanPath(QStringLiteral(QUILLON_SOURCE_DIR "/docs/guide/zh_CN.md")));
+        QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+        QFile file(installed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(core::GuideFile(prefix.path() + "/bin"), installed);
     }
 
     void dataMenuStandsBeforeHelpAndRunsItsCommands() {

@@ -105,6 +105,51 @@ class TestSetup : public QObject {
         QVERIFY(login.OK);
     }
 
+    // Esc cancels wherever the focus stands, as the cancel button does, whatever was typed.
+    void escapeCancels_data() {
+        QTest::addColumn<int>("focus");  // 0 to 2 the boxes, 3 OK, 4 cancel
+        for (int focus = 0; focus < 5; ++focus) QTest::addRow("focus on %d", focus) << focus;
+    }
+    void escapeCancels() {
+        QFETCH(int, focus);
+        core::frmSetup setup(File());
+        QVERIFY(fixture::ShowActive(&setup));
+        Fill(setup, "admin", "pw", "pw");
+        QWidget* const controls[] = {setup.Text1[0]->editor(), setup.Text1[1]->editor(),
+                                     setup.Text1[2]->editor(), setup.cmdOK, setup.cmdCancel};
+        QWidget* target = controls[focus];
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!setup.isVisible());
+        QVERIFY(!setup.OK);
+        QVERIFY(messages_->entries().isEmpty());
+        QVERIFY(!QFile::exists(File()));
+    }
+
+    // Every box the dialog shows stands over the dialog, also when another window of the
+    // desktop holds the activation (the desktop has not yet activated the dialog, or the
+    // operator clicked elsewhere): a box without a parent would go to the screen's corner.
+    void messagesStandOverTheDialog_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << ""
+                                 << "用户名称不能为空!";
+        QTest::newRow("made") << "admin" << QString("数据库已建立: " + File());
+    }
+    void messagesStandOverTheDialog() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        core::frmSetup setup(File());
+        setup.show();
+        QWidget elsewhere;
+        QVERIFY(fixture::ShowActive(&elsewhere));
+        Fill(setup, name, "pw", "pw");
+        QTest::mouseClick(setup.cmdOK, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), fixture::Messages{Msg(message, "提示")});
+        QCOMPARE(messages_->owners().value(0).data(), &setup);
+    }
+
     void cancelMakesNothing() {
         core::frmSetup setup(File());
         QVERIFY(fixture::ShowActive(&setup));

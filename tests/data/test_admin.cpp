@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include "data/backup.h"
 #include "data/connection.h"
 #include "data/runquery.h"
 #include "data/schema.h"
@@ -19,7 +22,8 @@ namespace {
 
 struct Run {
     int exitCode;
-    QString output;
+    QString output;  // standard output, then standard error
+    QString out;     // standard output alone
 };
 
 Run Admin(const QStringList& args, const QByteArray& input, const QString& home) {
@@ -33,8 +37,9 @@ Run Admin(const QStringList& args, const QByteArray& input, const QString& home)
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(30000);
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    const QByteArray out = process.readAllStandardOutput();
+    return {process.exitCode(), QString::fromUtf8(out + process.readAllStandardError()),
+            QString::fromUtf8(out)};
 }
 
 }  // namespace
@@ -78,19 +83,19 @@ class TestAdmin : public QObject {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty name")
-            << QStringList{"--user", "  "} << QByteArray("pw\n") << "user name is empty";
+            << QStringList{"--user", "  "} << QByteArray("pw\n") << "用户名称是空的";
         QTest::newRow("name over 10")
-            << QStringList{"--user", "abcdefghijk"} << QByteArray("pw\n") << "more than 10";
+            << QStringList{"--user", "abcdefghijk"} << QByteArray("pw\n") << "不能超过10个字符";
         QTest::newRow("empty password")
-            << QStringList{"--user", "admin"} << QByteArray(" \n") << "password is empty";
+            << QStringList{"--user", "admin"} << QByteArray(" \n") << "密码是空的";
         QTest::newRow("right-to-left mark in the name")
-            << QStringList{"--user", "\u200fadmin"} << QByteArray("pw\n") << "hidden character";
+            << QStringList{"--user", "\u200fadmin"} << QByteArray("pw\n") << "看不见的字符";
         QTest::newRow("override in the name")
-            << QStringList{"--user", "\u202e三张"} << QByteArray("pw\n") << "hidden character";
+            << QStringList{"--user", "\u202e三张"} << QByteArray("pw\n") << "看不见的字符";
         QTest::newRow("control character in the name")
-            << QStringList{"--user", "a\u0001b"} << QByteArray("pw\n") << "hidden character";
+            << QStringList{"--user", "a\u0001b"} << QByteArray("pw\n") << "看不见的字符";
         QTest::newRow("zero-width space in the name")
-            << QStringList{"--user", "ad\u200bmin"} << QByteArray("pw\n") << "hidden character";
+            << QStringList{"--user", "ad\u200bmin"} << QByteArray("pw\n") << "看不见的字符";
     }
     void initRefuses() {
         QFETCH(QStringList, args);
@@ -112,7 +117,7 @@ class TestAdmin : public QObject {
                                "\u202e三张", "--password-stdin"},
                               "pw\n", home.path());
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(run.output.contains("hidden character"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("看不见的字符"), qPrintable(run.output));
     }
 
     void initNeverOverwrites() {
@@ -126,7 +131,7 @@ class TestAdmin : public QObject {
         const Run again = Admin({"init", "--data-dir", dir, "--user", "b", "--password-stdin"},
                                 "pw\n", home.path());
         QVERIFY(again.exitCode != 0);
-        QVERIFY2(again.output.contains("already exists"), qPrintable(again.output));
+        QVERIFY2(again.output.contains("已经存在"), qPrintable(again.output));
         QCOMPARE(file.size(), size);
     }
 
@@ -139,7 +144,7 @@ class TestAdmin : public QObject {
             Admin({"init", "--data-dir", blocker.fileName(), "--user", "a", "--password-stdin"},
                   "pw\n", home.path());
         QVERIFY(run.exitCode != 0);
-        QVERIFY2(run.output.contains("cannot create"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("无法建立文件夹"), qPrintable(run.output));
     }
 
     void setDatabasePasswordChangesFileAndSetting() {
@@ -151,8 +156,9 @@ class TestAdmin : public QObject {
         const Run wrong = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
                                 "wrong\nnew-secret\n", home.path());
         QVERIFY(wrong.exitCode != 0);
-        const Run run = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
-                              "KT1975\nnew-secret\n", home.path());
+        const Run run =
+            Admin({"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"},
+                  "KT1975\nnew-secret\n", home.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QFile settings(home.path() + "/config/Quillon/Quillon.conf");
         QVERIFY(settings.open(QIODevice::ReadOnly));
@@ -163,6 +169,82 @@ class TestAdmin : public QObject {
         QString status;
         QVERIFY(!data::RunQuery("select * from user_Form", {}, status));
         data::SetDataFolder({});
+    }
+
+    // The setting is the whole account's, so the change is confirmed first; whatever is not a
+    // yes (the end of the input included) changes neither the file nor the setting.
+    void setDatabasePasswordAsksFirst_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("no answer") << QByteArray() << false;
+        QTest::newRow("no") << QByteArray("n\n") << false;
+        QTest::newRow("anything else") << QByteArray("ok\n") << false;
+        QTest::newRow("yes") << QByteArray("y\n") << true;
+    }
+    void setDatabasePasswordAsksFirst() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, changed);
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
+                      home.path())
+                    .exitCode == 0);
+        const Run run = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
+                              "KT1975\nnew-secret\n" + answer, home.path());
+        QCOMPARE(run.exitCode, changed ? 0 : 1);
+        QVERIFY2(run.output.contains("确定更改数据库密码吗？"), qPrintable(run.output));
+        QCOMPARE(data::CheckDatabaseFile(dir + "/Data/Status.db", "KT1975").ok(), !changed);
+        QCOMPARE(data::CheckDatabaseFile(dir + "/Data/Status.db", "new-secret").ok(), changed);
+        QFile settings(home.path() + "/config/Quillon/Quillon.conf");
+        const bool written = settings.open(QIODevice::ReadOnly) &&
+                             settings.readAll().contains("DatabasePassword=new-secret");
+        QCOMPARE(written, changed);
+    }
+
+    // Before the change the tool says that the setting belongs to the account and names what
+    // else stops opening: the school that opens without --data-dir and the snapshots of this
+    // one. Afterwards that other school indeed no longer passes verify.
+    void setDatabasePasswordNamesWhatElseStopsOpening() {
+        QTemporaryDir home;
+        const QString dir = home.path() + "/school";
+        const QString usual = home.path() + "/data/Quillon/Quillon/Data/Status.db";
+        QVERIFY(Admin({"init", "--user", "a", "--password-stdin"}, "pw\n", home.path()).exitCode ==
+                0);
+        QVERIFY(QFile::exists(usual));
+        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
+                      home.path())
+                    .exitCode == 0);
+        QVERIFY(Admin({"backup", "--data-dir", dir}, {}, home.path()).exitCode == 0);
+        const Run run =
+            Admin({"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"},
+                  "KT1975\nnew-secret\n", home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        for (const QString& named :
+             {QString("这个用户帐户的设置"), home.path() + "/config/Quillon/Quillon.conf", usual,
+              dir + "/Data/Backups 里的 1 个备份", QString("其他学校")})
+            QVERIFY2(run.output.contains(named), qPrintable(named + " missing in " + run.output));
+        QVERIFY(Admin({"verify", "--data-dir", dir}, {}, home.path()).exitCode == 0);
+        const Run other = Admin({"verify"}, {}, home.path());
+        QVERIFY2(other.exitCode == 1, qPrintable(other.output));
+    }
+
+    // A desk on a server has no file: the new password must let it in before the setting
+    // takes it. A server that cannot be reached leaves the setting as it was.
+    void setDatabasePasswordOnADeskNeedsTheServer() {
+        QTemporaryDir home;
+        {
+            QSettings desk(home.path() + "/config/Quillon/Quillon.conf", QSettings::IniFormat);
+            desk.setValue("DatabaseServer", "host=/nonexistent dbname=none connect_timeout=5");
+        }
+        const Run run = Admin({"set-database-password", "--password-stdin", "--yes"},
+                              "KT1975\nnew-secret\n", home.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.output.contains("数据库服务器不接受新密码，什么也没有更改"),
+                 qPrintable(run.output));
+        QVERIFY2(!run.output.contains("没有数据库文件"), qPrintable(run.output));
+        QSettings desk(home.path() + "/config/Quillon/Quillon.conf", QSettings::IniFormat);
+        QVERIFY(!desk.contains("DatabasePassword"));
+        QVERIFY(!QFile::exists(home.path() + "/data/Quillon/Quillon/Data/Status.db"));
     }
 
     // Killed at any moment while it makes the database, init leaves either no file (and a
@@ -231,7 +313,7 @@ class TestAdmin : public QObject {
                                "--user", "u", "--password-stdin"},
                               "pw\n", home.path());
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.output.contains("1 to 10000000"), qPrintable(run.output));
+        QVERIFY2(run.output.contains("1 到 10000000"), qPrintable(run.output));
         QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
     }
 
@@ -261,6 +343,89 @@ class TestAdmin : public QObject {
         const Run run = Admin({"--help"}, {}, home.path());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.output.contains("init") && run.output.contains("set-database-password"));
+    }
+
+    // The help follows a school's work: make the database, look after it, bring records in
+    // and out, the history, the server, the password; --help and --version come last.
+    void helpOrdersTheCommandsByTask() {
+        QTemporaryDir home;
+        const Run run = Admin({"--help"}, {}, home.path());
+        qsizetype previous = -1;
+        for (const char* command :
+             {"  init [", "  generate ", "  backup ", "  restore ", "  verify ", "  import ",
+              "  export ", "  history ", "  init --server ", "  copy ", "  set-database-password ",
+              "  --help\n", "  --version\n"}) {
+            const qsizetype at = run.out.indexOf(QString::fromUtf8(command));
+            QVERIFY2(at > previous, command);
+            previous = at;
+        }
+    }
+
+    // Every line the tool writes is in the office's language, however the command ends: no
+    // English phrase, apart from the names of commands, options, files and tables.
+    void speaksOneLanguage_data() {
+        QTest::addColumn<QStringList>("args");  // "@" stands for a fresh folder
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("help") << QStringList{"--help"} << QByteArray();
+        QTest::newRow("no command") << QStringList{} << QByteArray();
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray();
+        QTest::newRow("unknown option") << QStringList{"init", "--bogus"} << QByteArray();
+        QTest::newRow("init refused")
+            << QStringList{"init", "--data-dir", "@", "--user", " ", "--password-stdin"}
+            << QByteArray("pw\n");
+        QTest::newRow("init asking")
+            << QStringList{"init", "--data-dir", "@"} << QByteArray("a\npw\npw\n");
+        QTest::newRow("generate") << QStringList{"generate", "--students", "3", "--data-dir",
+                                                 "@",        "--user",     "a", "--password-stdin"}
+                                  << QByteArray("pw\n");
+        QTest::newRow("export of no table")
+            << QStringList{"export", "--data-dir", "@"} << QByteArray();
+        QTest::newRow("export without a database")
+            << QStringList{"export", "--table", "class_Form", "--format", "csv",
+                           "--to",   "@/x.csv", "--data-dir", "@"}
+            << QByteArray();
+        QTest::newRow("verify without a database")
+            << QStringList{"verify", "--data-dir", "@"} << QByteArray();
+        QTest::newRow("backup without a database")
+            << QStringList{"backup", "--data-dir", "@"} << QByteArray();
+        QTest::newRow("restore of no file")
+            << QStringList{"restore", "--from", "@/none.db", "--data-dir", "@"} << QByteArray();
+        QTest::newRow("restore without --from") << QStringList{"restore"} << QByteArray();
+        QTest::newRow("history of no day")
+            << QStringList{"history", "--prune-before", "2026-13-01", "--data-dir", "@"}
+            << QByteArray();
+        QTest::newRow("history without a database")
+            << QStringList{"history", "--prune-before", "2001-01-01", "--data-dir", "@"}
+            << QByteArray();
+        QTest::newRow("import of no kind")
+            << QStringList{"import", "--from", "@/x.csv"} << QByteArray();
+        QTest::newRow("copy without a direction") << QStringList{"copy"} << QByteArray();
+        QTest::newRow("set-database-password without a database")
+            << QStringList{"set-database-password", "--data-dir", "@", "--password-stdin"}
+            << QByteArray("KT1975\nnew\n");
+    }
+    void speaksOneLanguage() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QTemporaryDir home;
+        args.replaceInStrings("@", home.path() + "/school");
+        const Run run = Admin(args, input, home.path());
+        QVERIFY(!run.output.isEmpty());
+        static const QRegularExpression english(
+            QStringLiteral("(?<![-/\\w.])[A-Za-z]{2,} [A-Za-z]{2,}(?![\\w/])"));
+        const QRegularExpressionMatch found = english.match(run.output);
+        QVERIFY2(!found.hasMatch(), qPrintable(found.captured() + " in: " + run.output));
+    }
+
+    // generate says what it made on standard output, for a script to read, in the screens'
+    // terms.
+    void generateWritesItsCountsToStandardOutput() {
+        QTemporaryDir home;
+        const Run run = Admin({"generate", "--students", "3", "--data-dir", home.path() + "/g",
+                               "--user", "u", "--password-stdin"},
+                              "pw\n", home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QVERIFY2(run.out.contains("班级 1，学生 3，成绩 60，"), qPrintable(run.out));
     }
 };
 

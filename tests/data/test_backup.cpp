@@ -601,39 +601,38 @@ class TestBackup : public QObject {
         QTest::addColumn<QStringList>("classes");  // in the database afterwards
         QTest::addColumn<QString>("said");
         QTest::newRow("backup to a file") << QStringList{"backup", "--to", "@out"} << QByteArray()
-                                          << 0 << QStringList{"C2"} << "classes 1, students 0";
+                                          << 0 << QStringList{"C2"} << "班级 1，学生 0";
         QTest::newRow("backup into the backups folder")
             << QStringList{"backup"} << QByteArray() << 0 << QStringList{"C2"} << "/Data/Backups/";
-        QTest::newRow("verify the database")
-            << QStringList{"verify"} << QByteArray() << 0 << QStringList{"C2"} << ": ok (classes 1";
+        QTest::newRow("verify the database") << QStringList{"verify"} << QByteArray() << 0
+                                             << QStringList{"C2"} << "：检查通过（班级 1";
         QTest::newRow("verify a file") << QStringList{"verify", "@good"} << QByteArray() << 0
-                                       << QStringList{"C2"} << "scores 20";
+                                       << QStringList{"C2"} << "成绩 20";
         QTest::newRow("verify a bad file") << QStringList{"verify", "@bad"} << QByteArray() << 1
-                                           << QStringList{"C2"} << "not a database";
+                                           << QStringList{"C2"} << "文件不是数据库";
         QTest::newRow("verify a file with a trigger of its own")
             << QStringList{"verify", "@foreign"} << QByteArray() << 1 << QStringList{"C2"}
-            << "  trigger lose on student_Form is not the program's\n";
+            << "  数据表 student_Form 上的触发器 lose 不是程序建立的\n";
         QTest::newRow("verify a file without the history of a table")
             << QStringList{"verify", "@unrecorded"} << QByteArray() << 0 << QStringList{"C2"}
-            << ": ok (classes 1, students 0, scores 20, rewards and penalties 0)\n  trigger "
-               "score_Form_history_insert is missing (the program puts it back when it opens the "
-               "file)\n";
+            << "：检查通过（班级 1，学生 0，成绩 20，奖惩 0）\n  缺少触发器 "
+               "score_Form_history_insert（程序打开这个文件时会补上）\n";
         QTest::newRow("restore of a file with a trigger of its own")
             << QStringList{"restore", "--from", "@foreign", "--yes"} << QByteArray() << 0
             << QStringList{"C1"}
-            << "Left out of the restored database (the file keeps them):\n  trigger lose on "
-               "student_Form is not the program's\n";
+            << "恢复后的数据库里没有这些对象（文件里仍然保留）：\n  数据表 student_Form 上的"
+               "触发器 lose 不是程序建立的\n";
         QTest::newRow("restore with --yes") << QStringList{"restore", "--from", "@good", "--yes"}
-                                            << QByteArray() << 0 << QStringList{"C1"} << "Restored";
+                                            << QByteArray() << 0 << QStringList{"C1"} << "已恢复";
         QTest::newRow("restore answered yes")
             << QStringList{"restore", "--from", "@good"} << QByteArray("y\n") << 0
-            << QStringList{"C1"} << "classes 1, students 0, scores 20";
+            << QStringList{"C1"} << "班级 1，学生 0，成绩 20";
         QTest::newRow("restore answered no")
             << QStringList{"restore", "--from", "@good"} << QByteArray("n\n") << 1
-            << QStringList{"C2"} << "nothing was changed";
+            << QStringList{"C2"} << "什么也没有更改";
         QTest::newRow("restore of a bad file")
             << QStringList{"restore", "--from", "@bad", "--yes"} << QByteArray() << 1
-            << QStringList{"C2"} << "not a database";
+            << QStringList{"C2"} << "文件不是数据库";
         QTest::newRow("restore without --from") << QStringList{"restore", "--yes"} << QByteArray()
                                                 << 2 << QStringList{"C2"} << "--from";
         QTest::newRow("backup with an unknown option")

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -691,6 +692,39 @@ class TestEngines : public QObject {
         }
         // Nothing of it reaches the environment of the processes this one starts.
         QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
+    }
+
+    // A desk on a server has no database file: set-database-password stores the password the
+    // desk signs in with, once the server has let it in with it; one the server refuses
+    // leaves the setting as it was.
+    void setDatabasePasswordOnAServerDesk_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the role's password") << "Role pass 1" << true;
+        QTest::newRow("another password") << "not it" << false;
+    }
+    void setDatabasePasswordOnAServerDesk() {
+        QFETCH(QString, password);
+        QFETCH(bool, taken);
+        if (!fixture::OnServer()) QSKIP("a desk needs the test server");
+        fixture::EngineDatabase db;
+        // The one role of the test server that must give a password.
+        db.Exec(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'quillon_password') THEN CREATE ROLE quillon_password LOGIN; END IF; END $$");
+        db.Exec("ALTER ROLE quillon_password PASSWORD 'Role pass 1'");
+        QTemporaryDir home;
+        const QString settingsFile = home.path() + "/config/Quillon/Quillon.conf";
+        {
+            QSettings desk(settingsFile, QSettings::IniFormat);
+            desk.setValue("DatabaseServer", db.server() + " user=quillon_password");
+        }
+        const AdminRun run = Admin({"set-database-password", "--password-stdin", "--yes"},
+                                   home.path(), "KT1975\n" + password.toUtf8() + "\n");
+        QVERIFY2(run.exitCode == (taken ? 0 : 1), qPrintable(run.output));
+        QSettings desk(settingsFile, QSettings::IniFormat);
+        QCOMPARE(desk.value("DatabasePassword").toString(), taken ? password : QString());
+        QVERIFY(!QFile::exists(home.path() + "/data/Quillon/Quillon/Data/Status.db"));
     }
 
     void connectionTextNamesTheServer() {

@@ -414,7 +414,8 @@ class TestHistory : public QObject {
             QVERIFY(desk->waitForFinished(30000));
             const QString output =
                 QString::fromUtf8(desk->readAll() + desk->readAllStandardError());
-            QVERIFY2(desk->exitCode() == 0 && output.startsWith("Removed 0 changes"),
+            QVERIFY2(desk->exitCode() == 0 &&
+                         output.startsWith("已删去 2024-02-01 以前的 0 条变更记录。"),
                      qPrintable(output));
         }
         QCOMPARE(db.Value(triggers), "8");
@@ -517,8 +518,7 @@ class TestHistory : public QObject {
         QVERIFY(admin.waitForFinished(30000));
         const QString output = QString::fromUtf8(admin.readAll() + admin.readAllStandardError());
         QCOMPARE(admin.exitCode(), 0);
-        QVERIFY2(output.startsWith("Removed 2 changes made before 2024-02-01."),
-                 qPrintable(output));
+        QVERIFY2(output.startsWith("已删去 2024-02-01 以前的 2 条变更记录。"), qPrintable(output));
         QCOMPARE(db.Value("select count(*) from history_Form"), "1");
         const QStringList snapshots =
             QDir(db.folder() + "/Data/Backups").entryList({"*-prune.db"}, QDir::Files);
@@ -569,8 +569,7 @@ class TestHistory : public QObject {
         QVERIFY(admin.waitForFinished(30000));
         const QString output = QString::fromUtf8(admin.readAll() + admin.readAllStandardError());
         QCOMPARE(admin.exitCode(), 0);
-        QVERIFY2(output.startsWith("Removed 2 changes made before 2024-02-01."),
-                 qPrintable(output));
+        QVERIFY2(output.startsWith("已删去 2024-02-01 以前的 2 条变更记录。"), qPrintable(output));
         QVERIFY2(output.contains("pg_dump"), qPrintable(output));
         QCOMPARE(db.Rows("select history_Time from history_Form"),
                  (QList<QStringList>{{"2024-03-01 08:00:00"}}));

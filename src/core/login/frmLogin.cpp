@@ -101,7 +101,7 @@ void frmLogin::ConnectHandlers() {
 void frmLogin::Load() {
     rs_ = data::RunQuery(Text(kAllUsers), {}, status_);
     // A user list that cannot be read is said once, rather than opening silently empty.
-    if (!rs_) forms::MsgBox(status_, Text(kWarningTitle), forms::MsgIcon::Warning);
+    if (!rs_) forms::MsgBox(status_, Text(kWarningTitle), forms::MsgIcon::Warning, this);
     int count = 0;
     for (; rs_ && !rs_->AtEnd(); rs_->MoveNext(), ++count)
         txtUserName->addItem(rs_->Fields(QStringLiteral("user_ID")).Trimmed());
@@ -115,7 +115,7 @@ void frmLogin::Load() {
 void frmLogin::OkAction() {
     rs_ = data::RunQuery(Text(kUserById), {txtUserName->text()}, status_);
     if (!rs_ || rs_->AtEnd()) {
-        forms::MsgBox(Text(kNoSuchUser), Text(kWarningTitle), forms::MsgIcon::Warning);
+        forms::MsgBox(Text(kNoSuchUser), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtUserName->setFocus();
     } else if (const QVariant stored = rs_->Fields(1).Value();
                shared::VerifyPassword(txtPassword->text(), stored)) {
@@ -126,7 +126,7 @@ void frmLogin::OkAction() {
         hide();
         shared::CurrentUser() = shared::TrimBlanks(txtUserName->text());
     } else {
-        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle), forms::MsgIcon::Warning);
+        forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtPassword->setFocus();
         txtPassword->setText({});
     }

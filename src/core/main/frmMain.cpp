@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include "base/text.h"
@@ -12,6 +13,7 @@
 #include "core/forms/palette.h"
 #include "core/forms/statusbar.h"
 #include "core/forms/units.h"
+#include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/pictures.h"
 
@@ -72,8 +74,12 @@ void frmMain::BuildMenu() {
         connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
     }
     BuildDataMenu();
-    // The help item has no window of its own: it does nothing.
+    // The help item has no window of its own: it does nothing. The guide is F1's, from
+    // anywhere in the main window and its screens.
     menuBar()->addAction(base::Text(kHelpCaption))->setObjectName(base::Text(kHelpName));
+    auto* guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    guide->setObjectName(QStringLiteral("guideShortcut"));
+    connect(guide, &QShortcut::activated, this, [this] { ShowGuide(this); });
 }
 
 void frmMain::BuildDataMenu() {

@@ -29,6 +29,7 @@ constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 
 constexpr int kEnter = 13;
+constexpr int kEscape = 27;
 constexpr int kName = 0;
 constexpr int kPassword = 1;
 constexpr int kConfirmation = 2;
@@ -73,11 +74,19 @@ void frmSetup::ConnectHandlers() {
     connect(Text1[kConfirmation], &forms::TextBox::keyPress, this, [this](int& keyAscii) {
         if (keyAscii == kEnter) OkAction();
     });
+    // The boxes keep Esc from the dialog (the described windows need that), so the dialog
+    // hears it from them; on a button Esc reaches the dialog, whose reject() cancels.
+    for (forms::TextBox* box : Text1)
+        connect(box, &forms::TextBox::keyDown, this, [this](int& keyCode) {
+            if (keyCode == kEscape) reject();
+        });
     connect(cmdOK, &forms::PushButton::clicked, this, [this] { OkAction(); });
-    connect(cmdCancel, &forms::PushButton::clicked, this, [this] {
-        OK = false;
-        hide();
-    });
+    connect(cmdCancel, &forms::PushButton::clicked, this, [this] { reject(); });
+}
+
+void frmSetup::reject() {
+    OK = false;
+    hide();
 }
 
 void frmSetup::OkAction() {
@@ -85,19 +94,19 @@ void frmSetup::OkAction() {
     const QString password = Text1[kPassword]->text();
     switch (shared::CheckFirstAccount(name, password, Text1[kConfirmation]->text())) {
         case shared::AccountProblem::EmptyName:
-            forms::MsgBox(Text(kEmptyName), Text(kHintTitle));
+            forms::MsgBox(Text(kEmptyName), Text(kHintTitle), forms::MsgIcon::None, this);
             Text1[kName]->setFocus();
             return;
         case shared::AccountProblem::NameTooLong:
-            forms::MsgBox(Text(kNameTooLong), Text(kHintTitle));
+            forms::MsgBox(Text(kNameTooLong), Text(kHintTitle), forms::MsgIcon::None, this);
             Text1[kName]->setFocus();
             return;
         case shared::AccountProblem::EmptyPassword:
-            forms::MsgBox(Text(kEmptyPassword), Text(kHintTitle));
+            forms::MsgBox(Text(kEmptyPassword), Text(kHintTitle), forms::MsgIcon::None, this);
             Text1[kPassword]->setFocus();
             return;
         case shared::AccountProblem::PasswordsDiffer:
-            forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle));
+            forms::MsgBox(Text(kPasswordsDiffer), Text(kHintTitle), forms::MsgIcon::None, this);
             Text1[kPassword]->setText({});
             Text1[kConfirmation]->setText({});
             Text1[kPassword]->setFocus();
@@ -107,10 +116,10 @@ void frmSetup::OkAction() {
     }
     QString error;
     if (!shared::CreateNewDatabase(databaseFile_, name, password, error)) {
-        forms::MsgBox(Text(kCreateFailed) + error, Text(kWarningTitle));
+        forms::MsgBox(Text(kCreateFailed) + error, Text(kWarningTitle), forms::MsgIcon::None, this);
         return;
     }
-    forms::MsgBox(Text(kCreatedAt) + databaseFile_, Text(kHintTitle));
+    forms::MsgBox(Text(kCreatedAt) + databaseFile_, Text(kHintTitle), forms::MsgIcon::None, this);
     OK = true;
     hide();
 }

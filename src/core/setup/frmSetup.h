@@ -30,6 +30,9 @@ class frmSetup : public QDialog {
     forms::PushButton* cmdOK;
     forms::PushButton* cmdCancel;
 
+    // Cancel, Esc and the window's close button: no database, OK false.
+    void reject() override;
+
   private:
     void BuildControls();
     void ConnectHandlers();

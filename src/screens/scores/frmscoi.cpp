@@ -213,8 +213,11 @@ void frmscoi::ConnectHandlers() {
         {Command5, &frmscoi::ModifyScore}, {Command6, &frmscoi::EmptyModifyPanel},
         {Command7, &frmscoi::DeleteScore}, {Command8, &frmscoi::EmptyDeletePanel},
     };
-    for (const auto& [button, action] : actions)
-        On(button, &forms::PushButton::clicked, [this, action] { (this->*action)(); });
+    // The pair is taken apart by hand: a lambda may not capture a structured binding in
+    // every compiler the project builds with (clang before 16).
+    for (const auto& entry : actions)
+        On(entry.first, &forms::PushButton::clicked,
+           [this, action = entry.second] { (this->*action)(); });
     On(MSFlexGrid1, &forms::FlexGrid::clicked, [this] { ChooseGridRow(); });
 }
 

@@ -71,13 +71,20 @@ class Screen : public forms::Form {
     void On(Sender* sender, Signal signal, Handler handler) {
         connect(sender, signal, this, [this, handler](auto&&... args) {
             forms::FailureNotice::Action action(failures_);
-            // As with Qt's own connections, a handler may ignore what the signal carries.
-            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>) {
-                handler(std::forward<decltype(args)>(args)...);
-            } else {
-                handler();
-            }
+            Invoke(handler, std::forward<decltype(args)>(args)...);
         });
+    }
+
+    // As with Qt's own connections, a handler may ignore what the signal carries. (A function
+    // of its own: clang before 16 checks both branches when the test stands inside On's
+    // generic lambda.)
+    template <class Handler, class... Args>
+    static void Invoke(const Handler& handler, Args&&... args) {
+        if constexpr (std::is_invocable_v<const Handler&, Args...>) {
+            handler(std::forward<Args>(args)...);
+        } else {
+            handler();
+        }
     }
 
     // Shows the warning of a failed statement ("警告", the status text), once per action.

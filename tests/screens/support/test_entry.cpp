@@ -192,8 +192,12 @@ class TestEntry : public fixture::ScreenTest {
         // Ctrl+V raises a key-press, and the score boxes' filter locks the box for it before the
         // paste arrives: there a paste by key takes nothing, as it always has.
         if (entry == EntryWay::PasteKey && window == kScores) whole = before;
-        QCOMPARE((this->*kAdds[window])(box, entry, before, input),
-                 entry == EntryWay::Keys ? typed : whole);
+        // The window's add is taken out of the table and its result kept before the comparison:
+        // g++ under the sanitizers otherwise loses track of the index inside QCOMPARE and warns
+        // that it may be used uninitialized.
+        const Add add = kAdds[window];
+        const QString stored = (this->*add)(box, entry, before, input);
+        QCOMPARE(stored, entry == EntryWay::Keys ? typed : whole);
     }
 };
 
