@@ -13,6 +13,8 @@
 #include "data/backup.h"
 #include "data/engine.h"
 #include "data/repeated.h"
+#include "data/rowset.h"
+#include "data/runquery.h"
 #include "data/transaction.h"
 #include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
@@ -91,6 +93,13 @@ constexpr auto kDeleteScore =
     "delete from score_Form where score_Per=? and score_Cla=? and score_Stu=? and score_Cou=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 constexpr auto kDeleteCourse = "delete from course_Form where course_Name=?";
+// What the table holds under a row's key, every column of every row, for the dry run's notes.
+constexpr auto kStudentRows = "select * from student_Form where student_NO=?";
+constexpr auto kClassRows = "select * from class_Form where class_NO=?";
+constexpr auto kScoreRows =
+    "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and score_Cou=?";
+constexpr auto kCourseRows = "select * from course_Form where course_Name=?";
+constexpr auto kClassCourseRows = "select * from class_Cour where class_NO=? and course_Name=?";
 
 constexpr qint64 kProgressRows = 500;
 // The reference lookups are remembered; a file of nothing but unknown numbers may not make
@@ -144,15 +153,25 @@ class KeySet {
     size_t count_ = 0;
 };
 
+// Two different seeds make one 64-bit hash out of Qt's hashes.
+quint64 Hash64(const QString& joined) {
+    return (static_cast<quint64>(qHash(joined, 0x9E3779B9U)) << 32) ^
+           static_cast<quint64>(qHash(joined, 0x85EBCA6BU));
+}
+
+// The texts exactly, letter case included: another desk's change of case is a change.
+quint64 ContentHash(const QStringList& parts) {
+    const quint64 hash = Hash64(parts.join(QChar(0x1F)));
+    return hash == 0 ? 1 : hash;
+}
+
 quint64 KeyHash(const QStringList& parts) {
     QString joined;
     for (const QString& part : parts) {
         joined += Folded(part);
         joined += QChar(0x1F);
     }
-    // Two different seeds make one 64-bit hash out of Qt's hashes.
-    return (static_cast<quint64>(qHash(joined, 0x9E3779B9U)) << 32) ^
-           static_cast<quint64>(qHash(joined, 0x85EBCA6BU));
+    return Hash64(joined);
 }
 
 // The keys of new scores: the program's own form (yymmddhhmmss and a number from 10 to 99),
@@ -304,6 +323,59 @@ class Rules {
                 break;
         }
         return Text(kDuplicateCourse);
+    }
+
+    // What the table holds under the row's key, as a fingerprint of every column of every
+    // row there (0: nothing), and whether a row stands there that the import would skip or
+    // update rather than add. False when a read failed.
+    bool FoundUnderKey(const QStringList& v, QString& status, quint64& found, bool& standing) {
+        const QString rowEnd(QChar(0x1E));
+        QStringList texts;
+        standing = true;
+        const auto read = [&](const char* sql, const QStringList& key, QStringList& into) {
+            std::unique_ptr<data::RowSet> rows = data::RunQuery(Text(sql), key, status);
+            if (!rows) return false;
+            if (rows->AtEnd()) standing = false;
+            for (; !rows->AtEnd(); rows->MoveNext()) {
+                for (int c = 0; c < rows->FieldCount(); ++c) into << rows->Fields(c).Text();
+                into << rowEnd;
+            }
+            const bool complete = !rows->ReadFailed();
+            rows->Close();
+            return complete;
+        };
+        bool complete = true;
+        switch (kind_) {
+            case Kind::Students:
+                complete = read(kStudentRows, {v[0]}, texts);
+                break;
+            case Kind::Classes:
+                complete = read(kClassRows, {v[0]}, texts);
+                break;
+            case Kind::Scores:
+                complete = read(kScoreRows, v.mid(0, 4), texts);
+                break;
+            case Kind::Courses: {
+                // The course and the class's list of it are two parts of one record here.
+                QStringList course;
+                complete = read(kCourseRows, {v[0]}, course);
+                if (!complete) break;
+                // The file's later rows of a course meet it as its earlier rows wrote it, which
+                // a dry run does not write: the course counts as the first of them found it.
+                const QString name = Folded(v[0]);
+                auto first = firstCourses_.constFind(name);
+                if (first == firstCourses_.constEnd()) {
+                    if (firstCourses_.size() >= kMostRemembered) firstCourses_.clear();
+                    first = firstCourses_.insert(name, course);
+                }
+                texts << *first << QString(QChar(0x1D));
+                if (!v[2].isEmpty()) complete = read(kClassCourseRows, {v[2], v[0]}, texts);
+                break;
+            }
+        }
+        if (!complete) return false;
+        found = texts.contains(rowEnd) ? ContentHash(texts) : 0;
+        return true;
     }
 
     enum class Done { Added, Updated, Skipped };
@@ -493,6 +565,8 @@ class Rules {
     const Mapping& mapping_;
     QString encoding_;
     bool dryRun_;
+    // Each course's rows as the file's first row of it found them.
+    QHash<QString, QStringList> firstCourses_;
     Lookup classes_{kClassByNumber};
     Lookup students_{kStudentClass};
     Lookup classCourses_{kClassCourse};
@@ -574,6 +648,20 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
             earlier = seen.Insert(KeyHash(rules.Key(values)), row.line);
             if (earlier != 0) reason = rules.DuplicateReason();
         }
+        if (options.noteFound || options.foundByDryRun) {
+            quint64 found = 0;
+            bool standing = false;
+            if (!rules.FoundUnderKey(values, status, found, standing))
+                return Failed(report, status);
+            if (options.noteFound) report.found.push_back(found);
+            const auto ordinal = static_cast<size_t>(report.rows - 1);
+            const std::vector<quint64>* noted = options.foundByDryRun;
+            // A row that will be skipped writes nothing, whatever stands under its key now.
+            const bool writes = options.existing == Existing::Update || !standing;
+            if (reason.isEmpty() && noted && writes &&
+                (ordinal >= noted->size() || (*noted)[ordinal] != found))
+                reason = Text(kChangedSinceDryRun);
+        }
         if (!reason.isEmpty()) {
             ++report.refusedCount;
             if (static_cast<qint64>(report.refused.size()) < kMostRefusalsListed)
@@ -629,7 +717,8 @@ QStringList BoundStatements() {
     QStringList statements;
     for (const char* sql : {kClassByNumber, kClassRow, kStudentClass, kClassCourse, kCourseByName,
                             kStudentRow, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
-                            kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse})
+                            kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse, kStudentRows,
+                            kClassRows, kScoreRows, kCourseRows, kClassCourseRows})
         statements << Text(sql);
     return statements;
 }

@@ -33,7 +33,20 @@ struct Options {
     // written and the refused ones listed.
     bool skipRefused = false;
     Progress progress;
+    // What the operator's decision rests on is the dry run: with `noteFound`, a dry run notes
+    // for every row of the file what the table held under its key (Report::found); given
+    // those notes, the import writes a row only while the table still holds under its key
+    // what the dry run found there. A row another desk added, changed or deleted in between
+    // is refused (kChangedSinceDryRun) and nothing of it is written; a row that is skipped
+    // writes nothing and is never refused for it. Without notes (an import with no dry run
+    // before it) the import reads and writes under one write lock, so that nothing can
+    // change between what it reads and what it writes.
+    bool noteFound = false;
+    const std::vector<quint64>* foundByDryRun = nullptr;
 };
+
+// Why a row is refused when the table changed under its key after the dry run.
+inline constexpr auto kChangedSinceDryRun = "试导入之后此记录已被其他用户修改，请重新试导入!";
 
 // A refused row: the line it begins on, the record it holds (its key and name, as the
 // operator finds it in the file), and why, in the screens' words where they have one; a key
@@ -64,6 +77,9 @@ struct Report {
     std::vector<Refusal> refused;
     QString failure;
     QString snapshot;  // the snapshot taken before writing
+    // With Options::noteFound, one note per row read, in file order: what the table held
+    // under the row's key (a fingerprint of its rows; 0 when it held none).
+    std::vector<quint64> found;
 };
 
 inline constexpr qint64 kMostRefusalsListed = 10000;

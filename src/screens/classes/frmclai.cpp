@@ -200,6 +200,11 @@ void frmclai::GridClicked() {
     };
     if (tabs_->IsCurrent(1)) {
         copyRow(kModifyNumber);
+        // The boxes show the grid's texts, not the lookup's: those are what a modify rests on.
+        QStringList shown;
+        for (int col = 0; col < kColumns; ++col)
+            shown << shared::TrimBlanks(MSFlexGrid1->textMatrix(r, col));
+        loadedClass_ = support::LoadedRow::Texts(shown);
         Command3->setEnabled(true);
     }
     if (tabs_->IsCurrent(2)) {
@@ -213,6 +218,8 @@ void frmclai::LookUpClassNumber(int index) {
     forms::PushButton* action = index == kModifyNumber ? Command3 : Command5;
     std::unique_ptr<data::RowSet> found =
         ReadRows(Text(kClassByNumber), {shared::TrimBlanks(Text1[index]->text())});
+    if (index == kModifyNumber)
+        loadedClass_ = found ? support::LoadedRow::Of(*found) : support::LoadedRow();
     if (found && !found->AtEnd()) {
         Text1[index + 1]->setText(found->Fields(QStringLiteral("class_Name")).Text());
         Text1[index + 2]->setText(found->Fields(QStringLiteral("class_Tea")).Text());
@@ -253,13 +260,20 @@ void frmclai::ModifyClass() {
         return;
     const QString number = shared::TrimBlanks(Text1[kModifyNumber]->text());
     // The old row goes only if the new one is written; a class another desk deleted since the
-    // lookup is not written back.
-    switch (ModifyRows(Text(kClassByNumber), {number}, Text(kDeleteClass), {number},
+    // lookup is not written back, nor over one that another desk changed since.
+    switch (ModifyRows(Text(kClassByNumber), {number}, loadedClass_, Text(kDeleteClass), {number},
                        Text(kClassTable), EnteredClass(kModifyNumber))) {
         case support::ModifyOutcome::Failed:
             return;
         case support::ModifyOutcome::Gone:
             support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Changed:
+            // The boxes and the grid show the class as it now stands; the operator decides
+            // again on what is really there.
+            LookUpClassNumber(kModifyNumber);
+            LoadClassGrid();
+            support::Warn(support::kModifiedRowChanged);
             return;
         case support::ModifyOutcome::Modified:
             break;

@@ -63,6 +63,8 @@ class frmclai : public support::Screen {
     QVariantList EnteredClass(int first) const;
 
     support::ModeStrip* tabs_;
+    // The class the modify panel shows, as it was loaded by the lookup or the grid click.
+    support::LoadedRow loadedClass_;
 };
 
 }  // namespace screens

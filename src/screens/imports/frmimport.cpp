@@ -357,6 +357,14 @@ void frmimport::Run(bool dryRun) {
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     };
+    // The import writes only over what the dry run found; the dry run notes it.
+    std::vector<quint64> found;
+    if (dryRun) {
+        options.noteFound = true;
+    } else {
+        found = std::move(report_.found);
+        options.foundByDryRun = &found;
+    }
     const QString encoding = encodingList->isEnabled() ? encodingList->text() : QString();
     report_ = imports::ImportFile(file_, encoding, options);
     progress.reset();

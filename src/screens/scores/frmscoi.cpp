@@ -18,6 +18,7 @@
 #include "screens/support/modes.h"
 #include "screens/support/queries.h"
 #include "screens/support/required.h"
+#include "shared/celltext.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
 
@@ -400,7 +401,15 @@ void frmscoi::ChooseGridRow() {
     if (r == 0) return;
     // A deleted row has no key any more; choosing it would write a score keyed "已删除".
     if (MSFlexGrid1->textMatrix(r, 0) == Text(kDeletedMark)) return;
-    const auto cell = [this, r](int col) { return MSFlexGrid1->textMatrix(r, col); };
+    QStringList cells;
+    for (int col = 0; col < kGridCols; ++col) cells << MSFlexGrid1->textMatrix(r, col);
+    ChooseRow(cells);
+}
+
+// Copies a score's six texts into both panels; a modify then rests on them.
+void frmscoi::ChooseRow(const QStringList& cells) {
+    const auto cell = [&cells](int col) { return cells.at(col); };
+    loadedScore_ = support::LoadedRow::Texts(cells);
 
     Text3[0]->setText(cell(0));
     Text3[1]->setText(cell(1));
@@ -459,12 +468,17 @@ void frmscoi::ModifyScore() {
         }
         // Delete and append stand or fall together: a failed append must not lose the old row,
         // and a score another desk deleted since it was picked is not written back.
-        modified = ModifyRows(Text(kScoreByKey), {row[0]}, Text(kDeleteByKey), {row[0]},
-                              Text(kScoreTable), {row.begin(), row.end()});
+        // Nor is it written over a change another desk saved since it was picked.
+        modified = ModifyRows(Text(kScoreByKey), {row[0]}, loadedScore_, Text(kDeleteByKey),
+                              {row[0]}, Text(kScoreTable), {row.begin(), row.end()});
         if (modified == support::ModifyOutcome::Modified && !step.Commit()) return;
     }
     // Told once the transaction has ended, so no write lock is held while the box is open.
     if (modified == support::ModifyOutcome::Gone) support::Warn(support::kModifiedRowGone);
+    if (modified == support::ModifyOutcome::Changed) {
+        ShowScoreAsItStands(row[0]);
+        support::Warn(support::kModifiedRowChanged);
+    }
     if (modified != support::ModifyOutcome::Modified) return;
     Hint(kModified);
 
@@ -474,6 +488,22 @@ void frmscoi::ModifyScore() {
     }
     EmptyModifyPanel();
     if (found > 0) MSFlexGrid1->setTopRow(found);
+}
+
+// After a refused modify: the grid's row of the score and both panels show it as another desk
+// left it, so that the operator decides again on what is really there.
+void frmscoi::ShowScoreAsItStands(const QString& key) {
+    std::unique_ptr<data::RowSet> stored = ReadSome(kScoreByKey, {key});
+    if (!stored) return;
+    QStringList cells;
+    for (int col = 0; col < kGridCols; ++col) cells << shared::CellText(stored->Fields(col));
+    stored->Close();
+    const int found = GridRowOfKey(Text3[0]->text());
+    if (found > 0) {
+        for (int col = 0; col < kGridCols; ++col)
+            MSFlexGrid1->setTextMatrix(found, col, cells[col]);
+    }
+    ChooseRow(cells);
 }
 
 void frmscoi::DeleteScore() {

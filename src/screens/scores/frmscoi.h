@@ -99,7 +99,9 @@ class frmscoi : public support::Screen {
 
     // Modify and delete.
     void ChooseGridRow();
+    void ChooseRow(const QStringList& cells);
     void ModifyScore();
+    void ShowScoreAsItStands(const QString& key);
     void DeleteScore();
     void EmptyModifyPanel();
     void EmptyDeletePanel();
@@ -110,6 +112,8 @@ class frmscoi : public support::Screen {
     std::unique_ptr<data::RowSet> ReadSome(const char* statement, const QStringList& values = {});
 
     support::ModeStrip* modes_ = nullptr;
+    // The score the panels show, as the grid click loaded it.
+    support::LoadedRow loadedScore_;
 };
 
 }  // namespace screens

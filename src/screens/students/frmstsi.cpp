@@ -457,6 +457,7 @@ void frmstsi::QueryStudents() {
 void frmstsi::StudentLookup() {
     std::unique_ptr<data::RowSet> student =
         ReadRows(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
+    loadedStudent_ = student ? support::LoadedRow::Of(*student) : support::LoadedRow();
     if (!student || student->AtEnd()) {
         for (int i = 1; i < kColumns; ++i) Text1[i]->setText(Hint(i));
         Combo1->clear();
@@ -498,6 +499,11 @@ void frmstsi::LoadGridRow() {
     if (row == 0) return;
     // Box 0 first: its lookup loads the student, then the grid's cells overwrite boxes 1 to 8.
     for (int i = 0; i < kColumns; ++i) Text1[i]->setText(MSFlexGrid1->textMatrix(row, i));
+    // The boxes show the grid's cells, which may be older than the lookup's row: a modify
+    // rests on what is shown.
+    QStringList shown;
+    for (int i = 0; i < kColumns; ++i) shown << MSFlexGrid1->textMatrix(row, i);
+    loadedStudent_ = support::LoadedRow::Texts(shown);
     if (OnTab(kModifyTab)) {
         for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(forms::kHighlightText));
     } else {
@@ -516,14 +522,19 @@ int frmstsi::LastGridRowOf(const QString& number) const {
 void frmstsi::ModifyStudent() {
     if (!EntryChecks()) return;
     // The old rows go only if the new one is written: a failed append rolls the delete back.
-    // A student another desk deleted since the lookup is not written back.
+    // A student another desk deleted since the lookup is not written back, nor written over
+    // a change another desk saved since.
     const QString number = shared::TrimBlanks(Text1[0]->text());
-    switch (ModifyRows(Text(kStudentByNumber), {number}, Text(kDeleteStudent), {number},
-                       Text(kStudentTable), EnteredStudent())) {
+    switch (ModifyRows(Text(kStudentByNumber), {number}, loadedStudent_, Text(kDeleteStudent),
+                       {number}, Text(kStudentTable), EnteredStudent())) {
         case support::ModifyOutcome::Failed:
             return;
         case support::ModifyOutcome::Gone:
             support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Changed:
+            ShowStudentAsItStands();
+            support::Warn(support::kModifiedRowChanged);
             return;
         case support::ModifyOutcome::Modified:
             break;
@@ -536,6 +547,17 @@ void frmstsi::ModifyStudent() {
         MSFlexGrid1->setTopRow(row);
     }
     ResetEntryFields();
+}
+
+// After a refused modify: the boxes, and the grid's row of the student, show the student as
+// another desk left it, so that the operator decides again on what is really there.
+void frmstsi::ShowStudentAsItStands() {
+    StudentLookup();
+    if (!Command3->isEnabled()) return;
+    const int row = LastGridRowOf(Text1[0]->text());
+    if (row == 0) return;
+    const QStringList cells = EnteredRow();
+    for (int c = 1; c < kColumns; ++c) MSFlexGrid1->setTextMatrix(row, c, cells[c]);
 }
 
 void frmstsi::DeleteStudent() {

@@ -89,6 +89,7 @@ class frmstsi : public support::Screen {
     void StudentLookup();
     void LoadGridRow();
     void ModifyStudent();
+    void ShowStudentAsItStands();
     void DeleteStudent();
     int LastGridRowOf(const QString& number) const;
 
@@ -100,6 +101,9 @@ class frmstsi : public support::Screen {
     void ShowOnly(forms::PushButton* button);
     void FocusBox(int index);
     bool OnTab(int index) const;
+
+    // The student the boxes show, as the lookup or the grid click loaded it.
+    support::LoadedRow loadedStudent_;
 };
 
 }  // namespace screens

@@ -104,13 +104,21 @@ bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValu
 }
 
 ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& findValues,
-                                 const QString& deleteSql, const QStringList& deleteValues,
-                                 const QString& table, const QVariantList& row) {
+                                 const LoadedRow& loaded, const QString& deleteSql,
+                                 const QStringList& deleteValues, const QString& table,
+                                 const QVariantList& row) {
     WriteStep step(*this);
-    const std::optional<bool> found = Exists(findSql, findValues);
+    std::unique_ptr<data::RowSet> found = ReadRows(findSql, findValues);
     if (!found) return ModifyOutcome::Failed;
     // Nothing was written: ending the step without Commit rolls back the check alone.
-    if (!*found) return ModifyOutcome::Gone;
+    if (found->AtEnd()) return found->ReadFailed() ? ModifyOutcome::Failed : ModifyOutcome::Gone;
+    // Older data may hold several rows under one key; the window loaded one of them.
+    bool held = false;
+    for (; !held && !found->AtEnd(); found->MoveNext()) held = loaded.HeldBy(*found);
+    const bool readFailed = found->ReadFailed();
+    found->Close();
+    if (readFailed) return ModifyOutcome::Failed;
+    if (!held) return ModifyOutcome::Changed;
     if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
     return step.Commit() ? ModifyOutcome::Modified : ModifyOutcome::Failed;
 }

@@ -15,6 +15,7 @@
 #include "data/rowset.h"
 #include "data/transaction.h"
 #include "screens/support/fills.h"
+#include "screens/support/loaded.h"
 #include "screens/support/text.h"
 
 namespace screens::support {
@@ -34,11 +35,16 @@ enum class AddOutcome {
 enum class ModifyOutcome {
     Modified,  // the old rows were replaced by the new one
     Gone,      // another desk deleted them after they were read; nothing was written
+    Changed,   // another desk changed them after they were loaded; nothing was written
     Failed,    // a statement failed, and the operator has been told
 };
 
 // What the operator is told when the rows of a modify are gone.
 inline constexpr auto kModifiedRowGone = "此记录已被其他用户删除，未能修改!";
+// What the operator is told when another desk saved a change of the row after this window
+// loaded it; the window shows the row as it now stands before the box appears.
+inline constexpr auto kModifiedRowChanged =
+    "此记录已被其他用户修改，本次修改未保存!窗口中已显示它现在的内容，请核对后再修改!";
 
 // Whether a screen tells the operator of a failed statement. A screen that looks up on every
 // keystroke never interrupts the typing: a failed read shows as one that found nothing.
@@ -109,14 +115,18 @@ class Screen : public forms::Form {
     // A modify: deletes the old rows and appends the new one, both or neither.
     bool ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
                      const QString& table, const QVariantList& row);
-    // A modify of rows the operator loaded from the table: `findSql` must still find them
-    // once the write lock is held, or nothing is written, so that a row another desk deleted
-    // meanwhile does not come back. The caller tells the operator of Gone (with
-    // kModifiedRowGone) once its own transaction has ended, so that no box stands open while
-    // the lock is held.
+    // A modify of rows the operator loaded from the table. Once the write lock is held,
+    // `findSql` must still find them, or nothing is written (Gone), so that a row another desk
+    // deleted meanwhile does not come back; and one of the rows found must still hold what
+    // the window loaded, or nothing is written (Changed), so that a change another desk saved
+    // after the load is not overwritten by the values this window still shows. The caller
+    // tells the operator of Gone (kModifiedRowGone) and of Changed (kModifiedRowChanged, after
+    // showing the row as it now stands) once its own transaction has ended, so that no box
+    // stands open while the lock is held.
     ModifyOutcome ModifyRows(const QString& findSql, const QStringList& findValues,
-                             const QString& deleteSql, const QStringList& deleteValues,
-                             const QString& table, const QVariantList& row);
+                             const LoadedRow& loaded, const QString& deleteSql,
+                             const QStringList& deleteValues, const QString& table,
+                             const QVariantList& row);
     // Appends the row unless `checkSql` finds one. The check and the append are one step for
     // every other writer: the write lock is taken before the check.
     AddOutcome AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,

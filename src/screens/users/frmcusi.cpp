@@ -52,6 +52,8 @@ constexpr auto kModified = "用户信息修改成功!";
 constexpr auto kUserInUse = "不可以删除正在使用的用户!";
 constexpr auto kDeletePasswordNeeded = "删除用户需要密码!";
 constexpr auto kDeleted = "用户信息已经删除!";
+// A password change refused because another desk changed the account after it was picked.
+constexpr auto kChangedMeanwhile = "此用户的密码已被其他用户修改，本次修改未保存!";
 constexpr auto kHintTitle = "提示";
 constexpr auto kWarningTitle = "警告";
 // Shown, as a failure status, when no password hash could be made: nothing is written,
@@ -189,17 +191,42 @@ void frmcusi::LoadUserList() {
 }
 
 void frmcusi::ListClicked() {
-    if (tabs_->IsCurrent(1)) Text1[3]->setText(List1->text());
+    if (tabs_->IsCurrent(1)) {
+        Text1[3]->setText(List1->text());
+        PickAccount();
+    }
     if (tabs_->IsCurrent(2)) Text1[7]->setText(List1->text());
 }
 
-std::optional<bool> frmcusi::PasswordMatches(const QString& name, const QString& password) {
+// The account as it stands when the operator picks it for a password change: the change is
+// written only while its stored password is still this one, so that a new password another
+// desk gave it meanwhile is not silently replaced. A click says nothing of a failed read
+// (the change reads again and tells it); the change then rests on the row its old password
+// is checked against.
+void frmcusi::PickAccount() {
+    pickedAccount_.reset();
+    QString status;
+    std::unique_ptr<data::RowSet> account =
+        data::RunQuery(Text(kExactUser), {shared::TrimBlanks(Text1[3]->text())}, status);
+    if (!account) return;
+    support::LoadedRow picked = support::LoadedRow::Column(*account, QStringLiteral("user_PWD"));
+    if (!account->ReadFailed()) pickedAccount_ = std::move(picked);
+    account->Close();
+}
+
+std::optional<bool> frmcusi::PasswordMatches(const QString& name, const QString& password,
+                                             support::LoadedRow* matched) {
     std::unique_ptr<data::RowSet> accounts = ReadRows(Text(kExactUser), {name});
     if (!accounts) return std::nullopt;
     bool matches = false;
-    for (; !accounts->AtEnd(); accounts->MoveNext())
-        if (shared::VerifyPassword(password, accounts->Fields(QStringLiteral("user_PWD")).Value()))
+    for (; !accounts->AtEnd(); accounts->MoveNext()) {
+        if (shared::VerifyPassword(password,
+                                   accounts->Fields(QStringLiteral("user_PWD")).Value())) {
+            if (!matches && matched)
+                *matched = support::LoadedRow::Column(*accounts, QStringLiteral("user_PWD"));
             matches = true;
+        }
+    }
     accounts->Close();
     return matches;
 }
@@ -259,7 +286,8 @@ void frmcusi::ChangePassword() {
         return;
     }
     const QString name = shared::TrimBlanks(Text1[3]->text());
-    const std::optional<bool> matches = PasswordMatches(name, Text1[4]->text());
+    support::LoadedRow checked;
+    const std::optional<bool> matches = PasswordMatches(name, Text1[4]->text(), &checked);
     if (!matches) return;
     if (!*matches) {
         support::Warn(kWrongPassword);
@@ -269,13 +297,21 @@ void frmcusi::ChangePassword() {
     const std::optional<QString> hash = StoredPassword(Text1[5]->text());
     if (!hash) return;
     // The old row goes only if the new one is written; an account another desk deleted since
-    // its password was checked is not made again.
-    switch (ModifyRows(Text(kExactUser), {name}, Text(kDeleteExactUser), {name}, Text(kUserTable),
+    // its password was checked is not made again, nor one whose password another desk
+    // changed since it was picked.
+    switch (ModifyRows(Text(kExactUser), {name}, pickedAccount_.value_or(checked),
+                       Text(kDeleteExactUser), {name}, Text(kUserTable),
                        {name, *hash, QDateTime::currentDateTime()})) {
         case support::ModifyOutcome::Failed:
             return;
         case support::ModifyOutcome::Gone:
             support::Warn(support::kModifiedRowGone);
+            return;
+        case support::ModifyOutcome::Changed:
+            // The next try rests on the account as it now stands, with the password it now has.
+            PickAccount();
+            support::Warn(kChangedMeanwhile);
+            Text1[4]->setFocus();
             return;
         case support::ModifyOutcome::Modified:
             break;

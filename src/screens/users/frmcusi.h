@@ -62,12 +62,18 @@ class frmcusi : public support::Screen {
     void EmptyBoxes(int first, int last);
     // Whether the account named exactly `name` takes `password`; nothing when it could not
     // be read.
-    std::optional<bool> PasswordMatches(const QString& name, const QString& password);
+    // `matched`, when given, gets the stored password of the first account that took it.
+    std::optional<bool> PasswordMatches(const QString& name, const QString& password,
+                                        support::LoadedRow* matched = nullptr);
+    void PickAccount();
     // The stored form of a new password, or nothing (and the operator told) when none could
     // be made.
     std::optional<QString> StoredPassword(const QString& password);
 
     support::ModeStrip* tabs_;
+    // The stored password of the account picked for a change; nothing when it could not be
+    // read at the pick.
+    std::optional<support::LoadedRow> pickedAccount_;
 };
 
 }  // namespace screens

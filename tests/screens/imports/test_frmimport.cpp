@@ -273,6 +273,33 @@ class TestFrmimport : public fixture::ScreenTest {
         QCOMPARE(w->fileBox->text(), path);
     }
 
+    // The import rests on its dry run: a student that another desk deleted in between is not
+    // made again, and the report says why.
+    void aRecordChangedAfterTheDryRunIsRefused() {
+        db_->Exec(
+            "insert into student_Form values ('2024002', '李四', '女', '2008-02-15', 'C1', "
+            "'139', '2024-09-01', '芜湖', '')");
+        const QString path = WriteFile();
+        auto w = OpenStudents();
+        w->UseFile(path);
+        w->skipRefusedBox->setChecked(true);
+        fixture::Click(w->dryRunButton);
+        QCOMPARE(w->countsLabel->text(), "共 3 行: 添加 1 行, 更新 0 行, 跳过 1 行, 拒绝 1 行");
+        QVERIFY(w->importButton->isEnabled());
+
+        db_->Exec("delete from student_Form where student_NO='2024002'");
+        fixture::Click(w->importButton);
+        QCOMPARE(recorder_->entries(),
+                 fixture::Messages{Msg(
+                     "共 3 行: 添加 1 行, 更新 0 行, 跳过 0 行, 拒绝 2 行\n导入完成。", "提示")});
+        QCOMPARE(fixture::GridRows(*w->reportGrid),
+                 (QList<QStringList>{
+                     {"4", "2024002 李四", "试导入之后此记录已被其他用户修改，请重新试导入!"},
+                     {"5", "2024003 王五", "此班级编号不存在!"}}));
+        QCOMPARE(db_->Rows("select student_NO from student_Form"),
+                 (QList<QStringList>{{"2024001"}}));
+    }
+
     // The progress dialog's cancel rolls the whole import back.
     void cancellingTheProgressWritesNothing() {
         const QString path = db_->folder() + QStringLiteral("/many.csv");

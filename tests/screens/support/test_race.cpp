@@ -95,6 +95,9 @@ int RunDesk(const QString& folder, int desk) {
         if (desk == ModifyingDesk(round)) {
             const ModifyOutcome modified = screen.ModifyRows(
                 QStringLiteral("select * from score_Form where score_NO=?"), {seeded},
+                screens::support::LoadedRow::Texts({seeded, QStringLiteral("p"),
+                                                    QStringLiteral("c"), QStringLiteral("x"),
+                                                    QStringLiteral("m"), QStringLiteral("50")}),
                 QStringLiteral("delete from score_Form where score_NO=?"), {seeded},
                 QStringLiteral("score_Form"),
                 {seeded, QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("x"),

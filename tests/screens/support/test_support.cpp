@@ -98,38 +98,106 @@ class TestSupport : public QObject {
         QVERIFY(recorder_->entries().at(0).text.contains("refused"));
     }
 
-    // A modify replaces a row only while it stands: a row gone meanwhile is not written back,
-    // and a find that fails writes nothing and warns.
-    void modifyReplacesOnlyAStandingRow_data() {
-        QTest::addColumn<bool>("standing");
+    // A modify replaces a row only while it stands as it was loaded: a row gone meanwhile is
+    // not written back, one changed meanwhile is not written over, and a find that fails
+    // writes nothing and warns.
+    void modifyReplacesOnlyARowStandingAsLoaded_data() {
+        QTest::addColumn<QStringList>("standing");  // the row in the table, or none
+        QTest::addColumn<QStringList>("loaded");    // what the window loaded of it
         QTest::addColumn<QString>("find");
         QTest::addColumn<ModifyOutcome>("outcome");
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<int>("warnings");
-        QTest::newRow("standing") << true << kClassByNumber << ModifyOutcome::Modified
-                                  << QList<QStringList>{{"c1", "新名"}} << 0;
-        QTest::newRow("deleted meanwhile")
-            << false << kClassByNumber << ModifyOutcome::Gone << QList<QStringList>{} << 0;
+        const QStringList asLoaded = {"c1", "一班", "王", ""};
+        QTest::newRow("standing") << asLoaded << asLoaded << kClassByNumber
+                                  << ModifyOutcome::Modified
+                                  << QList<QStringList>{{"c1", "新名", "王"}} << 0;
+        // The boxes trim what they show and store; blanks around a stored text are no change.
+        QTest::newRow("stored with blanks")
+            << QStringList{"c1", " 一班 ", "王 ", ""} << asLoaded << kClassByNumber
+            << ModifyOutcome::Modified << QList<QStringList>{{"c1", "新名", "王"}} << 0;
+        QTest::newRow("deleted meanwhile") << QStringList{} << asLoaded << kClassByNumber
+                                           << ModifyOutcome::Gone << QList<QStringList>{} << 0;
+        QTest::newRow("teacher changed meanwhile")
+            << QStringList{"c1", "一班", "李", ""} << asLoaded << kClassByNumber
+            << ModifyOutcome::Changed << QList<QStringList>{{"c1", "一班", "李"}} << 0;
+        QTest::newRow("remark filled meanwhile")
+            << QStringList{"c1", "一班", "王", "新备注"} << asLoaded << kClassByNumber
+            << ModifyOutcome::Changed << QList<QStringList>{{"c1", "一班", "王"}} << 0;
+        QTest::newRow("letter case changed meanwhile")
+            << QStringList{"c1", "Class", "王", ""} << QStringList{"c1", "class", "王", ""}
+            << kClassByNumber << ModifyOutcome::Changed << QList<QStringList>{{"c1", "Class", "王"}}
+            << 0;
+        QTest::newRow("nothing loaded")
+            << asLoaded << QStringList{} << kClassByNumber << ModifyOutcome::Changed
+            << QList<QStringList>{{"c1", "一班", "王"}} << 0;
         QTest::newRow("find fails")
-            << true << QStringLiteral("select * from no_such_table") << ModifyOutcome::Failed
-            << QList<QStringList>{{"c1", "一班"}} << 1;
+            << asLoaded << asLoaded << QStringLiteral("select * from no_such_table")
+            << ModifyOutcome::Failed << QList<QStringList>{{"c1", "一班", "王"}} << 1;
     }
-    void modifyReplacesOnlyAStandingRow() {
-        QFETCH(bool, standing);
+    void modifyReplacesOnlyARowStandingAsLoaded() {
+        QFETCH(QStringList, standing);
+        QFETCH(QStringList, loaded);
         QFETCH(QString, find);
         QFETCH(ModifyOutcome, outcome);
         QFETCH(QList<QStringList>, rows);
         QFETCH(int, warnings);
-        if (standing) db_->Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        if (!standing.isEmpty()) db_->Exec("insert into class_Form values (?, ?, ?, ?)", standing);
         Bare screen;
         ModifyOutcome modified{};
         screen.Act([&] {
-            modified = screen.ModifyRows(find, {"c1"}, kDeleteClass, {"c1"}, kClassTable,
-                                         {"c1", "新名", "王", ""});
+            modified =
+                screen.ModifyRows(find, {"c1"}, screens::support::LoadedRow::Texts(loaded),
+                                  kDeleteClass, {"c1"}, kClassTable, {"c1", "新名", "王", ""});
         });
         QCOMPARE(modified, outcome);
-        QCOMPARE(db_->Rows("select class_NO, class_Name from class_Form"), rows);
+        QCOMPARE(db_->Rows("select class_NO, class_Name, class_Tea from class_Form"), rows);
         QCOMPARE(recorder_->entries().size(), warnings);
+    }
+
+    // Older data may keep several rows under one key: the modify goes ahead while one of them
+    // holds what was loaded, and replaces them all by the one new row.
+    void modifyOfDuplicatesRestsOnTheRowLoaded() {
+        db_->Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        db_->Exec("insert into class_Form values ('c1', '二班', '李', '')");
+        Bare screen;
+        ModifyOutcome modified{};
+        screen.Act([&] {
+            modified =
+                screen.ModifyRows(kClassByNumber, {"c1"},
+                                  screens::support::LoadedRow::Texts({"c1", "二班", "李", ""}),
+                                  kDeleteClass, {"c1"}, kClassTable, {"c1", "三班", "李", ""});
+        });
+        QCOMPARE(modified, ModifyOutcome::Modified);
+        QCOMPARE(db_->Rows("select class_NO, class_Name from class_Form"),
+                 (QList<QStringList>{{"c1", "三班"}}));
+    }
+
+    // A window shows a date as it was typed (a row it added itself) or as yyyy-mm-dd; either
+    // names the stored day, and another day is a change.
+    void loadedDateCountsByItsDay_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("stored form") << "2005-01-01" << true;
+        QTest::newRow("as typed") << "2005-1-1" << true;
+        QTest::newRow("in characters") << "2005年1月1日" << true;
+        QTest::newRow("another day") << "2005-1-2" << false;
+        QTest::newRow("no date") << "2005" << false;
+    }
+    void loadedDateCountsByItsDay() {
+        QFETCH(QString, shown);
+        QFETCH(bool, held);
+        db_->Exec(
+            "insert into student_Form values ('s1', '张三', '男', '2005-01-01', 'c1', '', "
+            "'2020-09-01', '', '')");
+        Bare screen;
+        screen.Act([&] {
+            auto rows = screen.ReadRows(QStringLiteral("select * from student_Form"));
+            QVERIFY(rows && !rows->AtEnd());
+            const auto loaded = screens::support::LoadedRow::Texts(
+                {"s1", "张三", "男", shown, "c1", "", "2020-09-01", "", ""});
+            QCOMPARE(loaded.HeldBy(*rows), held);
+        });
     }
 
     void failedCheckWritesNothing() {
