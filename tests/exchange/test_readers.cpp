@@ -312,6 +312,16 @@ class TestReaders : public QObject {
             << Parts{{kSheet, cut.left(cut.indexOf("S2") + 1)}} << "" << false << false
             << QList<qint64>{1, 2}
             << "工作簿已损坏或不完整: 其中的 xl/worksheets/sheet1.xml 读到第 3 行时中断";
+        QByteArray entities =
+            "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a0 \"aaaaaaaaaa\">";
+        for (int e = 1; e < 10; ++e)
+            entities += "<!ENTITY a" + QByteArray::number(e) + " \"" +
+                        ("&a" + QByteArray::number(e - 1) + ";").repeated(10) + "\">";
+        entities += "]><worksheet><sheetData>" + Row(1, Inline("A1", "学号")) +
+                    Row(2, Inline("A2", "&a9;")) + "</sheetData></worksheet>";
+        QTest::newRow("entities that expand ten billion times")
+            << Parts{{kSheet, entities}} << "" << false << false << first
+            << "工作簿已损坏或不完整: 其中的 xl/worksheets/sheet1.xml 读到第 2 行时中断";
         const QByteArray strings = SharedStrings("<si><t>学号</t></si><si><t>S1</t></si>");
         QTest::newRow("cut-off shared strings")
             << Parts{{kSheet, two}, {kShared, strings.left(strings.size() - 10)}} << "" << false

@@ -1,8 +1,8 @@
 // The import's row checks on any rows, on a real database: every row is counted once (added,
 // updated, skipped or refused), refused rows are listed in order with a reason, nothing is
 // kept unless the import is written, a written import adds exactly the rows it says and stores
-// no text past its column's width and no date in another form, and importing the same rows
-// again adds nothing.
+// no text past its column's width, no character an entry box refuses and no date in another
+// form, and importing the same rows again adds nothing.
 //
 // The input: one byte of choices (the kind of records, update or skip, dry run, skip refused
 // rows, a guessed header or the columns in order), then rows as lines of tab-separated cells.
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/characters.h"
 #include "data/schema.h"
 #include "exchange/tablereader.h"
 #include "fixture/testdb.h"
@@ -136,6 +137,10 @@ void CheckStored(imports::Kind kind) {
         for (size_t f = 0; f < stored; ++f) {
             const QString value = row.value(static_cast<qsizetype>(f) + offset);
             if (fields[f].width > 0 && value.size() > fields[f].width) std::abort();
+            // The entry boxes' character rule, and no stand-in for bytes that did not decode.
+            if (!base::HoldsNoHiddenCharacter(value, fields[f].lines) ||
+                value.contains(QChar::ReplacementCharacter))
+                std::abort();
             const QString column = QString::fromLatin1(fields[f].column);
             if ((column == QLatin1String("student_Bir") ||
                  column == QLatin1String("student_Esd")) &&
