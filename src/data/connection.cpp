@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/settingsfile.h"
 #include "data/detail.h"
 #include "data/engine.h"
 #include "data/gate.h"
@@ -281,10 +282,6 @@ void KeepInWalMode(sqlite3* db) {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
-void MakeOwnerOnly(const QString& path) {
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
 }  // namespace
 
 void SettleDatabase() { Idle().Settle(); }
@@ -331,17 +328,7 @@ QString DatabasePassword() {
 bool SetDatabasePassword(const QString& password) {
     QSettings& settings = Settings();
     settings.setValue(QLatin1String(kPasswordSetting), password);
-    return SaveSettingsOwnerOnly(settings);
-}
-
-bool SaveSettingsOwnerOnly(QSettings& settings) {
-    // The file is made owner-only from its first byte, not made so after it was written.
-    const mode_t previous = ::umask(077);
-    settings.sync();
-    ::umask(previous);
-    if (settings.status() != QSettings::NoError) return false;
-    MakeOwnerOnly(settings.fileName());
-    return true;
+    return base::SaveSettingsOwnerOnly(settings);
 }
 
 QString DatabaseConnectionText() {

@@ -3,8 +3,6 @@
 #include <QString>
 #include <memory>
 
-class QSettings;
-
 struct sqlite3;
 
 namespace data {
@@ -32,11 +30,6 @@ QString DatabaseFileIn(const QString& folder);
 // The DatabasePassword setting (default KT1975). It is never logged or shown.
 QString DatabasePassword();
 bool SetDatabasePassword(const QString& password);
-
-// Writes what `settings` holds to the settings file now, the file owner-only (0600) from its
-// first byte when this write makes it: the file holds the database password. False when the
-// file cannot be written.
-bool SaveSettingsOwnerOnly(QSettings& settings);
 
 // "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>", built afresh on every call.
 QString DatabaseConnectionText();

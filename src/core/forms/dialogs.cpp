@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "base/settingsfile.h"
+
 namespace forms {
 
 namespace {
@@ -108,7 +110,9 @@ QString AskForFile(QWidget* parent, FileKind kind, FileQuestion question,
     file = WithSuffix(file, question);
     if (file.isEmpty()) return {};
     const QFileInfo chosen(file);
-    QSettings().setValue(FolderSetting(kind), chosen.absolutePath());
+    QSettings settings;
+    settings.setValue(FolderSetting(kind), chosen.absolutePath());
+    base::SaveSettingsOwnerOnly(settings);
     return chosen.absoluteFilePath();
 }
 

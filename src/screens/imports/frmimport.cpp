@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "base/settingsfile.h"
 #include "core/forms/build.h"
 #include "core/forms/combobox.h"
 #include "core/forms/dialogs.h"
@@ -20,7 +21,6 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/forms/units.h"
-#include "data/connection.h"
 #include "exchange/csvwriter.h"
 #include "exchange/encoding.h"
 #include "exchange/excelwriter.h"
@@ -418,7 +418,7 @@ void frmimport::RememberMapping() const {
         options.existing == imports::Existing::Update ? Text(kUpdateSetting) : QString());
     // The settings file holds the database password too: a file this write makes is
     // owner-only. A choice that cannot be kept is only not offered next time.
-    data::SaveSettingsOwnerOnly(settings);
+    base::SaveSettingsOwnerOnly(settings);
 }
 
 void frmimport::ExportReport() {

@@ -1,6 +1,8 @@
 // The file questions and the program's own dialogs, answered by a test: what the answer gives,
 // where each kind of file opens, and what a dialog shows when it is answered.
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -152,6 +154,25 @@ class TestDialogs : public QObject {
         QVERIFY(QDir(chosen).removeRecursively());
         QCOMPARE(forms::FileFolder(kind, first), first);
         QCOMPARE(forms::FileFolder(kind), Documents());
+    }
+
+    // The folder a choice leaves in the settings file makes that file, which holds the
+    // database password too, its owner's alone, whatever the umask.
+    void aRememberedFolderMakesAnOwnerOnlySettingsFile() {
+        const QString file = QSettings().fileName();
+        QFile::remove(file);
+        const QString chosen = Folder(QStringLiteral("chosen"));
+        forms::DialogAnswers answers;
+        answers.open(chosen + QStringLiteral("/学生.csv"));
+        const mode_t umask = ::umask(022);
+        const QString answered = forms::AskForFile(nullptr, forms::FileKind::Import,
+                                                   forms::OpenQuestion(QStringLiteral("选择"), {}));
+        ::umask(umask);
+        QCOMPARE(answered, chosen + QStringLiteral("/学生.csv"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QCOMPARE(forms::FileFolder(forms::FileKind::Import), chosen);
     }
 
     // The answer reads the shown dialog and presses its buttons; the result is the button's.
