@@ -1,6 +1,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +26,11 @@ namespace {
 
 // The name a copy from a server is made under, beside the file it becomes.
 constexpr auto kCopyingSuffix = ".copying";
-// Equality of texts ignores letter case, as NOCASE does on the file: ICU's comparison at
-// the second strength (letters and accents, not case). Not deterministic, so that equal
-// texts of different case are equal for = and for the indexes alike.
+// Equality of texts ignores letter case: ICU's comparison at the second strength (letters
+// and accents, not case). Not deterministic, so that equal texts of different case are equal
+// for = and for the indexes alike. It also takes full-width and half-width forms as one,
+// which the file's NOCASE does not: the statements add the file's own rule beside it
+// (ServerStatement), and the collation narrows through the indexes only.
 constexpr auto kCollation =
     "CREATE COLLATION IF NOT EXISTS quillon_nocase (provider = icu, locale = "
     "'und-u-ks-level2', deterministic = false)";
@@ -87,6 +90,8 @@ constexpr auto kUpgradeLock = "SELECT pg_advisory_xact_lock(hashtext('quillon_hi
 
 constexpr auto kNotEmpty = "the server database already holds records in %1";
 constexpr auto kCountsDiffer = "%1: %2 rows on one side, %3 on the other";
+constexpr auto kContentsDiffer =
+    "%1 的内容复制后与原来的不一致（某些文字或日期未能原样保存），未复制任何记录";
 
 QString TableOfStatement(const QString& statement, const QRegularExpression& pattern) {
     const auto m = pattern.match(statement);
@@ -332,8 +337,58 @@ bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& tabl
     return ok;
 }
 
-// Rows counted on both sides, table by table; any difference fails the copy.
-bool CountsAgree(sqlite3* db, const Server& server, QString& counts, QString& error) {
+// One row as one text, alike on both engines: each column's length and text (or "-" for
+// null), dates in their yyyy-mm-dd form.
+QString RowLine(const QString& table, bool onServer) {
+    QStringList parts;
+    for (const auto& [column, type] : DeclaredColumns(table)) {
+        QString text = column;
+        if (onServer && type == QLatin1String("DATE"))
+            text = QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column);
+        else if (onServer && type == QLatin1String("DATETIME"))
+            text = QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(column);
+        else if (onServer)
+            text = column + QStringLiteral("::text");
+        parts << QStringLiteral("coalesce(length(%1) || ':' || %1, '-')").arg(text);
+    }
+    return parts.join(QStringLiteral(" || "));
+}
+
+// The digest of a table's rows in byte order: the digest of each row's digest in turn.
+QByteArray FileDigest(sqlite3* db, const QString& table, QString& error) {
+    PreparedStatement stmt;
+    const QString sql =
+        QStringLiteral("select line from (select %1 as line from %2) order by line collate binary")
+            .arg(RowLine(table, false), table);
+    if (!stmt.Prepare(db, sql.toUtf8(), error)) return {};
+    QCryptographicHash whole(QCryptographicHash::Md5);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const QByteArray line(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)),
+                              sqlite3_column_bytes(stmt.get(), 0));
+        whole.addData(QCryptographicHash::hash(line, QCryptographicHash::Md5).toHex());
+    }
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return {};
+    }
+    return whole.result().toHex();
+}
+
+QByteArray ServerDigest(const Server& server, const QString& table, QString& error) {
+    const QString sql = QStringLiteral(
+                            "select md5(coalesce(string_agg(md5(line), '' order by line collate "
+                            "\"C\"), '')) from (select %1 as line from %2) as quillon_rows")
+                            .arg(RowLine(table, true), table);
+    ServerResult result = server.Run(sql.toUtf8(), {}, error);
+    return result ? QByteArray(PQgetvalue(result.get(), 0, 0)) : QByteArray();
+}
+
+// Both sides compared table by table before the copy is kept: the counts, then every row's
+// every column. A text the server could not keep as it was (a date it reads otherwise, a
+// column made by hand with another type) refuses the whole copy. Keys cannot merge on the
+// way: the server compares texts as the file does (ServerStatement).
+bool ContentsAgree(sqlite3* db, const Server& server, QString& counts, QString& error) {
     QStringList lines;
     for (const TableShape& table : Tables()) {
         const QString name = QLatin1String(table.name);
@@ -342,6 +397,13 @@ bool CountsAgree(sqlite3* db, const Server& server, QString& counts, QString& er
         if (onFile < 0 || onServer < 0) return false;
         if (onFile != onServer) {
             error = QString::fromLatin1(kCountsDiffer).arg(name).arg(onFile).arg(onServer);
+            return false;
+        }
+        const QByteArray fileDigest = FileDigest(db, name, error);
+        const QByteArray serverDigest = ServerDigest(server, name, error);
+        if (fileDigest.isEmpty() || serverDigest.isEmpty()) return false;
+        if (fileDigest != serverDigest) {
+            error = QString::fromUtf8(kContentsDiffer).arg(name);
             return false;
         }
         lines << QStringLiteral("%1 %2").arg(name).arg(onFile);
@@ -588,7 +650,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
     ok = ok && historyBefore >= 0 &&
          CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
          ExecAll(server, ServerHistoryTriggers("ENABLE"), error) &&
-         CountsAgree(db, server, counts, error) &&
+         ContentsAgree(db, server, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          server.Exec(QStringLiteral("COMMIT"), error);
     QString ignored;
@@ -628,7 +690,7 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
         ok = CopyTableToFile(server, db, table, error);
     }
     ok = ok && CopyTableToFile(server, db, HistoryShape(), error, kHistoryOrder) &&
-         ResumeHistory(db, error) && CountsAgree(db, server, counts, error) &&
+         ResumeHistory(db, error) && ContentsAgree(db, server, counts, error) &&
          HistoryCopied(db, server, 0, 0, counts, error) && FileExec(db, "COMMIT", error) &&
          FileExec(db, "PRAGMA wal_checkpoint(TRUNCATE)", error);
     if (db) sqlite3_close_v2(db);

@@ -1,10 +1,12 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "data/pgconnection.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
+#include "data/server.h"
 #include "data/text.h"
 
 namespace data {
@@ -16,6 +18,66 @@ constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
 QString FirstWord(const QString& statement) {
     const qsizetype space = statement.indexOf(u' ');
     return space < 0 ? statement : statement.left(space);
+}
+
+// The columns whose texts the file compares with NOCASE (and the server with quillon_nocase),
+// in lower case as the server folds names.
+const QSet<QString>& FoldedColumns() {
+    static const QSet<QString> columns = [] {
+        static const QRegularExpression folded(QStringLiteral("(\\w+) text COLLATE quillon_nocase"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QSet<QString> names;
+        for (const QString& statement : ServerSchemaStatements())
+            for (const auto& m : folded.globalMatch(statement))
+                names.insert(m.captured(1).toLower());
+        return names;
+    }();
+    return columns;
+}
+
+// The server's collation ignores more than letter case: full-width and half-width forms,
+// accents of other letters' case, ligatures and invisible marks. The file's NOCASE folds the
+// ASCII letters A-Z only, so every comparison of a folded column with a value also asks the
+// texts to agree once those letters alone are folded; the collation's own "=" stays in front
+// so that its index still finds the rows.
+QString ExactFolding(const QString& text) {
+    static const QRegularExpression comparison(
+        QStringLiteral(
+            "(?<![\\w.])((?:\\w+\\.)?(\\w+))\\s*(=|<>|!=)\\s*(\\$\\d+)(?!\\d)(?!\\s*collate\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype last = 0;
+    for (const auto& m : comparison.globalMatch(text)) {
+        if (!FoldedColumns().contains(m.captured(2).toLower())) continue;
+        const QString column = m.captured(1);
+        const QString value = m.captured(4);
+        const QString exact = QStringLiteral("lower(%1 COLLATE \"C\") %3 lower(%2 COLLATE \"C\")");
+        out += text.mid(last, m.capturedStart() - last);
+        out += m.captured(3) == u'='
+                   ? QStringLiteral("(%1 = %2 AND %3)")
+                         .arg(column, value, exact.arg(column, value, QStringLiteral("=")))
+                   : QStringLiteral("(%1 <> %2 OR %3)")
+                         .arg(column, value, exact.arg(column, value, QStringLiteral("<>")));
+        last = m.capturedEnd();
+    }
+    return last == 0 ? text : out + text.mid(last);
+}
+
+// ExactFolding outside quoted texts.
+QByteArray ExactOutsideQuotes(const QByteArray& sql) {
+    QByteArray out;
+    qsizetype start = 0;
+    while (start < sql.size()) {
+        qsizetype quote = start;
+        while (quote < sql.size() && sql.at(quote) != '\'' && sql.at(quote) != '"') ++quote;
+        out += ExactFolding(QString::fromUtf8(sql.mid(start, quote - start))).toUtf8();
+        if (quote == sql.size()) break;
+        const qsizetype close = sql.indexOf(sql.at(quote), quote + 1);
+        const qsizetype quotedEnd = close < 0 ? sql.size() : close + 1;
+        out += sql.mid(quote, quotedEnd - quote);
+        start = quotedEnd;
+    }
+    return out;
 }
 
 }  // namespace
@@ -56,13 +118,17 @@ QByteArray ServerStatement(const QString& statement) {
         QStringLiteral("^\\s*select\\s+distinct\\s+(\\w+)\\s+from\\s+(\\w+)(\\s+where\\s+.*)?$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = distinct.match(QString::fromUtf8(out)); m.hasMatch()) {
+        // Texts the collation takes as one but the file tells apart stay apart.
         const QString column = m.captured(1);
+        const QString groups = FoldedColumns().contains(column.toLower())
+                                   ? QStringLiteral("%1, lower(%1 COLLATE \"C\")").arg(column)
+                                   : column;
         out = m.captured(3).isEmpty()
-                  ? QStringLiteral("select %1 from %2 group by %1 order by %1")
-                        .arg(column, m.captured(2))
+                  ? QStringLiteral("select %1 from %2 group by %3 order by %3")
+                        .arg(column, m.captured(2), groups)
                         .toUtf8()
-                  : QStringLiteral("select %1 from %2%3 group by %1 order by min(ctid)")
-                        .arg(column, m.captured(2), m.captured(3))
+                  : QStringLiteral("select %1 from %2%3 group by %4 order by min(ctid)")
+                        .arg(column, m.captured(2), m.captured(3), groups)
                         .toUtf8();
     }
     // A range of one column comes in that column's order, as the file's index gives it.
@@ -73,6 +139,13 @@ QByteArray ServerStatement(const QString& statement) {
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = range.match(QString::fromUtf8(out)); m.hasMatch())
         out += " order by " + m.captured(1).toUtf8() + ", ctid";
+    // Comparisons stand after "where"; an update's "set" before it assigns.
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = where.match(QString::fromUtf8(out)); m.hasMatch()) {
+        const qsizetype start = QString::fromUtf8(out).left(m.capturedEnd()).toUtf8().size();
+        out = out.left(start) + ExactOutsideQuotes(out.mid(start));
+    }
     static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nocase(QStringLiteral("\\bcollate\\s+nocase\\b"),

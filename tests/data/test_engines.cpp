@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 #include "data/connection.h"
@@ -19,6 +20,7 @@
 #include "data/rowset.h"
 #include "data/runquery.h"
 #include "data/schema.h"
+#include "data/server.h"
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
@@ -126,7 +128,8 @@ int RunDesk(const QString& target, const QString& meetings, int desk) {
     return 0;
 }
 
-// Every row of every table as the data layer reads it, in one order whatever the engine.
+// Every row of every table as the data layer reads it, in one order whatever the engine (the
+// engines' orders of Chinese and full-width texts differ; their rows must not).
 QList<QStringList> EveryRow() {
     QList<QStringList> rows;
     for (const data::TableShape& table : data::Tables()) {
@@ -142,6 +145,7 @@ QList<QStringList> EveryRow() {
             rows << row;
         }
     }
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -326,6 +330,23 @@ class TestEngines : public QObject {
                                  << "一班" << true;
         QTest::newRow("a blank is no letter case") << "a1 "
                                                    << "A1" << false;
+        // Only the letters A to Z have a case to ignore; every other character is itself.
+        QTest::newRow("full-width letters") << "ＶＢ程序"
+                                            << "VB程序" << false;
+        QTest::newRow("full-width against other case") << "Ａ1"
+                                                       << "a1" << false;
+        QTest::newRow("full-width case") << "ａ1"
+                                         << "Ａ1" << false;
+        QTest::newRow("accented letters' case") << "É"
+                                                << "é" << false;
+        QTest::newRow("an accent") << "e"
+                                   << "é" << false;
+        QTest::newRow("a ligature") << "ﬁ"
+                                    << "fi" << false;
+        QTest::newRow("an invisible mark") << "a\u200b1"
+                                           << "a1" << false;
+        QTest::newRow("ASCII case beside Chinese") << "vb程序"
+                                                   << "VB程序" << true;
     }
     void equalityIgnoresLetterCase() {
         QFETCH(QString, stored);
@@ -340,6 +361,35 @@ class TestEngines : public QObject {
         rows =
             RunQuery("select DISTINCT class_NO from class_Form where class_NO=?", {typed}, status);
         QCOMPARE(status, found ? "查询到1 条记录 " : "查询到0 条记录 ");
+    }
+
+    // A delete of one course from a class's list, a query "other than", and a list of distinct
+    // courses treat a text that differs in more than ASCII letter case as another text.
+    void textsOfOtherWidthStayApart() {
+        fixture::EngineDatabase db;
+        const QStringList courses{"VB程序", "vb程序", "ＶＢ程序", "Ａ1"};
+        for (const QString& course : courses) {
+            db.Exec("insert into class_Cour values ('C1', $1)", {course});
+            db.Exec("insert into score_Form values ($1, 'p', 'C1', 'S1', $2, '80')",
+                    {"K" + course, course});
+        }
+        QString status;
+        RunQuery("delete from class_Cour where class_NO=? and course_Name=?", {"C1", "VB程序"},
+                 status);
+        QCOMPARE(status, "delete query successful");
+        RunQuery("delete from class_Cour where class_NO=? and course_Name=?", {"C1", "a1"}, status);
+        QCOMPARE(db.Rows("select course_Name from class_Cour order by course_Name"),
+                 (QList<QStringList>{{"Ａ1"}, {"ＶＢ程序"}}));
+        auto rows =
+            RunQuery("select DISTINCT score_Cou from score_Form where score_Cla=?", {"C1"}, status);
+        QCOMPARE(status, "查询到3 条记录 ");
+        rows = RunQuery("select DISTINCT score_Cou from score_Form", {}, status);
+        QCOMPARE(status, "查询到3 条记录 ");
+        rows = RunQuery("select * from score_Form where score_Cou<>? and score_Cla=?",
+                        {"vb程序", "C1"}, status);
+        QCOMPARE(status, "查询到2 条记录 ");
+        rows = RunQuery("select * from score_Form where score_NO=?", {"kvb程序"}, status);
+        QCOMPARE(status, "查询到2 条记录 ");
     }
 
     // The accounts screen tells names apart by every byte when it must.
@@ -580,15 +630,17 @@ class TestEngines : public QObject {
         school.Exec(
             "insert into student_Form values ('S1', '张三', '男', '2005-01-02', 'C1', "
             "NULL, '2020-09-01', '北京\n东城', '')");
-        school.Exec("insert into course_Form values ('数学', NULL)");
-        school.Exec("insert into class_Cour values ('C1', '数学')");
+        school.Exec(
+            "insert into course_Form values ('数学', NULL), ('VB程序', ''), ('ＶＢ程序', '')");
+        school.Exec(
+            "insert into class_Cour values ('C1', '数学'), ('C1', 'VB程序'), ('C1', 'ＶＢ程序')");
         school.Exec("insert into score_Form values ('K1', '2024', 'C1', 'S1', '数学', '85.5')");
         school.Exec("insert into prize_Form values ('三好学生', '')");
         school.Exec("insert into prize_Stud values ('P1', 'S1', '2024-06-01', '三好学生')");
         const QList<QStringList> before = EveryRow();
-        QCOMPARE(before.size(), 9);
+        QCOMPARE(before.size(), 13);
         const QList<QStringList> history = EveryChange();
-        QCOMPARE(history.size(), 9);  // the first account and the eight rows above
+        QCOMPARE(history.size(), 13);  // the first account and the twelve rows above
 
         QTemporaryDir home;
         const QString server =
@@ -620,7 +672,45 @@ class TestEngines : public QObject {
         QCOMPARE(onServer, before);
         QCOMPARE(after, before);
         // The signed-in account came along too, and the program signs in with it.
-        QCOMPARE(after.first().value(1), QString(fixture::kUser));
+        const auto account = std::find_if(after.begin(), after.end(), [](const QStringList& row) {
+            return row.value(0) == "user_Form";
+        });
+        QVERIFY(account != after.end());
+        QCOMPARE(account->value(1), QString(fixture::kUser));
+        // Both twins stand on the server, and a delete of one leaves the other.
+        QVERIFY(data::SetDatabaseServer(server));
+        QString status;
+        RunQuery("delete from class_Cour where class_NO=? and course_Name=?", {"C1", "VB程序"},
+                 status);
+        QCOMPARE(status, "delete query successful");
+        QCOMPARE(ServerValue(QString("select string_agg(course_Name, ',' order by course_Name) "
+                                     "from %1.class_Cour")
+                                 .arg(server.section("search_path=", 1).section('\'', 0, 0))),
+                 "ＶＢ程序,数学");
+        QVERIFY(data::SetDatabaseServer({}));
+    }
+
+    // A server whose table would not keep a text as the file holds it (a column made there by
+    // hand with another type): the copy compares every row and keeps nothing.
+    void copyRefusesWhatTheServerWouldChange() {
+        if (!fixture::OnServer()) QSKIP("a copy needs the test server");
+        fixture::TempDatabase school;
+        school.Exec("insert into class_Form values ('C1', '一班', '王', 'a ')");
+        QTemporaryDir home;
+        const QString schema = QString("changed%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        PGconn* conn = PQconnectdb(server.toUtf8().constData());
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        for (const QString& statement : data::ServerSchemaStatements())
+            PQclear(PQexec(conn, statement.toUtf8().constData()));
+        PQclear(PQexec(conn, "ALTER TABLE class_Form ALTER class_Rem TYPE char(4)"));
+        PQfinish(conn);
+        const AdminRun run =
+            Admin({"copy", "--from-file", school.folder(), "--to-server", server}, home.path());
+        QVERIFY2(run.exitCode != 0, qPrintable(run.output));
+        QVERIFY2(run.output.contains("class_Form 的内容复制后与原来的不一致"),
+                 qPrintable(run.output));
+        QCOMPARE(ServerValue(QString("select count(*) from %1.user_Form").arg(schema)), "0");
     }
 
     void initMakesTheSchemaOnAServer() {
