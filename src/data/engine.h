@@ -30,6 +30,10 @@ QString ServerConnectionText();
 // for every connection.
 bool ServerAcceptsPassword(const QString& password, QString& error);
 
+// Where the records are, to show the operator: the database file's path, or the server's
+// connection string without any password in it.
+QString DatabaseShownName();
+
 // Lets every kept server connection go (the pool is per process).
 void CloseServerConnections();
 

@@ -2,10 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTimeZone>
+#include <algorithm>
 
 #include "data/connection.h"
 #include "data/engine.h"
@@ -154,6 +156,28 @@ bool ServerSelected() { return !DatabaseServer().isEmpty(); }
 QString ServerConnectionText() {
     return QStringLiteral("DRIVER=%1;%2;PWD=%3")
         .arg(QLatin1String(kServerEngineName), DatabaseServer(), DatabasePassword());
+}
+
+QString DatabaseShownName() {
+    if (!ServerSelected()) return QDir::toNativeSeparators(DatabaseFile());
+    const QByteArray server = DatabaseServer().toUtf8();
+    char* parseError = nullptr;
+    PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
+    PQfreemem(parseError);
+    if (!given) return {};
+    QStringList shown;
+    for (PQconninfoOption* o = given; o->keyword; ++o) {
+        if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0) continue;
+        // Settings of the connection itself (timeouts, options) say nothing of where.
+        static const char* const kWhere[] = {"service", "host",   "hostaddr",
+                                             "port",    "dbname", "user"};
+        if (std::none_of(std::begin(kWhere), std::end(kWhere),
+                         [&](const char* k) { return qstrcmp(o->keyword, k) == 0; }))
+            continue;
+        shown << QStringLiteral("%1=%2").arg(QLatin1String(o->keyword), QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(given);
+    return shown.join(u' ');
 }
 
 void CloseServerConnections() {

@@ -35,11 +35,25 @@ bool RunAction(Connection& connection, const QString& statement, const QStringLi
     return true;
 }
 
-}  // namespace
+struct Reach {
+    bool outOfReach = false;
+    std::function<void()> listener;
+};
+Reach& TheReach() {
+    static Reach reach;
+    return reach;
+}
 
-std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
-                                 QString& status) {
-    if (ServerSelected()) return RunQueryOnServer(statement, values, status);
+void NoteReach(const QString& status) {
+    Reach& reach = TheReach();
+    const bool outOfReach = IsUnreachable(status);
+    if (outOfReach == reach.outOfReach) return;
+    reach.outOfReach = outOfReach;
+    if (reach.listener) reach.listener();
+}
+
+std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringList& values,
+                                       QString& status) {
     const QString firstWord = FirstWord(statement);
     QString error;
     std::shared_ptr<Connection> connection = ConnectionForStatement(error);
@@ -65,6 +79,20 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
     status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
     return rowSet;
 }
+
+}  // namespace
+
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status) {
+    std::unique_ptr<RowSet> rows = ServerSelected() ? RunQueryOnServer(statement, values, status)
+                                                    : RunQueryOnFile(statement, values, status);
+    NoteReach(status);
+    return rows;
+}
+
+bool DatabaseOutOfReach() { return TheReach().outOfReach; }
+
+void OnReachChanged(std::function<void()> listener) { TheReach().listener = std::move(listener); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "data/rowset.h"
@@ -31,5 +32,11 @@ std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& va
 // Whether `status`, as RunQuery left it, tells of a failure; an action statement returns
 // nothing either way, so its status is the only answer.
 bool IsFailure(const QString& status);
+
+// Whether the last statement found the database itself out of reach (IsUnreachable), so
+// that whatever a window shows now is no real answer; the next statement that reaches it
+// ends that. The listener hears of every change (one per process: the main window's).
+bool DatabaseOutOfReach();
+void OnReachChanged(std::function<void()> listener);
 
 }  // namespace data

@@ -210,11 +210,48 @@ class TestLogin : public QObject {
         QCOMPARE(messages_->entries().at(0).title, "警告");
         QVERIFY(messages_->entries().at(0).text.startsWith("查询错误: "));
         QCOMPARE(login->txtUserName->count(), 0);
-        // The OK action then treats it as an unknown user.
+        // The OK action then says that the database cannot be used, not that the user is
+        // unknown.
         QVERIFY(data::SetDatabasePassword("wrong"));
         QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         QVERIFY(data::SetDatabasePassword("KT1975"));
-        QCOMPARE(messages_->entries().at(1), Warning(kNoSuchUser));
+        QCOMPARE(messages_->entries().at(1),
+                 Warning("查询错误: 数据库密码不正确 (not a valid database password)"));
+    }
+
+    // A lookup that fails is no unknown user: the operator is told why at every attempt
+    // (each counts as one); once the database answers, the name is found.
+    void unreachableDatabaseIsNoUnknownUser_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("wrong database password")
+            << "password"
+            << "查询错误: 数据库密码不正确 (not a valid database password)";
+        QTest::newRow("file gone")
+            << "file"
+            << "查询错误: 找不到或无法打开数据库文件 (unable to open database file)";
+    }
+    void unreachableDatabaseIsNoUnknownUser() {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        auto login = Open();
+        const QString away = db_->file() + ".away";
+        QVERIFY(fault == "password" ? data::SetDatabasePassword("wrong")
+                                    : QFile::rename(db_->file(), away));
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QCOMPARE(messages_->entries(), (fixture::Messages{Warning(told), Warning(told)}));
+        QTRY_COMPARE(QApplication::focusWidget(), login->txtUserName);
+        QVERIFY(login->isVisible());
+        if (fault == "file") {
+            QVERIFY(QFile::rename(away, db_->file()));
+            return;  // a file put back under a running program is another matter
+        }
+        QVERIFY(data::SetDatabasePassword("KT1975"));
+        TypePassword(*login, fixture::kPassword);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QCOMPARE(messages_->entries().size(), 2);
+        QVERIFY(login->OK);
     }
 
     // The start tells once what the file holds that is not the program's; what the program

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -23,6 +24,7 @@
 #include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
+#include "data/runquery.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
 #include "menu/screens.h"
@@ -81,6 +83,31 @@ class TestMain : public QObject {
         QCOMPARE(main.menuBar()->actions().at(1)->objectName(), "claiMenu");
         QCOMPARE(main.sbStatusBar->panelText(), "Status");
         QCOMPARE(main.statusBar(), main.sbStatusBar);
+    }
+
+    // The status bar names the database the desk is on, and says while the last statement
+    // could not reach it that the windows show no real answer; a statement that reaches it
+    // again takes that back.
+    void theStatusBarTellsWhichDatabaseAndWhetherItAnswers() {
+        fixture::TempDatabase db;
+        core::frmMain main(ProbeScreens());
+        main.show();
+        auto* name = fixture::Find<QLabel>(&main, "databaseName");
+        auto* state = fixture::Find<QLabel>(&main, "databaseState");
+        QCOMPARE(name->text(), "数据库文件: " + QDir::toNativeSeparators(db.file()));
+        QVERIFY(name->isVisible());
+        QVERIFY(!state->isVisible());
+        QString status;
+        QVERIFY(QFile::rename(db.file(), db.file() + ".away"));
+        QVERIFY(!data::RunQuery("select * from class_Form", {}, status));
+        QVERIFY(state->isVisible());
+        QCOMPARE(state->text(), "无法访问数据库，窗口中显示的不是实际记录");
+        QVERIFY(QFile::rename(db.file() + ".away", db.file()));
+        QVERIFY(data::RunQuery("select * from class_Form", {}, status));
+        QVERIFY(!state->isVisible());
+        // A statement that fails on its own (no such table) says nothing of the database.
+        QVERIFY(!data::RunQuery("select * from nothing_Form", {}, status));
+        QVERIFY(!state->isVisible());
     }
 
     void aScreenOpensOnceAndComesToTheFront() {

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -815,6 +816,18 @@ class TestEngines : public QObject {
         QSettings desk(settingsFile, QSettings::IniFormat);
         QCOMPARE(desk.value("DatabasePassword").toString(), taken ? password : QString());
         QVERIFY(!QFile::exists(home.path() + "/data/Quillon/Quillon/Data/Status.db"));
+    }
+
+    // What the main window shows of the server: where it is, never a password.
+    void shownNameHoldsNoPassword() {
+        fixture::UseTemporaryEnvironment();
+        QVERIFY(data::SetDatabaseServer(
+            "host=office-server port=5433 dbname=quillon user=desk password='se cret' "
+            "connect_timeout=5 sslmode=verify-full"));
+        const QString shown = data::DatabaseShownName();
+        QVERIFY(data::SetDatabaseServer({}));
+        QCOMPARE(shown, "user=desk dbname=quillon host=office-server port=5433");
+        QCOMPARE(data::DatabaseShownName(), QDir::toNativeSeparators(data::DatabaseFile()));
     }
 
     void connectionTextNamesTheServer() {

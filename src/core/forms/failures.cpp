@@ -4,8 +4,10 @@
 
 namespace forms {
 
-FailureNotice::Action::Action(FailureNotice& notice) : notice_(notice) {
-    if (notice_.depth_++ == 0) notice_.reported_ = false;
+FailureNotice::Action::Action(FailureNotice& notice, bool typing) : notice_(notice) {
+    if (notice_.depth_++ > 0) return;
+    notice_.reported_ = false;
+    notice_.typing_ = typing;
 }
 
 FailureNotice::Action::~Action() { --notice_.depth_; }

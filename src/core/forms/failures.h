@@ -14,7 +14,9 @@ class FailureNotice {
     // that action's first failure is shown again; nested ones join the running action.
     class Action {
       public:
-        explicit Action(FailureNotice& notice);
+        // `typing`: the action is a keystroke's (a box's text changed), as a lookup as you
+        // type runs; the outermost action decides.
+        explicit Action(FailureNotice& notice, bool typing = false);
         ~Action();
         Action(const Action&) = delete;
         Action& operator=(const Action&) = delete;
@@ -27,9 +29,14 @@ class FailureNotice {
     // running action has shown a failure already.
     void Report(const QString& status);
 
+    // Whether the running action began with a keystroke rather than a click or a key that
+    // asks for something (a button, Enter, a pick from a list).
+    bool Typing() const { return typing_; }
+
   private:
     int depth_ = 0;
     bool reported_ = false;
+    bool typing_ = false;
 };
 
 }  // namespace forms

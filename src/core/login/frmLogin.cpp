@@ -114,7 +114,12 @@ void frmLogin::Load() {
 
 void frmLogin::OkAction() {
     rs_ = data::RunQuery(Text(kUserById), {txtUserName->text()}, status_);
-    if (!rs_ || rs_->AtEnd()) {
+    if (!rs_) {
+        // A lookup that could not be asked found no one: the operator hears why, not that
+        // the name is unknown.
+        forms::MsgBox(status_, Text(kWarningTitle), forms::MsgIcon::Warning, this);
+        txtUserName->setFocus();
+    } else if (rs_->AtEnd()) {
         forms::MsgBox(Text(kNoSuchUser), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtUserName->setFocus();
     } else if (const QVariant stored = rs_->Fields(1).Value();

@@ -1,5 +1,6 @@
 #include "core/main/frmMain.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,8 @@
 #include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/pictures.h"
+#include "data/engine.h"
+#include "data/runquery.h"
 
 namespace core {
 
@@ -32,6 +35,10 @@ constexpr auto kHelpCaption = "帮助";
 // The menu of the program's own commands, just before the help item.
 constexpr auto kDataMenuName = "dataMenu";
 constexpr auto kDataMenuCaption = "数据";
+// Which database the desk is on, and the line shown while it cannot be reached.
+constexpr auto kDatabaseFile = "数据库文件: %1";
+constexpr auto kDatabaseServer = "数据库服务器: %1";
+constexpr auto kOutOfReach = "无法访问数据库，窗口中显示的不是实际记录";
 
 }  // namespace
 
@@ -54,6 +61,20 @@ frmMain::frmMain(ScreenList screens, CommandList commands, QWidget* parent)
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     sbStatusBar->setPanelText(base::Text(kStatusText));
     setStatusBar(sbStatusBar);
+    databaseState_ = new QLabel(base::Text(kOutOfReach), sbStatusBar);
+    databaseState_->setObjectName(QStringLiteral("databaseState"));
+    databaseState_->setStyleSheet(QStringLiteral("color: #c00000"));
+    databaseName_ = new QLabel(
+        (data::ServerSelected() ? base::Text(kDatabaseServer) : base::Text(kDatabaseFile))
+            .arg(data::DatabaseShownName()),
+        sbStatusBar);
+    databaseName_->setObjectName(QStringLiteral("databaseName"));
+    sbStatusBar->addPermanentWidget(databaseState_);
+    sbStatusBar->addPermanentWidget(databaseName_);
+    ShowDatabaseState();
+    data::OnReachChanged([window = QPointer<frmMain>(this)] {
+        if (window) window->ShowDatabaseState();
+    });
     BuildMenu();
 
     // Loading shows the welcome panel at the workspace's top left corner.
@@ -66,6 +87,8 @@ frmMain::frmMain(ScreenList screens, CommandList commands, QWidget* parent)
     panelWindow_->show();
     forms::SetBackdrop(panelWindow_);
 }
+
+void frmMain::ShowDatabaseState() { databaseState_->setVisible(data::DatabaseOutOfReach()); }
 
 void frmMain::BuildMenu() {
     for (size_t index = 0; index < screens_.size(); ++index) {

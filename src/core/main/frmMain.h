@@ -6,6 +6,7 @@
 
 #include "core/screenlist.h"
 
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -56,6 +57,7 @@ class frmMain : public QMainWindow {
     void BuildMenu();
     void BuildDataMenu();
     void ShowScreen(size_t index);
+    void ShowDatabaseState();
 
     ScreenList screens_;
     CommandList commands_;
@@ -64,6 +66,10 @@ class frmMain : public QMainWindow {
     QMdiArea* workspace_;
     dColor* panel_;
     QMdiSubWindow* panelWindow_;
+    // Beside the status bar's panel: which database the desk is on, and, while the last
+    // statement could not reach it, that what the windows show is no real answer.
+    QLabel* databaseName_;
+    QLabel* databaseState_;
 };
 
 }  // namespace core

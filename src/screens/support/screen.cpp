@@ -34,11 +34,12 @@ void Screen::ReportFailure(const QString& status) {
     if (warnings_ == FailureWarnings::Shown) failures_.Report(status);
 }
 
-// A lookup runs on every keystroke: while the file cannot be reached, the operator is told
-// once, not once per key, until a statement succeeds again. Any other failure, and a failed
-// write, is told every time.
+// A lookup runs on every keystroke: while the database cannot be reached, typing is told
+// once, not once per key, until a statement succeeds again (the main window's status bar
+// says meanwhile that the answers are not real). A press of a button, and any other failure,
+// and a failed write, is told every time.
 void Screen::ReportReadFailure() {
-    if (data::IsUnreachable(status_) && status_ == unansweredRead_) return;
+    if (failures_.Typing() && data::IsUnreachable(status_) && status_ == unansweredRead_) return;
     unansweredRead_ = status_;
     ReportFailure();
 }

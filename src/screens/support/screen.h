@@ -12,6 +12,7 @@
 
 #include "core/forms/failures.h"
 #include "core/forms/form.h"
+#include "core/forms/textbox.h"
 #include "data/rowset.h"
 #include "data/transaction.h"
 #include "screens/support/fills.h"
@@ -75,8 +76,11 @@ class Screen : public forms::Form {
     // most one failure warning.
     template <class Sender, class Signal, class Handler>
     void On(Sender* sender, Signal signal, Handler handler) {
-        connect(sender, signal, this, [this, handler](auto&&... args) {
-            forms::FailureNotice::Action action(failures_);
+        bool typing = false;
+        if constexpr (std::is_same_v<Signal, decltype(&forms::TextBox::changed)>)
+            typing = signal == &forms::TextBox::changed;
+        connect(sender, signal, this, [this, handler, typing](auto&&... args) {
+            forms::FailureNotice::Action action(failures_, typing);
             Invoke(handler, std::forward<decltype(args)>(args)...);
         });
     }

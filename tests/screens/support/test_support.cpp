@@ -7,6 +7,7 @@
 #include "core/forms/optionbutton.h"
 #include "core/forms/panel.h"
 #include "core/forms/pushbutton.h"
+#include "core/forms/textbox.h"
 #include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
@@ -38,6 +39,13 @@ class Bare : public screens::support::Screen {
         forms::PushButton trigger(QString(), this);
         On(&trigger, &forms::PushButton::clicked, [&work] { work(); });
         trigger.click();
+    }
+    // Runs `work` as a keystroke's action: the handler of a box whose text changed.
+    template <class Work>
+    void Type(Work work) {
+        forms::TextBox box(this);
+        On(&box, &forms::TextBox::changed, [&work] { work(); });
+        QTest::keyClicks(box.editor(), "1");
     }
 };
 
@@ -218,15 +226,30 @@ class TestSupport : public QObject {
         Bare screen;
         const QString lookup = QStringLiteral("select * from class_Form");
         QVERIFY(QFile::rename(db_->file(), db_->file() + ".away"));
-        for (int key = 0; key < 3; ++key) screen.Act([&] { screen.ReadRows(lookup); });
+        for (int key = 0; key < 3; ++key) screen.Type([&] { screen.ReadRows(lookup); });
         QCOMPARE(recorder_->entries().size(), 1);
         QVERIFY(recorder_->entries().at(0).text.contains("找不到或无法打开数据库文件"));
         QVERIFY(QFile::rename(db_->file() + ".away", db_->file()));
-        screen.Act([&] { QVERIFY(screen.ReadRows(lookup)); });
+        screen.Type([&] { QVERIFY(screen.ReadRows(lookup)); });
         QVERIFY(QFile::rename(db_->file(), db_->file() + ".away"));
-        screen.Act([&] { screen.ReadRows(lookup); });
+        screen.Type([&] { screen.ReadRows(lookup); });
         QCOMPARE(recorder_->entries().size(), 2);
         QVERIFY(QFile::rename(db_->file() + ".away", db_->file()));
+    }
+
+    // A press of a button whose read fails says so every time, after a keystroke's warning
+    // too: an empty answer to a press would pass for a real one.
+    void everyPressWhoseReadFailsIsTold() {
+        Bare screen;
+        const QString lookup = QStringLiteral("select * from class_Form");
+        QVERIFY(QFile::rename(db_->file(), db_->file() + ".away"));
+        screen.Type([&] { screen.ReadRows(lookup); });
+        for (int press = 0; press < 3; ++press) screen.Act([&] { screen.ReadRows(lookup); });
+        screen.Type([&] { screen.ReadRows(lookup); });
+        QVERIFY(QFile::rename(db_->file() + ".away", db_->file()));
+        QCOMPARE(recorder_->entries().size(), 4);
+        for (const auto& entry : recorder_->entries())
+            QVERIFY2(entry.text.contains("找不到或无法打开数据库文件"), qPrintable(entry.text));
     }
 
     // A long list whose reading breaks off part-way shows nothing and says why, once: a
