@@ -1,13 +1,16 @@
 #include "data/pgconnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTimeZone>
 #include <algorithm>
+#include <cerrno>
 
 #include "data/connection.h"
 #include "data/engine.h"
@@ -199,27 +202,96 @@ bool ParseServerConnectionText(const QString& text, ServerParts& parts) {
 
 // --- connections ---
 
+namespace {
+
+// The SQLSTATE in a message libpq wrote with PQERRORS_VERBOSE ("FATAL:  3D000: ..."), the one
+// part of a refused connection's words that no translation changes.
+QByteArray StateInMessage(const char* message) {
+    // Every code holds a digit; a severity ("FATAL") of five letters is none.
+    static const QRegularExpression state(QStringLiteral(":\\s+((?=[A-Z]*[0-9])[0-9A-Z]{5}):\\s"));
+    const auto m = state.match(QString::fromUtf8(message ? message : ""));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+// The server's words of a refused connection, without the verbose form's code and place.
+QString ConnectionWords(const char* message) {
+    static const QRegularExpression place(QStringLiteral("\\n\\s*(LOCATION|位置)[^\\n]*"));
+    static const QRegularExpression code(QStringLiteral(":\\s+(?=[A-Z]*[0-9])[0-9A-Z]{5}:\\s"));
+    QString words = QString::fromUtf8(message ? message : "");
+    words.replace(place, QString()).replace(code, QStringLiteral(":  "));
+    return OneLine(words.toUtf8().constData());
+}
+
+ServerFault ConnectionFault(PGconn* conn, const QByteArray& state) {
+    if (state == "28P01" || PQconnectionNeedsPassword(conn)) return ServerFault::Password;
+    if (state == "3D000") return ServerFault::NoDatabase;
+    if (state == "42501") return ServerFault::NoPermission;
+    if (state == "57P03") return ServerFault::Starting;
+    if (state == "53300") return ServerFault::Crowded;
+    if (!state.isEmpty()) return ServerFault::Refused;
+    return ServerFault::Unreachable;
+}
+
+// Connects within `seconds` (no limit when 0 or less), the whole exchange until the server
+// is ready included: a server that takes the connection and never answers is given up. The
+// clock is our own, so a timeout is told by itself, not by libpq's (translated) words.
+PGconn* ConnectWithin(const char* const* keywords, const char* const* values, int seconds,
+                      bool& timedOut) {
+    timedOut = false;
+    PGconn* conn = PQconnectStartParams(keywords, values, 1);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    QElapsedTimer clock;
+    clock.start();
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        const qint64 left = seconds > 0 ? qint64(seconds) * 1000 - clock.elapsed() : -1;
+        if (seconds > 0 && left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd socket{PQsocket(conn), short(polling == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                      0};
+        const int ready = poll(&socket, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;  // the clock decides on the next turn
+        polling = PQconnectPoll(conn);
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    return conn;
+}
+
+}  // namespace
+
 PGconn* OpenServer(const ServerParts& parts, QString& error) {
     const QByteArray server = parts.server.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
     if (!given) {
-        error = OneLine(parseError ? parseError : "the DatabaseServer setting cannot be read");
+        error = ServerFailure(ServerFault::Setting,
+                              OneLine(parseError ? parseError : "DatabaseServer"));
         PQfreemem(parseError);
         return nullptr;
     }
     bool passwordGiven = false;
-    QByteArray options;
+    int seconds = kConnectTimeoutSeconds;
+    // Every statement ends within the desk's statement timeout unless the setting's own
+    // options, which come after it, name another.
+    QByteArray options =
+        "-c statement_timeout=" + QByteArray::number(kStatementTimeoutMilliseconds) + ' ';
     for (PQconninfoOption* o = given; o->keyword; ++o) {
         if (!o->val) continue;
         if (qstrcmp(o->keyword, "password") == 0) passwordGiven = true;
-        if (qstrcmp(o->keyword, "options") == 0) options = QByteArray(o->val) + ' ';
+        if (qstrcmp(o->keyword, "options") == 0) options += QByteArray(o->val) + ' ';
+        if (qstrcmp(o->keyword, "connect_timeout") == 0 && *o->val)
+            seconds = QByteArray(o->val).toInt();
     }
     PQconninfoFree(given);
     // Dates travel as yyyy-mm-dd whatever the server's own style.
     options += "-c DateStyle=ISO,YMD";
     const QByteArray password = parts.password.toUtf8();
 
+    bool timedOut = false;
     auto connect = [&](bool withPassword) {
         std::vector<const char*> keywords{"dbname", "client_encoding", "options",
                                           "fallback_application_name"};
@@ -230,20 +302,28 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
         }
         keywords.push_back(nullptr);
         values.push_back(nullptr);
-        return PQconnectdbParams(keywords.data(), values.data(), 1);
+        return ConnectWithin(keywords.data(), values.data(), seconds, timedOut);
     };
     // The password of the setting goes only where neither the connection string nor
     // ~/.pgpass gives one, and only to a server that asks for it.
     bool withPassword = !passwordGiven && NeedPassword().contains(parts.server);
     PGconn* conn = connect(withPassword);
-    if (PQstatus(conn) != CONNECTION_OK && !passwordGiven && !withPassword &&
+    if (!timedOut && PQstatus(conn) != CONNECTION_OK && !passwordGiven && !withPassword &&
         PQconnectionNeedsPassword(conn) && !password.isEmpty()) {
         PQfinish(conn);
         NeedPassword().insert(parts.server);
         conn = connect(true);
     }
+    if (timedOut) {
+        error =
+            ServerFailure(ServerFault::TimedOut, QStringLiteral("connect_timeout=%1").arg(seconds));
+        PQfinish(conn);
+        return nullptr;
+    }
     if (PQstatus(conn) != CONNECTION_OK) {
-        error = OneLine(PQerrorMessage(conn));
+        const char* message = PQerrorMessage(conn);
+        error =
+            ServerFailure(ConnectionFault(conn, StateInMessage(message)), ConnectionWords(message));
         PQfinish(conn);
         return nullptr;
     }
@@ -269,7 +349,7 @@ ServerValues ServerTexts(const QStringList& values) {
 
 bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
     if (!result) {
-        error = OneLine(PQerrorMessage(conn));
+        error = ServerFailure(ServerFault::Unreachable, OneLine(PQerrorMessage(conn)));
         return false;
     }
     switch (PQresultStatus(result)) {
@@ -285,6 +365,18 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     error = OneLine(primary ? primary : PQresultErrorMessage(result));
     if (error.isEmpty()) error = OneLine(PQerrorMessage(conn));
+    const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" ||
+        state == "57P02")
+        error = ServerFailure(ServerFault::Unreachable, error);
+    else if (state == "57014")
+        error = ServerFailure(ServerFault::SlowStatement, error);
+    else if (state == "57P03")
+        error = ServerFailure(ServerFault::Starting, error);
+    else if (state == "42501")
+        error = ServerFailure(ServerFault::NoPermission, error);
+    else if (state == "40001" || state == "40P01")
+        error = ServerFailure(ServerFault::Collided, error);
     return false;
 }
 
@@ -434,13 +526,14 @@ bool ServerConnection::RunAgain(QString& error) {
                 break;
             }
             if (step.rerun == Rerun::Same && OutcomeOf(result.get(), Rerun::Same) != step.outcome) {
-                error = QString::fromLatin1(kChangedMeanwhile);
+                error =
+                    ServerFailure(ServerFault::Collided, QString::fromLatin1(kChangedMeanwhile));
                 return false;
             }
         }
         if (!again) return true;
     }
-    error = QString::fromLatin1(kChangedMeanwhile);
+    error = ServerFailure(ServerFault::Collided, QString::fromLatin1(kChangedMeanwhile));
     return false;
 }
 

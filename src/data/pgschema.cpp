@@ -193,9 +193,11 @@ class Server {
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // A copy of a whole school or the making of its schema is one long job, run by hand: the
+    // desks' statement timeout is not for it.
     bool Open(QString& error) {
         conn_ = OpenServer({server_, DatabasePassword()}, error);
-        return conn_ != nullptr;
+        return conn_ != nullptr && Exec(QStringLiteral("SET statement_timeout = 0"), error);
     }
     PGconn* get() const { return conn_; }
 

@@ -126,7 +126,38 @@ constexpr Explanation kExplanations[] = {
     {"the database system is", "数据库服务器正在启动或关闭，请稍后再试", true},
 };
 
+// The server's faults, which the server engine tells by their codes (ServerFailure).
+struct ServerExplanation {
+    ServerFault fault;
+    Explanation explanation;  // with no engine words: the engine has said what it was
+};
+constexpr ServerExplanation kServerExplanations[] = {
+    {ServerFault::Unreachable, {nullptr, "无法连接数据库服务器，请检查网络和服务器", true}},
+    {ServerFault::TimedOut,
+     {nullptr, "连接数据库服务器超时，服务器没有回答，请检查网络和服务器", true}},
+    {ServerFault::SlowStatement,
+     {nullptr, "数据库服务器长时间没有完成本次操作，操作未完成，请稍后再试", true}},
+    {ServerFault::Password, {nullptr, "数据库密码不正确", true}},
+    {ServerFault::NoDatabase,
+     {nullptr, "数据库服务器上没有这个数据库，请检查 DatabaseServer 设置中的 dbname", true}},
+    {ServerFault::Refused,
+     {nullptr,
+      "数据库服务器不接受这个用户或这台电脑，请检查 DatabaseServer 设置中的 user 和服务器的 "
+      "pg_hba.conf",
+      true}},
+    {ServerFault::NoPermission,
+     {nullptr, "数据库服务器不允许这个用户使用这些表，请管理员授予权限", false}},
+    {ServerFault::Starting, {nullptr, "数据库服务器正在启动或关闭，请稍后再试", true}},
+    {ServerFault::Crowded, {nullptr, "数据库服务器的连接已满，请稍后再试", true}},
+    {ServerFault::Setting, {nullptr, "DatabaseServer 设置的写法有误，无法读取", true}},
+    {ServerFault::Collided, {nullptr, "其他电脑同时修改了这些记录，本次未保存，请重试", false}},
+};
+
 const Explanation* ExplanationOf(const QString& detail) {
+    // A description the server engine has worded already, by the fault's code.
+    for (const ServerExplanation& server : kServerExplanations)
+        if (detail.startsWith(QString::fromUtf8(server.explanation.clerk)))
+            return &server.explanation;
     for (const Explanation& explanation : kExplanations)
         if (detail.contains(QLatin1String(explanation.engine), Qt::CaseInsensitive))
             return &explanation;
@@ -135,15 +166,25 @@ const Explanation* ExplanationOf(const QString& detail) {
 
 }  // namespace
 
+QString ServerFailure(ServerFault fault, const QString& words) {
+    for (const ServerExplanation& server : kServerExplanations)
+        if (server.fault == fault)
+            return QString::fromUtf8(server.explanation.clerk) + QStringLiteral(" (") + words +
+                   u')';
+    return words;
+}
+
 QString FailureStatus(const QString& detail) {
     const Explanation* explanation = ExplanationOf(detail);
-    if (!explanation) return QString::fromUtf8(kFailurePrefix) + detail;
+    if (!explanation || !explanation->engine) return QString::fromUtf8(kFailurePrefix) + detail;
     return QString::fromUtf8(kFailurePrefix) + QString::fromUtf8(explanation->clerk) +
            QStringLiteral(" (") + detail + u')';
 }
 
 bool IsUnreachable(const QString& status) {
-    const Explanation* explanation = IsFailure(status) ? ExplanationOf(status) : nullptr;
+    const Explanation* explanation =
+        IsFailure(status) ? ExplanationOf(status.mid(QString::fromUtf8(kFailurePrefix).size()))
+                          : nullptr;
     return explanation && explanation->unreachable;
 }
 

@@ -2,7 +2,11 @@
 // the status texts, bound values, equality that ignores letter case, dates, transactions that
 // keep nothing of a failure, the tally; two clients racing; a server that stops mid-action.
 
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -816,6 +820,92 @@ class TestEngines : public QObject {
         QSettings desk(settingsFile, QSettings::IniFormat);
         QCOMPARE(desk.value("DatabasePassword").toString(), taken ? password : QString());
         QVERIFY(!QFile::exists(home.path() + "/data/Quillon/Quillon/Data/Status.db"));
+    }
+
+    // A server that takes the connection and never answers: the desk gives up after its
+    // connect timeout (its own, or the one the setting names) and says so.
+    void silentServerTimesOut_data() {
+        QTest::addColumn<QString>("given");
+        QTest::newRow("the desk's own") << "";
+        QTest::newRow("the setting's") << " connect_timeout=1";
+    }
+    void silentServerTimesOut() {
+        QFETCH(QString, given);
+        if (fixture::OnServer()) QSKIP("a silent listener of its own, on either run");
+        fixture::UseTemporaryEnvironment();
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        QCOMPARE(listen(listener, 8), 0);
+        QCOMPARE(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        QVERIFY(data::SetDatabaseServer(QString("host=127.0.0.1 port=%1 dbname=quillon user=desk%2")
+                                            .arg(ntohs(address.sin_port))
+                                            .arg(given)));
+        QString status;
+        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        QVERIFY(data::SetDatabaseServer({}));
+        close(listener);
+        QVERIFY(!read);
+        QVERIFY2(status.startsWith("查询错误: 连接数据库服务器超时"), qPrintable(status));
+        QVERIFY(data::IsUnreachable(status));
+    }
+
+    // Every statement of a desk ends within its statement timeout (the setting may name
+    // another), and the desk says so.
+    void slowStatementIsStopped() {
+        if (!fixture::OnServer()) QSKIP("the file has no statement timeout");
+        fixture::EngineDatabase db;
+        QString status;
+        auto shown = RunQuery("select current_setting('statement_timeout')", {}, status);
+        QVERIFY2(shown, qPrintable(status));
+        QCOMPARE(shown->Fields(0).Text(), "30s");
+        shown.reset();
+        QVERIFY(data::SetDatabaseServer(
+            QString(db.server()).replace("options='", "options='-c statement_timeout=100 ")));
+        const bool read = RunQuery("select pg_sleep(5)", {}, status) != nullptr;
+        QVERIFY(data::SetDatabaseServer(db.server()));
+        QVERIFY(!read);
+        QVERIFY2(status.startsWith("查询错误: 数据库服务器长时间没有完成本次操作"),
+                 qPrintable(status));
+        QVERIFY(RunQuery("select * from user_Form", {}, status));
+    }
+
+    // A connection the server refuses is named by the server's code, with the hint that fits
+    // (a wrong database name is no network fault), in the clerk's language.
+    void refusedConnectionsAreNamed_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no such database") << "dbname=quillon_none"
+                                          << "数据库服务器上没有这个数据库";
+        QTest::newRow("no such role") << "user=quillon_none"
+                                      << "数据库服务器不接受这个用户或这台电脑";
+        QTest::newRow("a role without grants") << "user=quillon_nogrant"
+                                               << "数据库服务器不允许这个用户使用这些表";
+        QTest::newRow("nothing listens") << "host=127.0.0.1 port=1"
+                                         << "无法连接数据库服务器";
+        QTest::newRow("a setting that cannot be read") << "dbname='open"
+                                                       << "DatabaseServer 设置的写法有误";
+    }
+    void refusedConnectionsAreNamed() {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        if (!fixture::OnServer()) QSKIP("the file has no server to refuse");
+        fixture::EngineDatabase db;
+        db.Exec(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'quillon_nogrant') THEN CREATE ROLE quillon_nogrant LOGIN; END IF; END $$");
+        const QString schema = db.server().section("search_path=", 1).section('\'', 0, 0);
+        db.Exec(QString("GRANT USAGE ON SCHEMA %1 TO quillon_nogrant").arg(schema));
+        QVERIFY(data::SetDatabaseServer(db.server() + " " + change));
+        QString status;
+        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        QVERIFY(data::SetDatabaseServer(db.server()));
+        QVERIFY(!read);
+        QVERIFY2(status.startsWith("查询错误: " + told), qPrintable(status));
+        QVERIFY2(!status.contains("请检查网络") || change.contains("port=1"), qPrintable(status));
     }
 
     // What the main window shows of the server: where it is, never a password.
