@@ -425,6 +425,7 @@ bool ServerConnection::Prepare(QString& error) {
         // without, and is tried again by the next process.
         if (UpgradeServerToHistory(conn_, ignored) || PQstatus(conn_) == CONNECTION_OK)
             HistoryReady().insert(key_);
+        UpgradeServerTally(conn_);
     }
     const QByteArray name = CurrentOperator().toUtf8();
     if (operator_ == name) return true;

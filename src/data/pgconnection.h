@@ -71,6 +71,7 @@ class ServerConnection {
     bool Begin(QString& error);
     bool Commit(QString& error);
     void Rollback();
+    bool InTransaction() const { return inTransaction_; }
 
   private:
     struct Step {
@@ -128,6 +129,15 @@ QStringList ServerHistoryStatements();
 // Gives a server database made before the history its table, functions and triggers; does
 // nothing when the table stands. Safe from several desks at once (one waits for the other).
 bool UpgradeServerToHistory(pg_conn* conn, QString& error);
+
+// Gives a server database whose tally updates one row per table the tally of a row per
+// statement (pgschema.cpp); false when the role may not (the desks then go on with the old).
+bool UpgradeServerTally(pg_conn* conn);
+
+// The count of a tallied table: what the committed transactions left, read on a connection
+// of its own so that no transaction that runs again ever depends on another's count, and the
+// running transaction's own change. Nothing when the tally cannot be read.
+std::optional<qint64> ServerTally(ServerConnection& running, const QString& table);
 
 // PruneHistory on the server: every change made before `day`, in one statement.
 bool PruneServerHistory(const QString& day, qint64& removed, QString& error);

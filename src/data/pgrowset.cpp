@@ -70,7 +70,42 @@ Rerun RerunOf(const QByteArray& sql, qint64 limit) {
     return Rerun::Same;
 }
 
+// Rows of the tally beyond which a reader folds a table's rows into one.
+constexpr qint64 kTallyRowsKept = 64;
+
+qint64 FirstNumber(const ServerResult& result) {
+    return result && PQntuples(result.get()) == 1 && !PQgetisnull(result.get(), 0, 0)
+               ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong()
+               : 0;
+}
+
 }  // namespace
+
+std::optional<qint64> ServerTally(ServerConnection& running, const QString& table) {
+    QString error;
+    std::shared_ptr<ServerConnection> own = ServerConnection::Take(error);
+    if (!own) return std::nullopt;
+    const ServerValues name = ServerTexts({table});
+    ServerResult committed =
+        own->Exec("select sum(row_count), count(*) from tally_Form where table_name = $1", name,
+                  Rerun::Anything, error);
+    if (!committed || PQntuples(committed.get()) != 1 || PQgetisnull(committed.get(), 0, 0))
+        return std::nullopt;
+    const qint64 count = QByteArray(PQgetvalue(committed.get(), 0, 0)).toLongLong();
+    // One statement folds them, whoever else reads or writes meanwhile: the rows it removes
+    // are those it sums, and a writer only ever adds rows.
+    if (QByteArray(PQgetvalue(committed.get(), 0, 1)).toLongLong() > kTallyRowsKept)
+        own->Exec(
+            "with folded as (delete from tally_Form where table_name = $1 returning "
+            "row_count) insert into tally_Form (table_Name, row_Count) select $1, "
+            "sum(row_count) from folded having count(*) > 0",
+            name, Rerun::Anything, error);
+    if (!running.InTransaction()) return count;
+    ServerResult mine = running.Exec(
+        "select nullif(current_setting($1, true), '')::bigint",
+        ServerTexts({QStringLiteral("quillon.tally_") + table.toLower()}), Rerun::Anything, error);
+    return count + FirstNumber(mine);
+}
 
 std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> server,
                                              const QString& sql, const QStringList& values,
@@ -123,16 +158,10 @@ bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
 bool RowSet::ServerCountRows(QString& error) {
     // A whole table's count stands in the tally, kept by triggers on the server too.
     if (!table_.isEmpty()) {
-        QString ignored;
-        ServerResult tally = server_->Exec(
-            QByteArray("select row_count from ") + kTallyTable + " where table_name = $1",
-            ServerTexts({table_}), Rerun::Anything, ignored);
-        if (tally && PQntuples(tally.get()) == 1 && !PQgetisnull(tally.get(), 0, 0)) {
-            const qint64 count = QByteArray(PQgetvalue(tally.get(), 0, 0)).toLongLong();
-            if (count > kRowsReadAtOpen) {
-                recordCount_ = count;
-                return true;
-            }
+        const std::optional<qint64> count = ServerTally(*server_, table_);
+        if (count && *count > kRowsReadAtOpen) {
+            recordCount_ = *count;
+            return true;
         }
     }
     const QByteArray sql =

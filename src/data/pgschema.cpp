@@ -35,15 +35,25 @@ constexpr auto kCollation =
     "CREATE COLLATION IF NOT EXISTS quillon_nocase (provider = icu, locale = "
     "'und-u-ks-level2', deterministic = false)";
 
-// The tally of the large tables, kept by statement triggers: one update per statement, so a
-// copy of a million rows costs one.
+// The tally of the large tables, kept by statement triggers: one row per statement, so a
+// copy of a million rows costs one. Each statement adds a row of its own with its change
+// instead of updating one row per table: no writer waits for another's transaction to end
+// (a long import held the one row's lock for its whole length, and every other desk's add
+// waited on it). The count is the sum; a reader folds the rows from time to time
+// (ServerTally). Each transaction also keeps its own change in a setting of its own, so that
+// a count read inside it is exact without reading the table in that transaction.
 const char* const kTallyFunctions[] = {
+    "CREATE OR REPLACE FUNCTION quillon_tally_note(counted text, change bigint) RETURNS void "
+    "LANGUAGE plpgsql AS $$ DECLARE mine text := 'quillon.tally_' || lower(counted); BEGIN "
+    "IF change <> 0 THEN INSERT INTO tally_Form (table_Name, row_Count) VALUES (counted, change); "
+    "PERFORM set_config(mine, (coalesce(nullif(current_setting(mine, true), ''), '0')::bigint "
+    "+ change)::text, true); END IF; END $$",
     "CREATE OR REPLACE FUNCTION quillon_tally_added() RETURNS trigger LANGUAGE plpgsql AS $$ "
-    "BEGIN UPDATE tally_Form SET row_Count = row_Count + (SELECT count(*) FROM added) "
-    "WHERE table_Name = TG_TABLE_NAME::text COLLATE quillon_nocase; RETURN NULL; END $$",
+    "BEGIN PERFORM quillon_tally_note(TG_TABLE_NAME::text, (SELECT count(*) FROM added)); "
+    "RETURN NULL; END $$",
     "CREATE OR REPLACE FUNCTION quillon_tally_removed() RETURNS trigger LANGUAGE plpgsql AS $$ "
-    "BEGIN UPDATE tally_Form SET row_Count = row_Count - (SELECT count(*) FROM removed) "
-    "WHERE table_Name = TG_TABLE_NAME::text COLLATE quillon_nocase; RETURN NULL; END $$",
+    "BEGIN PERFORM quillon_tally_note(TG_TABLE_NAME::text, -(SELECT count(*) FROM removed)); "
+    "RETURN NULL; END $$",
 };
 
 // The change history on the server, as the file's (history.cpp) writes it: each of the eight
@@ -529,6 +539,23 @@ bool UpgradeServerToHistory(pg_conn* conn, QString& error) {
     }
     if (ok) return run("COMMIT");
     PQclear(PQexec(conn, "ROLLBACK"));
+    return false;
+}
+
+bool UpgradeServerTally(pg_conn* conn) {
+    ServerResult found(
+        PQexec(conn, "select count(*) from pg_proc where proname = 'quillon_tally_note'"));
+    QString error;
+    if (!ServerSucceeded(conn, found.get(), error) || PQntuples(found.get()) != 1) return false;
+    if (QByteArray(PQgetvalue(found.get(), 0, 0)) != "0") return true;
+    const auto run = [&](const QByteArray& sql) {
+        ServerResult result(PQexec(conn, sql.constData()));
+        return ServerSucceeded(conn, result.get(), error);
+    };
+    bool ok = run("BEGIN") && run(kUpgradeLock);
+    for (const char* function : kTallyFunctions) ok = ok && run(function);
+    if (ok) return run("COMMIT");
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
     return false;
 }
 

@@ -528,6 +528,61 @@ class TestEngines : public QObject {
         QCOMPARE(status, "查询到291 条记录 ");
     }
 
+    // A long write on one desk holds nothing that another desk's add waits for: while a bulk
+    // write stands open, another desk adds a student (allowed to wait a second at most) and
+    // commits; the tally stays exact inside the add's transaction, after it, and after the
+    // bulk write. Many small writes later, the tally's rows are folded and still exact.
+    void aLongWriteBlocksNoOtherAdd() {
+        if (!fixture::OnServer()) QSKIP("the file has one writer at a time by design");
+        fixture::EngineDatabase db;
+        const QString rows =
+            "insert into student_Form select '%1' || i, 'n', '男', '2005-01-01', 'C1', '', "
+            "'2020-09-01', '', '' from generate_series(1, %2) as i";
+        db.Exec(rows.arg("B").arg(300));
+        PGconn* bulk = PQconnectdb(db.server().toUtf8().constData());
+        QCOMPARE(PQstatus(bulk), CONNECTION_OK);
+        const auto run = [&](const QString& sql) {
+            PGresult* result = PQexec(bulk, sql.toUtf8().constData());
+            const QString outcome = PQresultStatus(result) == PGRES_COMMAND_OK
+                                        ? QString::fromLatin1(PQcmdStatus(result))
+                                        : QString::fromUtf8(PQresultErrorMessage(result));
+            PQclear(result);
+            return outcome;
+        };
+        QCOMPARE(run("BEGIN ISOLATION LEVEL SERIALIZABLE"), "BEGIN");
+        QCOMPARE(run(rows.arg("L").arg(2000)), "INSERT 0 2000");
+        QVERIFY(data::SetDatabaseServer(
+            QString(db.server()).replace("options='", "options='-c lock_timeout=1000 ")));
+        QString status;
+        bool added = false;
+        {
+            Transaction transaction(Transaction::Write);
+            auto found = RunQuery(kFindStudent, {"S1"}, status);
+            QVERIFY2(found && found->AtEnd(), qPrintable(status));
+            found.reset();
+            added = Append("student_Form", Student("S1", "2005-01-01"), status);
+            RunQuery("select * from student_Form", {}, status);
+            QCOMPARE(status, "查询到301 条记录 ");
+            added = transaction.Commit(status) && added;
+        }
+        QVERIFY2(added, qPrintable(status));
+        RunQuery("select * from student_Form", {}, status);
+        QCOMPARE(status, "查询到301 条记录 ");
+        QCOMPARE(run("COMMIT"), "COMMIT");
+        PQfinish(bulk);
+        RunQuery("select * from student_Form", {}, status);
+        QCOMPARE(status, "查询到2301 条记录 ");
+        for (int add = 0; add < 80; ++add)
+            QVERIFY(Append("student_Form", Student(QString("M%1").arg(add), "2005-01-01"), status));
+        RunQuery("select * from student_Form", {}, status);
+        QCOMPARE(status, "查询到2381 条记录 ");
+        QVERIFY(data::SetDatabaseServer(db.server()));
+        QCOMPARE(db.Value("select count(*) from student_Form"), "2381");
+        QVERIFY(
+            db.Value("select count(*) from tally_Form where table_Name = 'student_Form'").toInt() <=
+            65);
+    }
+
     // Two desks add the same class at the same moment: one row, and the other desk is told
     // (taken, or the failure warning); each desk's own class at that moment is added. A
     // modify racing a delete never stores a score twice.
