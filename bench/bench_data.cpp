@@ -29,48 +29,54 @@ struct Statement {
     const char* figure;
     const char* sql;
     QStringList values;
+    long long least;  // the rows it must read
 };
 
+// Keys that stand in every generated school: its first class (250 students) and its first
+// student (two rewards at least, twenty scores).
 const Statement kStatements[] = {
-    {"statement: all users", "select * from user_Form", {}},
-    {"statement: all classes", "select * from class_Form", {}},
-    {"statement: all courses", "select * from course_Form", {}},
-    {"lookup: class number", "select * from class_Form where class_NO=?", {"20030101"}},
-    {"lookup: student number", "select * from student_Form where student_NO=?", {"2004025001"}},
-    {"lookup: course note", "select * from course_Form where course_Name=?", {"数据结构"}},
-    {"lookup: student prizes", "select * from prize_Stud where prize_Stu=?", {"2004025001"}},
-    {"lookup: student scores", "select * from score_Form where score_Stu=?", {"2004025001"}},
-    {"query: students of a class", "select * from student_Form where student_Cla=?", {"20030101"}},
+    {"statement: all users", "select * from user_Form", {}, 1},
+    {"statement: all classes", "select * from class_Form", {}, 1},
+    {"statement: all courses", "select * from course_Form", {}, 20},
+    {"lookup: class number", "select * from class_Form where class_NO=?", {"20030001"}, 1},
+    {"lookup: student number", "select * from student_Form where student_NO=?", {"2003000001"}, 1},
+    {"lookup: course note", "select * from course_Form where course_Name=?", {"数据结构"}, 1},
+    {"lookup: student prizes", "select * from prize_Stud where prize_Stu=?", {"2003000001"}, 2},
+    {"lookup: student scores", "select * from score_Form where score_Stu=?", {"2003000001"}, 20},
+    {"query: students of a class",
+     "select * from student_Form where student_Cla=?",
+     {"20030001"},
+     250},
 };
 
 void RegisterStatement(const Statement& s) {
-    benchmark::RegisterBenchmark((std::string(s.figure) + "/program").c_str(),
-                                 [s](benchmark::State& state) {
-                                     for (auto _ : state)
-                                         benchmark::DoNotOptimize(ProgramRead(s.sql, s.values));
-                                 })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(s.figure) + "/program").c_str(), [s](benchmark::State&
+                                                                                       state) {
+        for (auto _ : state)
+            if (!bench::ReadEnough(state, ProgramRead(s.sql, s.values), s.least)) break;
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(s.figure) + "/floor").c_str(), [s](benchmark::State&
                                                                                      state) {
-        for (auto _ : state) benchmark::DoNotOptimize(bench::RawRead(g_file, s.sql, s.values));
+        for (auto _ : state)
+            if (!bench::ReadEnough(state, bench::RawRead(g_file, s.sql, s.values), s.least)) break;
     })->Unit(benchmark::kMillisecond);
 }
 
 // A query screen reads its statement twice: once to count, once to fill.
-void RegisterTwoPass(const char* figure, const char* sql, QStringList values) {
-    benchmark::RegisterBenchmark((std::string(figure) + "/program").c_str(),
-                                 [=](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         benchmark::DoNotOptimize(ProgramRead(sql, values));
-                                         benchmark::DoNotOptimize(ProgramRead(sql, values));
-                                     }
-                                 })
-        ->Unit(benchmark::kMillisecond);
+void RegisterTwoPass(const char* figure, const char* sql, QStringList values, long long least) {
+    benchmark::RegisterBenchmark((std::string(figure) + "/program").c_str(), [=](benchmark::State&
+                                                                                     state) {
+        for (auto _ : state) {
+            const long long read = ProgramRead(sql, values) + ProgramRead(sql, values);
+            if (!bench::ReadEnough(state, read, 2 * least)) break;
+        }
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(figure) + "/floor").c_str(), [=](benchmark::State&
                                                                                    state) {
         for (auto _ : state) {
-            benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
-            benchmark::DoNotOptimize(bench::RawRead(g_file, sql, values));
+            const long long read =
+                bench::RawRead(g_file, sql, values) + bench::RawRead(g_file, sql, values);
+            if (!bench::ReadEnough(state, read, 2 * least)) break;
         }
     })->Unit(benchmark::kMillisecond);
 }
@@ -132,10 +138,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     g_file = bench::UseGeneratedSchool();
     for (const Statement& s : kStatements) RegisterStatement(s);
-    RegisterTwoPass("query: all students, two passes", "select * from student_Form", {});
+    RegisterTwoPass("query: all students, two passes", "select * from student_Form", {}, 250);
     RegisterTwoPass("query: scores of one class, two passes",
-                    "select * from score_Form where score_Cla=?", {"20030001"});
-    RegisterTwoPass("query: all scores, two passes", "select * from score_Form", {});
+                    "select * from score_Form where score_Cla=?", {"20030001"}, 5000);
+    RegisterTwoPass("query: all scores, two passes", "select * from score_Form", {}, 5000);
     benchmark::RegisterBenchmark("add: one score/program", AddScoreProgram)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("add: one score/floor", AddScoreFloor)

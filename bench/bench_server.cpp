@@ -78,37 +78,56 @@ constexpr const char* kLookupServer[] = {
     "select * from prize_Stud where prize_Stu=$1",
     "select * from score_Form where score_Stu=$1",
 };
-const QStringList kStudent{QStringLiteral("2004025001")};
+// The first student of every generated school: one row, its rewards (two at least) and its
+// scores (twenty).
+const QStringList kStudent{QStringLiteral("2003000001")};
+constexpr long long kLookupRows = 1 + 2 + 20;
+// The smallest school the benchmarks are run on holds a class of students at least.
+constexpr long long kSomeStudents = 250;
 
 void LookupProgram(benchmark::State& state, bool server) {
     OnServer engine(server);
-    for (auto _ : state)
-        for (const char* sql : kLookup) benchmark::DoNotOptimize(ProgramRead(sql, kStudent));
+    for (auto _ : state) {
+        long long read = 0;
+        for (const char* sql : kLookup) read += ProgramRead(sql, kStudent);
+        if (!bench::ReadEnough(state, read, kLookupRows)) break;
+    }
 }
 
 void LookupServerFloor(benchmark::State& state) {
-    for (auto _ : state)
-        for (const char* sql : kLookupServer) benchmark::DoNotOptimize(FloorRead(sql, kStudent));
+    for (auto _ : state) {
+        long long read = 0;
+        for (const char* sql : kLookupServer) read += FloorRead(sql, kStudent);
+        if (!bench::ReadEnough(state, read, kLookupRows)) break;
+    }
 }
 
 void LookupFileFloor(benchmark::State& state) {
-    for (auto _ : state)
-        for (const char* sql : kLookup)
-            benchmark::DoNotOptimize(bench::RawRead(g_file, sql, kStudent));
+    for (auto _ : state) {
+        long long read = 0;
+        for (const char* sql : kLookup) read += bench::RawRead(g_file, sql, kStudent);
+        if (!bench::ReadEnough(state, read, kLookupRows)) break;
+    }
 }
 
 void AllStudentsProgram(benchmark::State& state, bool server) {
     OnServer engine(server);
-    for (auto _ : state) benchmark::DoNotOptimize(ProgramRead("select * from student_Form"));
+    for (auto _ : state)
+        if (!bench::ReadEnough(state, ProgramRead("select * from student_Form"), kSomeStudents))
+            break;
 }
 
 void AllStudentsServerFloor(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(FloorRead("select * from student_Form"));
+    for (auto _ : state)
+        if (!bench::ReadEnough(state, FloorRead("select * from student_Form"), kSomeStudents))
+            break;
 }
 
 void AllStudentsFileFloor(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench::RawRead(g_file, "select * from student_Form"));
+        if (!bench::ReadEnough(state, bench::RawRead(g_file, "select * from student_Form"),
+                               kSomeStudents))
+            break;
 }
 
 // Adding a score as the scores screen does: the duplicate check and the append through

@@ -62,4 +62,14 @@ long long RawReadIntoCells(const QString& file, const char* sql, forms::CellStor
     return rows;
 }
 
+bool ReadEnough(benchmark::State& state, long long read, long long least) {
+    if (read >= least) return true;
+    state.SkipWithError(QStringLiteral("read %1 rows where at least %2 were expected")
+                            .arg(read)
+                            .arg(least)
+                            .toUtf8()
+                            .constData());
+    return false;
+}
+
 }  // namespace bench

@@ -5,7 +5,15 @@
 
 #include "core/forms/cellstore.h"
 
+namespace benchmark {
+class State;
+}
+
 namespace bench {
+
+// Whether a statement read at least the rows its figure claims to measure; otherwise the run
+// is given up with an error, so that no figure stands for a lookup that found nothing.
+bool ReadEnough(benchmark::State& state, long long read, long long least);
 
 // The floor of one statement: open the file, prepare, bind every value as text, step through
 // every column of every row, finalize and close. Returns the number of rows.
