@@ -16,9 +16,9 @@ id=org.quillon.Quillon
 for f in bin/quillon bin/quillon-admin \
     share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml \
-    share/man/man1/quillon-admin.1.gz \
+    share/man/man1/quillon.1.gz share/man/man1/quillon-admin.1.gz \
     share/icons/hicolor/scalable/apps/$id.svg \
-    share/doc/quillon/README.md \
+    share/doc/quillon/README.md share/doc/quillon/copyright \
     share/doc/quillon/guide/zh_CN.md; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -34,14 +34,30 @@ for picture in $(sed -n 's/.*](\.\.\/screenshots\/\([^)]*\)).*/\1/p' \
     "$prefix/share/doc/quillon/guide/zh_CN.md"); do
     [ -s "$prefix/share/doc/quillon/screenshots/$picture" ] || fail "guide picture $picture"
 done
+# The installed README shows the same pictures from its own place beside them.
+readme_pictures=$(grep -o '](\([^)]*\.png\))' "$prefix/share/doc/quillon/README.md" |
+    sed 's/^](//; s/)$//')
+[ -n "$readme_pictures" ] || fail "the installed README shows no picture"
+for picture in $readme_pictures; do
+    [ -s "$prefix/share/doc/quillon/$picture" ] || fail "README picture $picture"
+done
 [ -x "$prefix/bin/quillon" ] && [ -x "$prefix/bin/quillon-admin" ] || fail "not executable"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry"
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "desktop entry's icon"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml" ||
-    fail "metainfo"
+# As a packager runs it, on a machine that may have no network.
+appstreamcli validate --pedantic "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo"
 grep -q "version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" || fail "release"
-man -l "$prefix/share/man/man1/quillon-admin.1.gz" >/dev/null 2>&1 || fail "manual page"
+# Each page formats without a complaint, and every page it points to is installed too.
+for page in quillon quillon-admin; do
+    file=$prefix/share/man/man1/$page.1.gz
+    warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) || fail "manual page $page"
+    [ -z "$warnings" ] || fail "manual page $page: $warnings"
+    for seen in $(zcat "$file" | sed -n '/^\.SH SEE ALSO/,$s/^\.BR \([a-z\\-]*\) *(1).*/\1/p' |
+        sed 's/\\-/-/g'); do
+        [ -s "$prefix/share/man/man1/$seen.1.gz" ] || fail "$page(1) points to $seen(1)"
+    done
+done
 
 [ "$("$prefix/bin/quillon-admin" --version)" = "quillon-admin $version" ] ||
     fail "quillon-admin --version"

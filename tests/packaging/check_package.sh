@@ -19,7 +19,8 @@ for f in ./usr/bin/quillon ./usr/bin/quillon-admin \
     ./usr/share/icons/hicolor/scalable/apps/$id.svg \
     ./usr/share/icons/hicolor/48x48/apps/$id.png \
     ./usr/share/icons/hicolor/256x256/apps/$id.png \
-    ./usr/share/man/man1/quillon-admin.1.gz ./usr/share/doc/quillon/guide/zh_CN.md; do
+    ./usr/share/man/man1/quillon.1.gz ./usr/share/man/man1/quillon-admin.1.gz \
+    ./usr/share/doc/quillon/copyright ./usr/share/doc/quillon/guide/zh_CN.md; do
     echo "$files" | grep -qx "$f" || fail "the package lacks $f"
 done
 
