@@ -159,6 +159,21 @@ int Verify(const BackupOptions& options) {
                                           ? data::CheckDatabase()
                                           : data::CheckDatabaseFile(file, data::DatabasePassword());
     if (!result.ok()) return Refuse(file + QStringLiteral("：") + Describe(result));
+    data::HistoryChain chain;
+    QString error;
+    if (!(options.file.isEmpty() ? data::CheckDatabaseHistory(chain, error)
+                                 : data::CheckFileHistory(file, chain, error)))
+        return Refuse(file + QStringLiteral("：无法读取变更记录：") + error);
+    if (!chain.intact()) {
+        std::cout << file.toStdString() << "：记录完整（"
+                  << admin::CountsText(result.counts).toStdString()
+                  << "），但变更记录在程序之外被改动过：" << chain.entries << " 条变更的记录链从第 "
+                  << chain.brokenAt << " 条（" << chain.brokenSince.toStdString()
+                  << "）起对不上，共 " << chain.breaks << " 处\n";
+        return Refuse(file + QStringLiteral("：变更记录被改动过（从第 %1 条变更，%2 起）")
+                                 .arg(chain.brokenAt)
+                                 .arg(chain.brokenSince));
+    }
     // What the program puts back by itself is told; anything else another hand made.
     const bool foreign = std::any_of(
         result.findings.begin(), result.findings.end(),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
@@ -484,6 +485,20 @@ BackupResult CheckDatabaseFile(const QString& file, const QString& password) {
     return result;
 }
 
+bool CheckFileHistory(const QString& file, HistoryChain& chain, QString& error) {
+    chain = {};
+    sqlite3* db = OpenUntouched(file, error);
+    if (!db) return false;
+    PreparedStatement stmt;
+    bool ok = stmt.Prepare(db,
+                           "select 1 from pragma_table_info('history_Form') where name = "
+                           "'history_Hash'",
+                           error);
+    if (ok && sqlite3_step(stmt.get()) == SQLITE_ROW) ok = CheckHistoryChain(db, chain, error);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 BackupResult CheckDatabase() {
     BackupResult result;
     sqlite3* db = OpenDatabase(result);
@@ -595,7 +610,14 @@ BackupResult RestoreDatabase(const QString& file) {
         QList<SchemaFinding> leftOut;
         for (const SchemaFinding& finding : restored.findings)
             if (finding.kind != SchemaFinding::Kind::Missing) leftOut << finding;
-        if (!BuildFromFile(copied, staged, error)) {
+        const QJsonObject note{
+            {QStringLiteral("classes"), restored.counts.classes},
+            {QStringLiteral("students"), restored.counts.students},
+            {QStringLiteral("scores"), restored.counts.scores},
+            {QStringLiteral("prizes"), restored.counts.prizes},
+            {QStringLiteral("modified"),
+             QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+        if (!BuildFromFile(copied, staged, QFileInfo(file).absoluteFilePath(), note, error)) {
             restored = Problem(BackupProblem::Failed, error);
         } else {
             const BackupResult built = CheckDatabaseFile(staged, password);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include "data/history.h"
 #include "data/schemacheck.h"
 
 namespace data {
@@ -67,6 +68,10 @@ void RemoveLeftovers();
 // columns in order, its password gate against `password`; then counts its records and lists
 // in `findings` every object that differs from the program's schema.
 BackupResult CheckDatabaseFile(const QString& file, const QString& password);
+
+// The chain of the file's history (history.h), read without changing the file; a file whose
+// history has no chain yet (made before it) has nothing to check: `chain` stays empty.
+bool CheckFileHistory(const QString& file, HistoryChain& chain, QString& error);
 
 // The same checks of the database itself (DatabaseFile()), read through an ordinary
 // connection so that what its write-ahead log holds is counted too.

@@ -1,5 +1,6 @@
 #include "data/history.h"
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <QDate>
@@ -7,16 +8,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/text.h"
+#include "data/argon2.h"
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/engine.h"
 #include "data/pgconnection.h"
+#include "data/runquery.h"
 #include "data/schema.h"
 
 namespace data {
@@ -55,11 +59,31 @@ constexpr IndexStatistic kStatistics[] = {
 
 QString Table() { return QLatin1String(kHistoryTable); }
 
+// What the program's own entries hold, in the order the history window shows it.
+struct NoteShape {
+    const char* kind;
+    QStringList keys;
+};
+const QList<NoteShape>& NoteShapes() {
+    static const QList<NoteShape> shapes = {
+        {kRestoreNote,
+         {QStringLiteral("modified"), QStringLiteral("classes"), QStringLiteral("students"),
+          QStringLiteral("scores"), QStringLiteral("prizes")}},
+        {kImportNote,
+         {QStringLiteral("table"), QStringLiteral("rows"), QStringLiteral("added"),
+          QStringLiteral("updated"), QStringLiteral("skipped"), QStringLiteral("refused")}},
+        {kRepairNote, {QStringLiteral("objects")}},
+    };
+    return shapes;
+}
+
 const QStringList& ColumnsOf(const QString& table) {
     static const QStringList none;
     for (const TableShape& shape : Tables())
         if (table.compare(QLatin1String(shape.name), Qt::CaseInsensitive) == 0)
             return shape.columns;
+    for (const NoteShape& shape : NoteShapes())
+        if (table == QLatin1String(shape.kind)) return shape.keys;
     return none;
 }
 
@@ -97,7 +121,7 @@ QStringList TableStatements() {
             "history_User TEXT "
             "COLLATE NOCASE, history_Table TEXT COLLATE NOCASE, history_Key TEXT "
             "COLLATE NOCASE, history_Stu TEXT COLLATE NOCASE, history_Old TEXT, "
-            "history_New TEXT, history_Change INTEGER)")
+            "history_New TEXT, history_Change INTEGER, history_Hash TEXT)")
             .arg(Table()),
         QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_key ON %1 (history_Table, "
                        "history_Key)")
@@ -151,26 +175,125 @@ sqlite3_int64 NumberOfTransaction(ChangeNumber& number) {
     return number.value;
 }
 
+using Texts = std::vector<std::optional<QByteArray>>;
+
 // One statement on the connection of the change, inside its transaction; a value of nothing
-// binds null.
-bool Run(sqlite3* db, const char* sql, const std::vector<std::optional<QByteArray>>& texts,
-         sqlite3_int64 number, int numberAt, QString& error) {
+// binds null. Each row it reads is handed to `row` (its columns as texts).
+bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
+         const std::function<void(const Texts&)>& row = {}) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const int at = static_cast<int>(i) + (static_cast<int>(i) + 1 >= numberAt ? 2 : 1);
+    for (size_t i = 0; i < texts.size(); ++i)
         if (texts[i])
-            sqlite3_bind_text(stmt, at, texts[i]->constData(), static_cast<int>(texts[i]->size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, static_cast<int>(i) + 1, texts[i]->constData(),
+                              static_cast<int>(texts[i]->size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!row) continue;
+        Texts columns;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            columns.push_back(
+                text ? std::optional<QByteArray>(QByteArray(text, sqlite3_column_bytes(stmt, c)))
+                     : std::nullopt);
+        }
+        row(columns);
     }
-    sqlite3_bind_int64(stmt, numberAt, number);
-    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    const bool ok = rc == SQLITE_DONE;
     if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     return ok;
+}
+
+// The history's columns that the chain covers, in order: every one but the hash itself.
+constexpr auto kChainedColumns =
+    "history_No, history_Time, history_User, history_Table, history_Key, history_Stu, "
+    "history_Old, history_New, history_Change";
+
+// Each entry's hash covers its own columns and the hash of the entry before it, so that an
+// entry changed, removed or put in from outside breaks the chain at that place. (A file's
+// owner can always edit it: the chain makes that evident, it cannot prevent it.) BLAKE2b of
+// every column as its length and bytes, a missing value told from an empty one.
+QByteArray ChainHash(const QByteArray& previous, const Texts& columns) {
+    SodiumReady();
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+    const auto add = [&state](const QByteArray& bytes) {
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                  static_cast<unsigned long long>(bytes.size()));
+    };
+    add(previous);
+    for (const std::optional<QByteArray>& column : columns)
+        add(column ? ':' + QByteArray::number(column->size()) + ':' + *column : QByteArray("-"));
+    QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()),
+                             digest.size());
+    return digest.toHex();
+}
+
+// The newest entry's number and hash (0 and nothing when the history is empty).
+bool NewestEntry(sqlite3* db, qint64& number, QByteArray& hash, QString& error) {
+    number = 0;
+    hash.clear();
+    return Run(db,
+               "select history_No, history_Hash from history_Form order by history_No desc "
+               "limit 1",
+               {}, error, [&](const Texts& row) {
+                   number = row[0].value_or(QByteArray()).toLongLong();
+                   hash = row[1].value_or(QByteArray());
+               });
+}
+
+// Writes one entry at the end of the chain: `columns` are every chained column but the
+// number, which the entry takes after the newest.
+bool AppendEntry(sqlite3* db, Texts columns, QString& error) {
+    qint64 newest = 0;
+    QByteArray previous;
+    if (!NewestEntry(db, newest, previous, error)) return false;
+    columns.insert(columns.begin(), QByteArray::number(newest + 1));
+    columns.push_back(ChainHash(previous, columns));
+    return Run(db,
+               "insert into history_Form (history_No, history_Time, history_User, history_Table, "
+               "history_Key, history_Stu, history_Old, history_New, history_Change, history_Hash) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               columns, error);
+}
+
+// Hashes the entries from number `from` on anew, each on the one before: after a change of an
+// entry of the running transaction (only its own entries follow it), or for entries that never
+// had a hash. With `added`, the entry `from` takes it as its new side first (a modify's
+// second half). One reading and, for a modify of the newest entry, one writing.
+bool Rechain(sqlite3* db, qint64 from, QString& error,
+             const std::optional<QByteArray>& added = std::nullopt) {
+    constexpr int kNewColumn = 7;
+    std::optional<QByteArray> previous;
+    std::vector<std::pair<QByteArray, QByteArray>> hashes;
+    const QByteArray select =
+        QByteArray("select ") + kChainedColumns +
+        ", (select history_Hash from history_Form where history_No < ?1 order by history_No "
+        "desc limit 1) from history_Form where history_No >= ?1 order by history_No";
+    if (!Run(db, select.constData(), {QByteArray::number(from)}, error, [&](const Texts& row) {
+            Texts chained(row.begin(), row.end() - 1);
+            if (!previous) previous = row.back().value_or(QByteArray());
+            if (added && hashes.empty()) chained[kNewColumn] = added;
+            previous = ChainHash(*previous, chained);
+            hashes.emplace_back(*row[0], *previous);
+        }))
+        return false;
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        const auto& [number, hash] = hashes[i];
+        const bool first = i == 0 && added;
+        if (!Run(db,
+                 first ? "update history_Form set history_Hash = ?, history_New = ? where "
+                         "history_No = ?"
+                       : "update history_Form set history_Hash = ? where history_No = ?",
+                 first ? Texts{hash, added, number} : Texts{hash, number}, error))
+            return false;
+    }
+    return true;
 }
 
 // Called by the triggers, in the statement of the change: writes a removed row as a change
@@ -218,26 +341,26 @@ void RecordChange(sqlite3_context* context, int argc, sqlite3_value** argv) {
     QString error;
     bool ok = true;
     bool folded = false;
+    const QByteArray changeText = QByteArray::number(change);
     if (added) {
+        qint64 removal = 0;
         ok = Run(db,
-                 "update history_Form set history_New = ? where history_No = (select "
-                 "max(history_No) from history_Form where history_Table = ? and history_Key = ? "
-                 "and history_Change = ? and history_New is null)",
-                 {json(kPasswordChanged), name, key}, change, 4, error);
-        folded = ok && sqlite3_changes(db) > 0;
+                 "select max(history_No) from history_Form where history_Table = ? and "
+                 "history_Key = ? and history_Change = ? and history_New is null",
+                 {name, key, changeText}, error,
+                 [&](const Texts& row) { removal = row[0].value_or(QByteArray()).toLongLong(); });
+        folded = ok && removal > 0;
+        if (folded) ok = Rechain(db, removal, error, json(kPasswordChanged));
     }
     if (ok && !folded) {
         const QByteArray now =
             QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat)).toUtf8();
         const QByteArray hidden = json(kPasswordHidden);
-        ok = Run(db,
-                 "insert into history_Form (history_Time, history_User, history_Table, "
-                 "history_Key, history_Stu, history_Old, history_New, history_Change) values (?, "
-                 "?, ?, ?, ?, ?, ?, ?)",
-                 {now, CurrentOperator().toUtf8(), name, key, student,
-                  added ? std::nullopt : std::optional<QByteArray>(hidden),
-                  added ? std::optional<QByteArray>(hidden) : std::nullopt},
-                 change, 8, error);
+        ok = AppendEntry(db,
+                         {now, CurrentOperator().toUtf8(), name, key, student,
+                          added ? std::nullopt : std::optional<QByteArray>(hidden),
+                          added ? std::optional<QByteArray>(hidden) : std::nullopt, changeText},
+                         error);
     }
     if (!ok) {
         const QByteArray message = error.toUtf8();
@@ -290,19 +413,112 @@ void RegisterHistoryFunctions(sqlite3* db) {
 }
 
 QStringList HistoryColumns() {
-    return {QStringLiteral("history_No"),    QStringLiteral("history_Time"),
-            QStringLiteral("history_User"),  QStringLiteral("history_Table"),
-            QStringLiteral("history_Key"),   QStringLiteral("history_Stu"),
-            QStringLiteral("history_Old"),   QStringLiteral("history_New"),
-            QStringLiteral("history_Change")};
+    return {QStringLiteral("history_No"),     QStringLiteral("history_Time"),
+            QStringLiteral("history_User"),   QStringLiteral("history_Table"),
+            QStringLiteral("history_Key"),    QStringLiteral("history_Stu"),
+            QStringLiteral("history_Old"),    QStringLiteral("history_New"),
+            QStringLiteral("history_Change"), QStringLiteral("history_Hash")};
+}
+
+bool ChainHistoryFrom(sqlite3* db, qint64 from, QString& error) { return Rechain(db, from, error); }
+
+bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
+    chain = {};
+    QByteArray previous;
+    const QByteArray select = QByteArray("select ") + kChainedColumns +
+                              ", history_Hash from history_Form order by history_No";
+    return Run(db, select.constData(), {}, error, [&](const Texts& row) {
+        Texts chained(row.begin(), row.end() - 1);
+        const QByteArray stored = row.back().value_or(QByteArray());
+        const qint64 number = row[0].value_or(QByteArray()).toLongLong();
+        ++chain.entries;
+        // The oldest entry kept follows from nothing only when it is the very first; older
+        // ones pruned, it is where the chain now starts.
+        const bool start = chain.entries == 1;
+        if (start) chain.firstNumber = number;
+        if (!(start && number > 1) && ChainHash(previous, chained) != stored) {
+            if (chain.breaks++ == 0) {
+                chain.brokenAt = number;
+                chain.brokenSince = QString::fromUtf8(row[1].value_or(QByteArray()));
+            }
+        }
+        previous = stored;
+    });
+}
+
+bool CheckDatabaseHistory(HistoryChain& chain, QString& error) {
+    chain = {};
+    // The server's history is kept by its access control, not by a chain (pgschema.cpp).
+    if (ServerSelected()) return true;
+    std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
+    return connection && CheckHistoryChain(connection->handle(), chain, error);
+}
+
+bool RecordHistoryNote(const QString& kind, const QString& key, const QJsonObject& values,
+                       QString& status) {
+    const QString json = QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+    if (ServerSelected()) {
+        const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
+        RunQuery(QStringLiteral("insert into history_Form (history_Time, history_User, "
+                                "history_Table, history_Key, history_New) values (?, ?, ?, ?, ?)"),
+                 {now, CurrentOperator(), kind, key, json}, status);
+        return !IsFailure(status);
+    }
+    QString error;
+    std::shared_ptr<Connection> connection = ConnectionForStatement(error);
+    if (connection && WriteHistoryNote(connection->handle(), kind, key, values, error)) {
+        status = QStringLiteral("insert query successful");
+        return true;
+    }
+    if (connection) NoteFailure(connection.get());
+    status = FailureStatus(error);
+    return false;
+}
+
+bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
+                      const QJsonObject& values, QString& error) {
+    const QByteArray now =
+        QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat)).toUtf8();
+    return AppendEntry(
+        db,
+        {now, CurrentOperator().toUtf8(), kind.toUtf8(), key.toUtf8(), std::nullopt, std::nullopt,
+         QJsonDocument(values).toJson(QJsonDocument::Compact), std::nullopt},
+        error);
 }
 
 QStringList HistoryStatements() {
     return TableStatements() + TriggerStatements() + StatisticsStatements();
 }
 
+namespace {
+
+bool HasHashColumn(sqlite3* db, QString& error) {
+    bool found = false;
+    Run(db, "select 1 from pragma_table_info('history_Form') where name = 'history_Hash'", {},
+        error, [&](const Texts&) { found = true; });
+    return found;
+}
+
+// A history written before the chain gets its column, and every entry it holds is chained as
+// it stands: the chain vouches for what comes after, not for what was there before.
+bool UpgradeToChain(sqlite3* db, QString& error) {
+    if (HasHashColumn(db, error)) return true;
+    if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
+    bool ok =
+        HasHashColumn(db, error) ||
+        (ExecAll(db, {QStringLiteral("ALTER TABLE %1 ADD COLUMN history_Hash TEXT").arg(Table())},
+                 error) &&
+         Rechain(db, 0, error));
+    QString ignored;
+    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+    return false;
+}
+
+}  // namespace
+
 bool UpgradeToHistory(sqlite3* db, QString& error) {
-    if (Exists(db, "table", Table(), error)) return true;
+    if (Exists(db, "table", Table(), error)) return UpgradeToChain(db, error);
     if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
     // Another desk may have upgraded the file while this one waited for the lock.
     bool ok = true;

@@ -3,6 +3,7 @@
 // itself in the transaction of the change, so that no screen can forget it.
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,15 @@ namespace data {
 //   history_Old     every column before, a JSON object; null for an add
 //   history_New     every column after, a JSON object; null for a delete
 //   history_Change  the transaction that wrote it, which pairs a modify's two halves
+//   history_Hash    a hash of the entry's other columns and of the entry before's hash: an
+//                   entry changed, removed or put in from outside breaks the chain there
 inline constexpr auto kHistoryTable = "history_Form";
+
+// Entries of the program's own, beside the changes of the eight tables: history_Table names
+// what was done, history_Key what it was done with, history_New (a JSON object) the rest.
+inline constexpr auto kRestoreNote = "restore";  // a restore: the file restored and its counts
+inline constexpr auto kImportNote = "import";    // an import: the file, the table, the counts
+inline constexpr auto kRepairNote = "repair";    // an open put the program's objects back
 
 // What the history keeps of user_Form's password: never the password or its hash.
 inline constexpr auto kPasswordHidden = "******";
@@ -51,6 +60,35 @@ bool UpgradeToHistory(sqlite3* db, QString& error);
 // triggers inside its transaction and puts them back before it commits.
 bool SuspendHistory(sqlite3* db, QString& error);
 bool ResumeHistory(sqlite3* db, QString& error);
+
+// The history's chain as a file holds it.
+struct HistoryChain {
+    qint64 entries = 0;      // entries read
+    qint64 firstNumber = 0;  // the oldest entry kept (older ones pruned, or removed)
+    qint64 breaks = 0;       // entries whose hash does not follow from the entry before
+    qint64 brokenAt = 0;     // the first of them: its number
+    QString brokenSince;     // and its time
+    bool intact() const { return breaks == 0; }
+};
+
+// Reads the whole history of the open file and checks its chain.
+bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error);
+// The same for the database; on a server nothing is checked (its history has no chain: the
+// server's access control keeps it).
+bool CheckDatabaseHistory(HistoryChain& chain, QString& error);
+
+// Hashes the entries from number `from` on anew (entries copied in without their hashes).
+bool ChainHistoryFrom(sqlite3* db, qint64 from, QString& error);
+
+// Writes an entry of the program's own (`kind` one of the notes above) at the end of the
+// chain, with the operator and the time, on `db` inside the caller's transaction.
+bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
+                      const QJsonObject& values, QString& error);
+
+// The same through the statement's connection (the running transaction's, on either engine),
+// with `status` set as RunQuery sets it. On a server the entry has no hash.
+bool RecordHistoryNote(const QString& kind, const QString& key, const QJsonObject& values,
+                       QString& status);
 
 // One column of one change, old and new value side by side.
 struct HistoryValue {

@@ -341,7 +341,8 @@ QStringList TallyTriggers() {
 
 }  // namespace
 
-bool BuildFromFile(const QString& source, const QString& target, QString& error) {
+bool BuildFromFile(const QString& source, const QString& target, const QString& restoredFrom,
+                   const QJsonObject& note, QString& error) {
     RemoveFileAndCompanions(target);
     sqlite3* db = OpenFile(target, true, error);
     if (!db) return false;
@@ -383,8 +384,14 @@ bool BuildFromFile(const QString& source, const QString& target, QString& error)
     if (ok && !history.isEmpty())
         ok = CopyRows(db, QLatin1String(kHistoryTable), history, error,
                       QStringLiteral(" ORDER BY history_No"));
+    // A history kept before the chain is chained as it comes; one with its chain keeps it as
+    // it is, broken or whole, so that the restore hides nothing.
+    if (ok && !history.isEmpty() && !history.contains(QStringLiteral("history_Hash")))
+        ok = ChainHistoryFrom(db, 0, error);
     ok = ok && ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
-         ExecAll(db, RecountStatements(), error) && ExecAll(db, {QStringLiteral("COMMIT")}, error);
+         ExecAll(db, RecountStatements(), error) &&
+         WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error) &&
+         ExecAll(db, {QStringLiteral("COMMIT")}, error);
     QString ignored;
     if (!ok) ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
     ExecAll(db, {QStringLiteral("DETACH DATABASE src")}, ignored);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +38,9 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
 // ones. Nothing of `source`'s own schema comes along: no trigger, view, index or table of its
 // own. `target` is made owner-only, in WAL mode, and left whole on its own (no log beside
 // it); on failure nothing is left at `target`.
-bool BuildFromFile(const QString& source, const QString& target, QString& error);
+// The restore is written into its history as one entry: `restoredFrom` and `note`.
+bool BuildFromFile(const QString& source, const QString& target, const QString& restoredFrom,
+                   const QJsonObject& note, QString& error);
 
 // Replaces the file's password verifier after checking the old password against it.
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,

@@ -131,11 +131,12 @@ bool Repairable(const SchemaFinding& finding) {
 
 bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     repaired.clear();
+    // A file made before the history gets all of it, its figures for the planner too; one
+    // made before its chain gets the chain.
+    if (!UpgradeToHistory(db, error)) return false;
     QList<SchemaFinding> findings;
     if (!FindSchemaDifferences(db, findings, error)) return false;
     if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;
-    // A file made before the history gets all of it, its figures for the planner too.
-    if (!UpgradeToHistory(db, error)) return false;
     if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
     // Another desk may have put things back while this one waited for the lock.
     bool ok = FindSchemaDifferences(db, findings, error);
@@ -161,6 +162,14 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
         repaired << finding;
     }
     if (ok && recount) ok = ExecAll(db, RecountStatements(), error);
+    // What was missing is evident afterwards too: changes made meanwhile went unrecorded.
+    if (ok && !repaired.isEmpty()) {
+        QStringList names;
+        for (const SchemaFinding& finding : repaired) names << finding.name;
+        ok = WriteHistoryNote(db, QLatin1String(kRepairNote), QString(),
+                              {{QStringLiteral("objects"), names.join(QStringLiteral(", "))}},
+                              error);
+    }
     if (ok) ok = ExecAll(db, {QStringLiteral("COMMIT")}, error);
     if (!ok) {
         QString ignored;

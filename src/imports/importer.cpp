@@ -1,6 +1,7 @@
 #include "imports/importer.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "base/text.h"
 #include "data/backup.h"
 #include "data/engine.h"
+#include "data/history.h"
 #include "data/repeated.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
@@ -689,6 +691,16 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
         report.outcome = Outcome::Refused;
         return report;
     }
+    // One entry in the history says what was done, by whom, besides each record's change.
+    if (!data::RecordHistoryNote(QLatin1String(data::kImportNote), options.source,
+                                 {{QStringLiteral("table"), KindName(options.kind)},
+                                  {QStringLiteral("rows"), report.rows},
+                                  {QStringLiteral("added"), report.added},
+                                  {QStringLiteral("updated"), report.updated},
+                                  {QStringLiteral("skipped"), report.skipped},
+                                  {QStringLiteral("refused"), report.refusedCount}},
+                                 status))
+        return Failed(report, status);
     if (!transaction.Commit(status)) return Failed(report, status);
     report.outcome = Outcome::Written;
     return report;
@@ -698,7 +710,9 @@ Report ImportFile(const QString& file, const QString& encoding, const Options& o
     QString error;
     std::unique_ptr<exchange::TableReader> reader = exchange::OpenTable(file, encoding, error);
     if (!reader) return Failed(Report{}, error);
-    return RunImport(*reader, options);
+    Options named = options;
+    if (named.source.isEmpty()) named.source = QFileInfo(file).absoluteFilePath();
+    return RunImport(*reader, named);
 }
 
 bool FirstRows(const QString& file, const QString& encoding, int count, QList<QStringList>& rows,

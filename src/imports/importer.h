@@ -43,6 +43,8 @@ struct Options {
     // change between what it reads and what it writes.
     bool noteFound = false;
     const std::vector<quint64>* foundByDryRun = nullptr;
+    // The file's name, for the history's entry of the import (ImportFile gives it).
+    QString source;
 };
 
 // Why a row is refused when the table changed under its key after the dry run.

@@ -356,6 +356,9 @@ class TestBackup : public QObject {
             << Findings{Foreign("table", "notes", "notes"),
                         Foreign("view", "everything", "everything")};
         QTest::newRow("16 MB of zeros after the last page") << QStringList{"zeros"} << Findings{};
+        QTest::newRow("a change of its history altered")
+            << QStringList{"update history_Form set history_User='校长' where history_No=2"}
+            << Findings{};
     }
     void aRestoreBuildsTheProgramsOwnSchema() {
         QFETCH(QStringList, tamper);
@@ -375,6 +378,10 @@ class TestBackup : public QObject {
             QCOMPARE(file.write(QByteArray(16 << 20, '\0')), qint64(16 << 20));
         }
         db.Exec("delete from score_Form");
+        data::HistoryChain chosenChain;
+        QString error;
+        QVERIFY2(data::CheckFileHistory(chosen, chosenChain, error), qPrintable(error));
+        data::CurrentOperator() = "clerk";
 
         const data::BackupResult result = data::RestoreDatabase(chosen);
         QVERIFY2(result.ok(), qPrintable(result.detail));
@@ -400,6 +407,23 @@ class TestBackup : public QObject {
                  "0,1000,1");
         QCOMPARE(Value(db.file(), "select count(*) from history_Form where history_Key='S1'"), "1");
         QCOMPARE(Value(db.file(), "PRAGMA integrity_check"), "ok");
+        // The restore is one entry of the history, by its operator, after the file's own
+        // history with its chain as the file held it: an alteration there is still evident.
+        QCOMPARE(
+            Rows(db.file(),
+                 "select history_Table, history_Key, history_User, history_New "
+                 "from history_Form where history_No = (select max(history_No) "
+                 "from history_Form where history_Table <> 'student_Form')"),
+            (QList<QStringList>{
+                {"restore", QFileInfo(chosen).absoluteFilePath(), "clerk",
+                 QStringLiteral(R"({"classes":1,"modified":"%1","prizes":0,"scores":1000,)"
+                                R"("students":0})")
+                     .arg(QFileInfo(chosen).lastModified().toString("yyyy-MM-dd HH:mm:ss"))}}));
+        data::HistoryChain restoredChain;
+        QVERIFY2(data::CheckDatabaseHistory(restoredChain, error), qPrintable(error));
+        QCOMPARE(restoredChain.brokenAt, chosenChain.brokenAt);
+        QCOMPARE(restoredChain.entries, chosenChain.entries + 2);  // the restore, the add
+        QCOMPARE(chosenChain.brokenAt, tamper.first().contains("history_No=2") ? 2 : 0);
         // The chosen file is as it was: whatever it held of its own is still there.
         const Findings kept = SchemaOf(chosen);
         for (const SchemaFinding& finding : leftOut) QVERIFY(kept.contains(finding));
@@ -617,6 +641,9 @@ class TestBackup : public QObject {
             << QStringList{"verify", "@unrecorded"} << QByteArray() << 0 << QStringList{"C2"}
             << "：检查通过（班级 1，学生 0，成绩 20，奖惩 0）\n  缺少触发器 "
                "score_Form_history_insert（程序打开这个文件时会补上）\n";
+        QTest::newRow("verify a file whose history was altered")
+            << QStringList{"verify", "@altered"} << QByteArray() << 1 << QStringList{"C2"}
+            << "变更记录在程序之外被改动过：22 条变更的记录链从第 1 条（";
         QTest::newRow("restore of a file with a trigger of its own")
             << QStringList{"restore", "--from", "@foreign", "--yes"} << QByteArray() << 0
             << QStringList{"C1"}
@@ -663,6 +690,9 @@ class TestBackup : public QObject {
         const QString unrecorded = home.path() + "/unrecorded.db";
         QVERIFY(QFile::copy(good, unrecorded));
         Exec(unrecorded, "drop trigger score_Form_history_insert");
+        const QString altered = home.path() + "/altered.db";
+        QVERIFY(QFile::copy(good, altered));
+        Exec(altered, "update history_Form set history_User='校长' where history_No=1");
         const QString out = home.path() + "/out.db";
         said.replace("@bad", bad);
         for (QString& arg : args)
@@ -670,7 +700,8 @@ class TestBackup : public QObject {
                 .replace("@bad", bad)
                 .replace("@out", out)
                 .replace("@foreign", foreign)
-                .replace("@unrecorded", unrecorded);
+                .replace("@unrecorded", unrecorded)
+                .replace("@altered", altered);
         args << "--data-dir" << db.folder();
 
         const Run run = Admin(args, input, home.path());

@@ -346,6 +346,111 @@ class TestHistory : public QObject {
         QCOMPARE(db.Value("select count(*) from history_Form"), "2");
     }
 
+    // Each entry's hash follows from the entry before: an entry altered, removed or slipped in
+    // from outside breaks the chain at that entry and nowhere else, and the program's own
+    // changes (a modify folds its two halves into one entry afterwards) never break it.
+    void tamperingBreaksTheChainWhereItHappened_data() {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<int>("brokenAt");  // 0: whole
+        QTest::newRow("nothing done") << "" << 0;
+        QTest::newRow("an operator's name altered")
+            << "update history_Form set history_User='校长' where history_No=4" << 4;
+        QTest::newRow("a change's values altered")
+            << "update history_Form set history_New=replace(history_New, '二班', '三班') where "
+               "history_No=3"
+            << 3;
+        QTest::newRow("a change removed") << "delete from history_Form where history_No=4" << 5;
+        QTest::newRow("a change slipped in")
+            << "insert into history_Form (history_Time, history_User, history_Table, history_Key) "
+               "values ('2020-01-01 00:00:00', 'x', 'class_Form', 'C9')"
+            << 7;
+        QTest::newRow("a change's hash written over")
+            << "update history_Form set history_Hash=(select history_Hash from history_Form where "
+               "history_No=2) where history_No=6"
+            << 6;
+    }
+    void tamperingBreaksTheChainWhereItHappened() {
+        if (fixture::OnServer()) QSKIP("the server's history has no chain");
+        QFETCH(QString, tamper);
+        QFETCH(int, brokenAt);
+        fixture::TempDatabase db;
+        QString status;
+        QVERIFY(Run({Append("class_Form", kClassRow)}, false, status));
+        QVERIFY(Run({Append("class_Form", {"C2", "二班", "李", ""})}, false, status));
+        QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C1"}),
+                     Append("class_Form", {"C1", "一班", "赵", ""})},
+                    true, status));
+        QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C2"})}, false, status));
+        QVERIFY(Run({Append("class_Form", {"C3", "三班", "周", ""})}, false, status));
+        // The first account's add comes first.
+        QCOMPARE(db.Value("select group_concat(entry) from (select history_No || ':' || "
+                          "history_Key as entry from history_Form order by history_No)"),
+                 "1:admin,2:C1,3:C2,4:C1,5:C2,6:C3");
+        if (!tamper.isEmpty()) db.Exec(tamper);
+
+        data::HistoryChain chain;
+        QString error;
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QCOMPARE(chain.brokenAt, qint64(brokenAt));
+        QCOMPARE(chain.breaks, qint64(brokenAt ? 1 : 0));
+        if (brokenAt)
+            QCOMPARE(chain.brokenSince,
+                     db.Value("select history_Time from history_Form where history_No=?",
+                              {QString::number(brokenAt)}));
+        // The next change chains on what is there: the break stays where it was.
+        QVERIFY(Run({Append("class_Form", {"C4", "四班", "吴", ""})}, false, status));
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QCOMPARE(chain.brokenAt, qint64(brokenAt));
+    }
+
+    // A history trigger dropped from outside is put back at the next open, which says so in
+    // the history itself: the changes made meanwhile went unrecorded, and that is evident.
+    void aTriggerDroppedFromOutsideIsPutBackAndNoted() {
+        if (fixture::OnServer()) QSKIP("the file's own triggers");
+        fixture::TempDatabase db;
+        db.Exec(Seed("class_Form", kClassRow));
+        db.Exec("drop trigger class_Form_history_insert");
+        db.Exec(Seed("class_Form", {"C2", "二班", "李", ""}));
+        QString status;
+        QVERIFY(Run({Append("class_Form", {"C3", "三班", "周", ""})}, false, status));
+        QCOMPARE(
+            db.Rows("select history_Table, history_Key, history_User, history_New from "
+                    "history_Form where history_Table='repair' or history_Key='C3' order "
+                    "by history_No"),
+            (QList<QStringList>{
+                {"repair", "", kOperator, R"({"objects":"class_Form_history_insert"})"},
+                {"class_Form", "C3", kOperator,
+                 R"({"class_NO":"C3","class_Name":"三班","class_Rem":"","class_Tea":"周"})"}}));
+        QCOMPARE(db.Value("select count(*) from history_Form where history_Key='C2'"), "0");
+        data::HistoryChain chain;
+        QString error;
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QVERIFY(chain.intact());
+        QCOMPARE(chain.entries, qint64(4));
+    }
+
+    // A file whose history was kept before the chain gets it at its first open: its entries
+    // as they stand are the chain's beginning.
+    void anOlderHistoryIsChainedAsItStands() {
+        if (fixture::OnServer()) QSKIP("the file's own upgrade");
+        fixture::TempDatabase db;
+        db.Exec(Seed("class_Form", kClassRow));
+        db.Exec("alter table history_Form drop column history_Hash");
+        // An entry as an older program wrote it.
+        db.Exec(
+            "insert into history_Form (history_Time, history_User, history_Table, "
+            "history_Key, history_New) values ('2020-01-01 00:00:00', 'old', 'class_Form', "
+            "'C2', '{}')");
+        QString status;
+        QVERIFY(Run({Append("class_Form", {"C3", "三班", "周", ""})}, false, status));
+        QCOMPARE(db.Value("select count(*) from history_Form where history_Hash is not null"), "4");
+        data::HistoryChain chain;
+        QString error;
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QVERIFY(chain.intact());
+        QCOMPARE(chain.entries, qint64(4));
+    }
+
     // The same on a server database made before the history: its first use gives it the
     // table, the functions and the triggers, and the next finds them and leaves them be.
     void anOlderServerDatabaseIsUpgraded() {
@@ -439,7 +544,7 @@ class TestHistory : public QObject {
                 "select lower(name) from sqlite_master where type = 'index' and tbl_name = "
                 "'history_Form' and sql is not null order by name");
         }
-        QCOMPARE(columns.size(), 9);
+        QCOMPARE(columns.size(), 10);
         QCOMPARE(indexes.size(), 4);
         fixture::TempDatabase db(true);
         QCOMPARE(db.Rows("select column_name from information_schema.columns where table_schema "

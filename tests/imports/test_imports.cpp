@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "data/connection.h"
+#include "data/history.h"
 #include "data/runquery.h"
 #include "exchange/tablereader.h"
 #include "fixture/testdb.h"
@@ -509,6 +510,39 @@ class TestImports : public QObject {
                      "select count(*) from history_Form where history_Table='student_Form' and "
                      "history_Key in ('2024001', '2024003') and history_Old is not null")),
                  "0");
+    }
+
+    // An import is one entry of the history too, saying what was done and by whom; a dry run
+    // and a refused file, which keep nothing, write none.
+    void anImportIsOneEntryOfTheHistory() {
+        data::CurrentOperator() = QStringLiteral("clerk3");
+        const QString path = folder_ + QStringLiteral("/s.csv");
+        const QString entries = QStringLiteral(
+            "select history_Key, history_User, history_New from history_Form where "
+            "history_Table='import'");
+        WriteFile(path, CsvText(kStudentHeader, kStudents, u',').toUtf8());
+        QCOMPARE(Import(path, Kind::Students, imports::Existing::Skip, true).outcome,
+                 imports::Outcome::DryRun);
+        QCOMPARE(db_->Rows(entries), QList<QStringList>{});
+        QCOMPARE(Import(path, Kind::Students, imports::Existing::Skip).added, 3);
+        QCOMPARE(Import(path, Kind::Students, imports::Existing::Skip).skipped, 3);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const QList<QStringList> written =
+            db_->Rows(entries + QStringLiteral(" order by history_No"));
+        QCOMPARE(
+            written,
+            (QList<QStringList>{
+                {absolute, "clerk3",
+                 R"({"added":3,"refused":0,"rows":3,"skipped":0,"table":"students","updated":0})"},
+                {absolute, "clerk3",
+                 R"({"added":0,"refused":0,"rows":3,"skipped":3,"table":"students","updated":0})"}}));
+        QList<QStringList> refused = kStudents;
+        refused[0][0] = QString();
+        WriteFile(path, CsvText(kStudentHeader, refused, u',').toUtf8());
+        QCOMPARE(Import(path, Kind::Students, imports::Existing::Update).outcome,
+                 imports::Outcome::Refused);
+        QCOMPARE(db_->Rows(entries + QStringLiteral(" order by history_No")), written);
+        data::CurrentOperator().clear();
     }
 
     // Scores need their class, student and course; their keys are the program's own.

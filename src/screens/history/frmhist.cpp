@@ -10,6 +10,7 @@
 #include "core/forms/grid.h"
 #include "core/forms/keyboard.h"
 #include "core/forms/label.h"
+#include "core/forms/messagebox.h"
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "data/history.h"
@@ -39,6 +40,11 @@ constexpr auto kAdded = "添加";
 constexpr auto kModified = "修改";
 constexpr auto kDeleted = "删除";
 constexpr auto kChangedMark = "*";
+constexpr auto kNoted = "记事";
+constexpr auto kChainBroken =
+    "变更记录在程序之外被改动过：从第 %1 条变更（%2）起，共有 %3 处与前后的记录对不上，"
+    "这些变更不可信。请技术人员用 quillon-admin verify 检查，并与备份中的变更记录对照。";
+constexpr auto kChainUnread = "无法检查变更记录是否被改动过：%1";
 
 constexpr auto kTimeHeader = "时间";
 constexpr auto kOperatorHeader = "操作员";
@@ -95,7 +101,33 @@ constexpr ColumnCaption kColumns[] = {
     {"prize_Stud", "prize_Date", "奖惩日期"},    {"prize_Stud", "prize_Kind", "奖惩名称"},
 };
 
+// The program's own entries: a restore, an import, the program's objects put back.
+constexpr TableCaption kNotes[] = {
+    {data::kRestoreNote, "恢复数据库"}, {data::kImportNote, "导入"}, {data::kRepairNote, "修复"}};
+constexpr ColumnCaption kNoteColumns[] = {
+    {data::kRestoreNote, "modified", "文件修改日期"},
+    {data::kRestoreNote, "classes", "班级"},
+    {data::kRestoreNote, "students", "学生"},
+    {data::kRestoreNote, "scores", "成绩"},
+    {data::kRestoreNote, "prizes", "奖惩"},
+    {data::kImportNote, "table", "表"},
+    {data::kImportNote, "rows", "行数"},
+    {data::kImportNote, "added", "添加"},
+    {data::kImportNote, "updated", "更新"},
+    {data::kImportNote, "skipped", "跳过"},
+    {data::kImportNote, "refused", "拒绝"},
+    {data::kRepairNote, "objects", "放回的结构"},
+};
+
+bool IsNote(const QString& table) {
+    for (const TableCaption& t : kNotes)
+        if (table == QLatin1String(t.table)) return true;
+    return false;
+}
+
 QString TableCaptionOf(const QString& table) {
+    for (const TableCaption& t : kNotes)
+        if (table == QLatin1String(t.table)) return Text(t.caption);
     for (const TableCaption& t : kTables)
         if (table.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0) return Text(t.caption);
     return table;
@@ -105,6 +137,9 @@ QString ColumnCaptionOf(const QString& table, const QString& column) {
     for (const ColumnCaption& c : kColumns)
         if (table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
             column == QLatin1String(c.column))
+            return Text(c.caption);
+    for (const ColumnCaption& c : kNoteColumns)
+        if (table == QLatin1String(c.table) && column == QLatin1String(c.column))
             return Text(c.caption);
     return column;
 }
@@ -183,6 +218,20 @@ void frmhist::loadScreen() {
     tableList->setListIndex(0);
     LoadHistory();
     studentBox->setFocus();
+    TellBrokenChain();
+}
+
+void frmhist::TellBrokenChain() {
+    data::HistoryChain chain;
+    QString error;
+    if (!data::CheckDatabaseHistory(chain, error)) {
+        forms::MsgBox(Text(kChainUnread).arg(error), Text(support::kWarningTitle));
+        return;
+    }
+    if (!chain.intact())
+        forms::MsgBox(
+            Text(kChainBroken).arg(chain.brokenAt).arg(chain.brokenSince).arg(chain.breaks),
+            Text(support::kWarningTitle));
 }
 
 void frmhist::SetUpGrid() {
@@ -245,7 +294,10 @@ void frmhist::LoadHistory() {
         const QString changedTable = rows->Fields(2).Text();
         const QString oldJson = rows->Fields(4).Text();
         const QString newJson = rows->Fields(5).Text();
-        const char* action = oldJson.isEmpty() ? kAdded : newJson.isEmpty() ? kDeleted : kModified;
+        const char* action = IsNote(changedTable) ? kNoted
+                             : oldJson.isEmpty()  ? kAdded
+                             : newJson.isEmpty()  ? kDeleted
+                                                  : kModified;
         const QStringList heading{rows->Fields(0).Text(), rows->Fields(1).Text(),
                                   TableCaptionOf(changedTable), rows->Fields(3).Text(),
                                   Text(action)};

@@ -53,6 +53,9 @@ class frmhist : public support::Screen {
 
   private:
     void BuildControls();
+    // Once as the window opens: a history altered from outside is said to be so, where and
+    // since when.
+    void TellBrokenChain();
     void SetUpGrid();
     void LoadHistory();
 };

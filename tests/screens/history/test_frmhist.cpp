@@ -12,6 +12,8 @@
 #include "core/forms/pushbutton.h"
 #include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
+#include "data/history.h"
+#include "fixture/enginedb.h"
 #include "fixture/screentest.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
@@ -147,6 +149,40 @@ class TestHistoryWindow : public fixture::ScreenTest {
         QCOMPARE(w->studentBox->text(), "s2");
         QCOMPARE(ChangedColumns(*w), (QList<QStringList>{{"分数", "80", "95", "*"}}));
         QCOMPARE(main.Workspace()->activeSubWindow()->widget(), w);
+    }
+
+    // A history altered from outside is told as the window opens, where and since when; the
+    // program's own entries (an import here) show what was done in the office's words.
+    void anAlteredHistoryIsToldWhereAndSinceWhen() {
+        if (fixture::OnServer()) QSKIP("the server's history has no chain");
+        QString status;
+        QVERIFY(data::RecordHistoryNote(data::kImportNote, "/tmp/学生.csv",
+                                        {{"table", "students"},
+                                         {"rows", 2},
+                                         {"added", 2},
+                                         {"updated", 0},
+                                         {"skipped", 0},
+                                         {"refused", 0}},
+                                        status));
+        const QString since =
+            db_->Value("select history_Time from history_Form where history_No=3");
+        db_->Exec("update history_Form set history_User='校长' where history_No=3");
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        fixture::Find<QAction>(&main, "historyMenu")->trigger();
+        frmhist* w = HistoryWindow(main);
+        QVERIFY(w);
+        QCOMPARE(recorder_->entries(),
+                 (fixture::Messages{fixture::Msg(
+                     QStringLiteral(
+                         "变更记录在程序之外被改动过：从第 3 条变更（%1）起，共有 1 处与前后的"
+                         "记录对不上，这些变更不可信。请技术人员用 quillon-admin verify "
+                         "检查，并与备份中的变更记录对照。")
+                         .arg(since),
+                     "警告")}));
+        QCOMPARE(Actions(*w).first(), "导入 /tmp/学生.csv 记事");
+        QCOMPARE(NewestChange(*w).first().mid(5, 3), (QStringList{"表", "", "students"}));
+        QCOMPARE(NewestChange(*w).at(2).mid(5, 3), (QStringList{"添加", "", "2"}));
     }
 
     // A day range that is no date is refused before anything is looked up.
