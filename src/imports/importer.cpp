@@ -691,8 +691,10 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
         report.outcome = Outcome::Refused;
         return report;
     }
-    // One entry in the history says what was done, by whom, besides each record's change.
-    if (!data::RecordHistoryNote(QLatin1String(data::kImportNote), options.source,
+    // One entry in the history says what was done, by whom, besides each record's change; an
+    // import that found every row as it stood changed nothing and writes nothing.
+    if (report.added + report.updated > 0 &&
+        !data::RecordHistoryNote(QLatin1String(data::kImportNote), options.source,
                                  {{QStringLiteral("table"), KindName(options.kind)},
                                   {QStringLiteral("rows"), report.rows},
                                   {QStringLiteral("added"), report.added},

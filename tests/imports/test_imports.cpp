@@ -512,8 +512,9 @@ class TestImports : public QObject {
                  "0");
     }
 
-    // An import is one entry of the history too, saying what was done and by whom; a dry run
-    // and a refused file, which keep nothing, write none.
+    // An import is one entry of the history too, saying what was done and by whom; a dry run,
+    // a refused file and an import that finds every row as it stands, which change nothing,
+    // write none.
     void anImportIsOneEntryOfTheHistory() {
         data::CurrentOperator() = QStringLiteral("clerk3");
         const QString path = folder_ + QStringLiteral("/s.csv");
@@ -533,9 +534,7 @@ class TestImports : public QObject {
             written,
             (QList<QStringList>{
                 {absolute, "clerk3",
-                 R"({"added":3,"refused":0,"rows":3,"skipped":0,"table":"students","updated":0})"},
-                {absolute, "clerk3",
-                 R"({"added":0,"refused":0,"rows":3,"skipped":3,"table":"students","updated":0})"}}));
+                 R"({"added":3,"refused":0,"rows":3,"skipped":0,"table":"students","updated":0})"}}));
         QList<QStringList> refused = kStudents;
         refused[0][0] = QString();
         WriteFile(path, CsvText(kStudentHeader, refused, u',').toUtf8());
