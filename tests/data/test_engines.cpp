@@ -716,6 +716,9 @@ class TestEngines : public QObject {
         const QString back = home.path() + "/back";
         run = Admin({"copy", "--from-server", server, "--to-file", back}, home.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        // The server's history has no chain; the file's starts whole at the copy.
+        run = Admin({"verify", "--data-dir", back}, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 
         QVERIFY(data::SetDatabaseServer(server));
         const QList<QStringList> onServer = EveryRow();

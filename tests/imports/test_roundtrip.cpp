@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,7 +163,10 @@ class TestRoundTrip : public QObject {
                                    "history_Form where history_No > ? order by "
                                    "history_No"),
                     {lastChange}),
-            (QList<QStringList>{{name, "007", "0"}, {name, "C9", "1"}}));
+            (QList<QStringList>{{name, "007", "0"},
+                                {name, "C9", "1"},
+                                // and the import itself, one entry of its own
+                                {name, QFileInfo(file).absoluteFilePath(), "1"}}));
     }
 };
 
