@@ -39,5 +39,5 @@ int main(int argc, char* argv[]) {
     if (line.action == app::CommandLine::Action::Fail)
         return Print(stderr, QStringLiteral("quillon: %1\n").arg(line.error), 2);
     if (!line.dataDir.isEmpty()) data::SetDataFolder(line.dataDir);
-    return core::RunApplication(menu::Screens(), menu::DataCommands());
+    return core::RunApplication(menu::Screens(), menu::DataCommands(), menu::TeachCommands());
 }

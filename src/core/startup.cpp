@@ -109,7 +109,8 @@ void TellForeignSchema() {
                   base::Text(kWarningTitle));
 }
 
-int RunApplication(const ScreenList& screens, const CommandList& commands) {
+int RunApplication(const ScreenList& screens, const CommandList& commands,
+                   const CommandList& teaching) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
 
@@ -128,7 +129,7 @@ int RunApplication(const ScreenList& screens, const CommandList& commands) {
     int code = 0;
     while (SignIn()) {
         TakeDailyBackup();
-        frmMain main(screens, commands);
+        frmMain main(screens, commands, teaching);
         main.showMaximized();
         code = QApplication::exec();
         if (!main.SignedOut()) break;

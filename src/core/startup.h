@@ -21,6 +21,7 @@ void TellReadOnlyDatabase();
 // that the program cannot put back; opening it has put back the rest.
 void TellForeignSchema();
 
-int RunApplication(const ScreenList& screens, const CommandList& commands = {});
+int RunApplication(const ScreenList& screens, const CommandList& commands = {},
+                   const CommandList& teaching = {});
 
 }  // namespace core

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/main/frmMain.h"
 #include "screens/backup/databasebackup.h"
+#include "screens/entry/frmentry.h"
 #include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"
 
@@ -25,6 +26,7 @@ void Restore(core::frmMain& main) {
 }
 
 constexpr auto kHistoryCaption = "变更记录...";
+constexpr auto kClassScoresCaption = "按班级录入成绩...";
 
 }  // namespace
 
@@ -49,6 +51,17 @@ core::CommandList DataCommands() {
          }},
         {QStringLiteral("historyMenu"), base::Text(kHistoryCaption),
          [](core::frmMain& main) { screens::frmhist::Open(main.Workspace()); }},
+    };
+}
+
+}  // namespace menu
+
+namespace menu {
+
+core::CommandList TeachCommands() {
+    return {
+        {QStringLiteral("classScoresMenu"), base::Text(kClassScoresCaption),
+         [](core::frmMain& main) { screens::frmentry::Open(main.Workspace()); }},
     };
 }
 

@@ -8,4 +8,7 @@ namespace menu {
 // menu is built. A new command is one more entry in commands.cpp.
 core::CommandList DataCommands();
 
+// The commands of the "教务" menu of the program's own score work, in its order.
+core::CommandList TeachCommands();
+
 }  // namespace menu

@@ -1,14 +1,20 @@
 #include "core/forms/grid.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QValidator>
 #include <cmath>
 
+#include "base/characters.h"
 #include "base/text.h"
 #include "core/forms/gridexport.h"
 #include "core/forms/gridmodel.h"
@@ -22,7 +28,71 @@ constexpr auto kExportExcel = "导出为 Excel 文件...";
 constexpr auto kExportCsv = "导出为 CSV 文件...";
 constexpr auto kPrint = "打印...";
 
+// The editor takes every text but one with a hidden character, as every entry box does.
+class NoHiddenCharacter : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return base::HoldsNoHiddenCharacter(input) ? Acceptable : Invalid;
+    }
+};
+
 }  // namespace
+
+// The editor of the grid's editable cells: a line edit over the cell, ended by the keys that
+// move down the column as marks are typed off paper.
+class CellEditing : public QStyledItemDelegate {
+  public:
+    explicit CellEditing(FlexGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        auto* editor =
+            qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+        if (!editor) return nullptr;
+        editor->setObjectName(QStringLiteral("cellEditor"));
+        editor->setValidator(new NoHiddenCharacter(editor));
+        const int row = index.row() + 1;
+        const int col = index.column();
+        FlexGrid* grid = grid_;
+        QObject::connect(editor, &QLineEdit::textEdited, grid, [grid, row, col](const QString& t) {
+            Q_EMIT grid->cellTyping(row, col, t);
+        });
+        grid_->editor_ = editor;
+        return editor;
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            int step = 0;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) step = 1;
+            if (key == Qt::Key_Up) step = -1;
+            if (step != 0) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                grid_->stepEditRow(step);
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                // The edit is dropped: whoever followed the typing hears the cell's own text.
+                const QModelIndex cell = grid_->currentIndex();
+                const bool handled = QStyledItemDelegate::eventFilter(object, event);
+                if (cell.isValid()) {
+                    Q_EMIT grid_->cellTyping(cell.row() + 1, cell.column(),
+                                             grid_->textMatrix(cell.row() + 1, cell.column()));
+                }
+                return handled;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    FlexGrid* grid_;
+};
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridModel(this)) {
     setModel(model_);
@@ -48,6 +118,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
             [this](const QModelIndex& current) {
                 if (current.isValid()) row_ = current.row() + 1;
             });
+    connect(model_, &FlexGridModel::cellEdited, this, &FlexGrid::cellEdited);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         row_ = index.row() + 1;
         Q_EMIT clicked();
@@ -188,5 +259,75 @@ void FlexGrid::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void FlexGrid::keepRowInRange() { row_ = qMin(row_, rows() - 1); }
+
+int FlexGrid::editableCol() const { return model_->editableCol(); }
+
+void FlexGrid::setEditableCol(int col) {
+    model_->setEditableCol(col);
+    if (col < 0) {
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        return;
+    }
+    if (!dynamic_cast<CellEditing*>(itemDelegate())) setItemDelegate(new CellEditing(this));
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+}
+
+bool FlexGrid::cellMarked(int row, int col) const { return model_->cellMarked(row, col); }
+
+void FlexGrid::setCellMarked(int row, int col, bool marked) {
+    model_->setCellMarked(row, col, marked);
+}
+
+void FlexGrid::setEditRow(int row) {
+    if (row < 1 || row >= rows()) return;
+    const int col = qMax(0, editableCol());
+    setCurrentIndex(model_->index(row - 1, col));
+    row_ = row;
+    scrollTo(currentIndex());
+}
+
+void FlexGrid::stepEditRow(int delta) {
+    const int from = currentIndex().isValid() ? currentIndex().row() + 1 : row_;
+    setEditRow(qBound(1, from + delta, rows() - 1));
+}
+
+bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Whichever cell of the row is current, typing goes into the row's editable cell.
+    const int col = editableCol();
+    if (col >= 0 && index.isValid() && index.column() != col) {
+        const QModelIndex cell = model_->index(index.row(), col);
+        setCurrentIndex(cell);
+        return QTableView::edit(cell, trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event) {
+    const int col = editableCol();
+    if (col < 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Keys sent to the grid while a cell is open belong to the cell's editor.
+    if (editor_ && editor_->isVisible()) {
+        QCoreApplication::sendEvent(editor_, event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            stepEditRow(1);
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            if (currentIndex().isValid())
+                model_->setData(model_->index(currentIndex().row(), col), QString(), Qt::EditRole);
+            event->accept();
+            return;
+        default:
+            QTableView::keyPressEvent(event);
+    }
+}
 
 }  // namespace forms

@@ -15,6 +15,9 @@ void FlexGridModel::setRows(int rows) {
     rows = qMax(1, rows);  // the header row always stays
     const int before = cells_.rows();
     if (rows == before) return;
+    for (auto it = marked_.begin(); it != marked_.end();) {
+        it = int(*it >> 32) >= rows ? marked_.erase(it) : std::next(it);
+    }
     if (filling_) {
         cells_.resize(rows, cells_.cols());
     } else if (rows == 1) {
@@ -86,6 +89,7 @@ void FlexGridModel::addRow(std::span<const std::string_view> texts) {
 
 void FlexGridModel::clear() {
     cells_.clearTexts();
+    marked_.clear();
     if (filling_) return;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, cols() - 1);
     if (rowCount() > 0) {
@@ -102,6 +106,38 @@ void FlexGridModel::endFill() {
     if (filling_ > 0 && --filling_ == 0) endResetModel();
 }
 
+void FlexGridModel::setEditableCol(int col) { editableCol_ = col; }
+
+bool FlexGridModel::cellMarked(int row, int col) const {
+    return marked_.contains(CellId(row, col));
+}
+
+void FlexGridModel::setCellMarked(int row, int col, bool marked) {
+    if (row < 1 || row >= rows() || col < 0 || col >= cols()) return;
+    if (marked == marked_.contains(CellId(row, col))) return;
+    if (marked) {
+        marked_.insert(CellId(row, col));
+    } else {
+        marked_.remove(CellId(row, col));
+    }
+    const QModelIndex cell = index(row - 1, col);
+    Q_EMIT dataChanged(cell, cell, {Qt::BackgroundRole});
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == editableCol_) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool FlexGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.column() != editableCol_) return false;
+    const int row = index.row() + 1;
+    setTextMatrix(row, index.column(), value.toString());
+    Q_EMIT cellEdited(row, index.column());
+    return true;
+}
+
 int FlexGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : cells_.rows() - 1;
 }
@@ -114,8 +150,11 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return QVariant();
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
             return cells_.text(index.row() + 1, index.column());
         case Qt::BackgroundRole:
+            if (!marked_.isEmpty() && marked_.contains(CellId(index.row() + 1, index.column())))
+                return QBrush(QColor(0xFF, 0xC0, 0xC0));
             if (index.column() < fixedCols_) {
                 return QGuiApplication::palette().brush(QPalette::Button);
             }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSet>
 
 #include "core/forms/cellstore.h"
 
@@ -33,6 +34,15 @@ class FlexGridModel : public QAbstractTableModel {
     void reserve(int rows, std::size_t textBytes) { cells_.reserve(rows, textBytes); }
     void clear();
 
+    // The one column the operator may type into (-1: none, the grid only shows). A cell the
+    // operator typed raises cellEdited(); a text set from code does not.
+    int editableCol() const { return editableCol_; }
+    void setEditableCol(int col);
+    // A cell marked as holding a value that is not accepted: painted in the warning colour
+    // until unmarked or until its row goes.
+    bool cellMarked(int row, int col) const;
+    void setCellMarked(int row, int col, bool marked);
+
     // Between beginFill() and endFill() rows are added without telling the views row by row;
     // endFill() tells them once.
     void beginFill();
@@ -42,11 +52,21 @@ class FlexGridModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  Q_SIGNALS:
+    // Grid terms: row 1 is the first data row.
+    void cellEdited(int row, int col);
 
   private:
+    static qint64 CellId(int row, int col) { return (qint64(row) << 32) | quint32(col); }
+
     CellStore cells_;
     int fixedCols_ = 1;
     int filling_ = 0;
+    int editableCol_ = -1;
+    QSet<qint64> marked_;  // few cells at a time, whatever the number of rows
 };
 
 }  // namespace forms

@@ -39,13 +39,17 @@ constexpr auto kDataMenuCaption = "数据";
 constexpr auto kDatabaseFile = "数据库文件: %1";
 constexpr auto kDatabaseServer = "数据库服务器: %1";
 constexpr auto kOutOfReach = "无法访问数据库，窗口中显示的不是实际记录";
+// The menu of the program's own score work, after the data menu.
+constexpr auto kTeachMenuName = "teachMenu";
+constexpr auto kTeachMenuCaption = "教务";
 
 }  // namespace
 
-frmMain::frmMain(ScreenList screens, CommandList commands, QWidget* parent)
+frmMain::frmMain(ScreenList screens, CommandList commands, CommandList teaching, QWidget* parent)
     : QMainWindow(parent),
       screens_(std::move(screens)),
       commands_(std::move(commands)),
+      teaching_(std::move(teaching)),
       open_(screens_.size()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(base::Text(kCaption));
@@ -96,7 +100,8 @@ void frmMain::BuildMenu() {
         action->setObjectName(screens_[index].menuName);
         connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
     }
-    BuildDataMenu();
+    BuildCommandMenu(kDataMenuName, kDataMenuCaption, commands_);
+    BuildCommandMenu(kTeachMenuName, kTeachMenuCaption, teaching_);
     // The help item has no window of its own: it does nothing. The guide is F1's, from
     // anywhere in the main window and its screens.
     menuBar()->addAction(base::Text(kHelpCaption))->setObjectName(base::Text(kHelpName));
@@ -105,16 +110,17 @@ void frmMain::BuildMenu() {
     connect(guide, &QShortcut::activated, this, [this] { ShowGuide(this); });
 }
 
-void frmMain::BuildDataMenu() {
-    if (commands_.empty()) return;
-    QMenu* menu = menuBar()->addMenu(base::Text(kDataMenuCaption));
-    menu->setObjectName(base::Text(kDataMenuName));
-    menu->menuAction()->setObjectName(base::Text(kDataMenuName));
-    for (size_t index = 0; index < commands_.size(); ++index) {
-        QAction* action = menu->addAction(commands_[index].caption);
-        action->setObjectName(commands_[index].menuName);
-        connect(action, &QAction::triggered, this, [this, index] {
-            if (commands_[index].run) commands_[index].run(*this);
+void frmMain::BuildCommandMenu(const char* name, const char* caption, const CommandList& commands) {
+    if (commands.empty()) return;
+    QMenu* menu = menuBar()->addMenu(base::Text(caption));
+    menu->setObjectName(base::Text(name));
+    menu->menuAction()->setObjectName(base::Text(name));
+    // The list is a member that lives as long as the window and never changes.
+    for (const CommandEntry& command : commands) {
+        QAction* action = menu->addAction(command.caption);
+        action->setObjectName(command.menuName);
+        connect(action, &QAction::triggered, this, [this, &command] {
+            if (command.run) command.run(*this);
         });
     }
 }

@@ -20,13 +20,14 @@ class dColor;
 
 // The main window: a multiple-document frame whose menu shows one management screen per
 // item (one item per entry of the list, in its order), then the "数据" menu of the program's
-// own commands when there are any, then the help item, with the welcome panel as the
-// backdrop of its workspace.
+// own commands and the "教务" menu of its score work, each when it has any, then the help item,
+// with the welcome panel as the backdrop of its workspace.
 class frmMain : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit frmMain(ScreenList screens, CommandList commands = {}, QWidget* parent = nullptr);
+    explicit frmMain(ScreenList screens, CommandList commands = {}, CommandList teaching = {},
+                     QWidget* parent = nullptr);
 
     forms::StatusBar* sbStatusBar;
 
@@ -55,12 +56,13 @@ class frmMain : public QMainWindow {
 
   private:
     void BuildMenu();
-    void BuildDataMenu();
+    void BuildCommandMenu(const char* name, const char* caption, const CommandList& commands);
     void ShowScreen(size_t index);
     void ShowDatabaseState();
 
     ScreenList screens_;
     CommandList commands_;
+    CommandList teaching_;
     bool signedOut_ = false;
     std::vector<QPointer<QMdiSubWindow>> open_;  // by the list's index; null while closed
     QMdiArea* workspace_;

@@ -18,6 +18,7 @@
 #include "screens/support/links.h"
 #include "screens/support/queries.h"
 #include "screens/support/required.h"
+#include "screens/support/windows.h"
 #include "shared/dates.h"
 #include "shared/text.h"
 
@@ -154,17 +155,7 @@ frmhist::frmhist(QWidget* parent) : support::Screen({kName, kCaption, 11070, 633
 frmhist::~frmhist() = default;
 
 frmhist* frmhist::Open(QMdiArea* workspace) {
-    for (QMdiSubWindow* window : workspace->subWindowList()) {
-        if (auto* open = qobject_cast<frmhist*>(window->widget())) {
-            window->showNormal();
-            workspace->setActiveSubWindow(window);
-            window->raise();
-            return open;
-        }
-    }
-    auto* window = new frmhist;
-    forms::ShowMdiChild(workspace, window, 45, 435);
-    return window;
+    return support::ShowOnce<frmhist>(workspace, 45, 435);
 }
 
 void frmhist::LeadHereFromTheRecords() {

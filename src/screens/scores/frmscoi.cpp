@@ -18,6 +18,7 @@
 #include "screens/support/modes.h"
 #include "screens/support/queries.h"
 #include "screens/support/required.h"
+#include "screens/support/scorerules.h"
 #include "shared/celltext.h"
 #include "shared/rowkey.h"
 #include "shared/text.h"
@@ -43,11 +44,9 @@ constexpr auto kCancelCaption = "取  消";
 constexpr auto kDeletedMark = "已删除";
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kPeriodMissing = "考试期号不能为空!";
 constexpr auto kClassMissing = "学生班号不能为空!";
 constexpr auto kStudentMissing = "学生编号不能为空!";
 constexpr auto kCourseMissing = "考试课程不能为空!";
-constexpr auto kScoreMissing = "考试分数不能为空!";
 constexpr auto kDuplicate = "同次同人同科只能添加一次";
 constexpr auto kAdded = "考试信息添加成功!";
 constexpr auto kModified = "考试信息修改成功!";
@@ -65,10 +64,7 @@ constexpr auto kSameScore =
 constexpr auto kSameScoreElsewhere =
     "select * from score_Form where score_NO<>? and score_Per=? and score_Cla=? and "
     "score_Stu=? and score_Cou=?";
-constexpr auto kScoreByKey = "select * from score_Form where score_NO=?";
-constexpr auto kScoreTable = "score_Form";
 constexpr auto kAllScores = "select * from score_Form";
-constexpr auto kDeleteByKey = "delete from score_Form where score_NO=?";
 // The query's conditions, in the order the criteria are applied; only their values vary.
 constexpr std::array kCriteria = {"score_Per=?", "score_Cla=?", "score_Stu=?", "score_Cou=?"};
 using Criteria = std::array<bool, kCriteria.size()>;
@@ -81,11 +77,12 @@ constexpr int kQueryMode = 1;
 constexpr int kBackspace = 8;
 constexpr int kPoint = 46;
 constexpr int kKeyLength = 14;
-constexpr int kEntryLength = 10;
 
 QString Trim(const QString& text) { return shared::TrimBlanks(text); }
 
 using support::Hint;
+using support::kPeriodMissing;
+using support::kScoreMissing;
 
 }  // namespace
 
@@ -182,7 +179,7 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
         boxes[b] = forms::Place<forms::TextBox>(parent, boxName.arg(b), boxLefts[b], boxTops[b],
                                                 1380, 300);
         boxes[b]->setBackColor(forms::VbColor(forms::kHighlightText));
-        boxes[b]->setMaxLength(b == 0 ? kKeyLength : kEntryLength);
+        boxes[b]->setMaxLength(b == 0 ? kKeyLength : support::kScoreEntryLength);
     }
     boxes[0]->hide();
     const QString listName = QStringLiteral("Combo%1(%2)").arg(panel + 1);
@@ -340,11 +337,13 @@ void frmscoi::AddScore() {
         }
         // Keys are drawn from the clock and a two-digit number, so two adds within one second
         // can draw the same key; a key that already stands in the table is drawn again.
-        const std::optional<QString> key = FreeKey(Text(kScoreByKey), Trim(Text1[0]->text()));
+        const std::optional<QString> key =
+            FreeKey(Text(support::kScoreByKey), Trim(Text1[0]->text()));
         if (!key) return;
         Text1[0]->setText(*key);
         row = {*key, period, classNo, student, course, score};
-        if (!AppendRow(Text(kScoreTable), {row.begin(), row.end()}) || !step.Commit()) return;
+        if (!AppendRow(Text(support::kScoreTable), {row.begin(), row.end()}) || !step.Commit())
+            return;
     }
     Hint(kAdded);
 
@@ -469,8 +468,9 @@ void frmscoi::ModifyScore() {
         // Delete and append stand or fall together: a failed append must not lose the old row,
         // and a score another desk deleted since it was picked is not written back.
         // Nor is it written over a change another desk saved since it was picked.
-        modified = ModifyRows(Text(kScoreByKey), {row[0]}, loadedScore_, Text(kDeleteByKey),
-                              {row[0]}, Text(kScoreTable), {row.begin(), row.end()});
+        modified = ModifyRows(Text(support::kScoreByKey), {row[0]}, loadedScore_,
+                              Text(support::kDeleteScoreByKey), {row[0]},
+                              Text(support::kScoreTable), {row.begin(), row.end()});
         if (modified == support::ModifyOutcome::Modified && !step.Commit()) return;
     }
     // Told once the transaction has ended, so no write lock is held while the box is open.
@@ -493,7 +493,7 @@ void frmscoi::ModifyScore() {
 // After a refused modify: the grid's row of the score and both panels show it as another desk
 // left it, so that the operator decides again on what is really there.
 void frmscoi::ShowScoreAsItStands(const QString& key) {
-    std::unique_ptr<data::RowSet> stored = ReadSome(kScoreByKey, {key});
+    std::unique_ptr<data::RowSet> stored = ReadSome(support::kScoreByKey, {key});
     if (!stored) return;
     QStringList cells;
     for (int col = 0; col < kGridCols; ++col) cells << shared::CellText(stored->Fields(col));
@@ -512,7 +512,7 @@ void frmscoi::DeleteScore() {
         MSFlexGrid1->setFocus();
         return;
     }
-    if (!RunAction(Text(kDeleteByKey), {Trim(Text4[0]->text())})) return;
+    if (!RunAction(Text(support::kDeleteScoreByKey), {Trim(Text4[0]->text())})) return;
     Hint(kModified);
     const int found = GridRowOfKey(Text4[0]->text());
     if (found > 0) {
@@ -550,7 +550,7 @@ QStringList frmscoi::BoundStatements() {
     QStringList statements;
     for (const char* statement :
          {kStudentsOfClass, kCoursesOfClass, kScoredStudents, kScoredCourses, kSameScore,
-          kSameScoreElsewhere, kScoreByKey, kDeleteByKey})
+          kSameScoreElsewhere, support::kScoreByKey, support::kDeleteScoreByKey})
         statements << Text(statement);
     statements << support::EveryNarrowing(kAllScores, kCriteria);
     return statements;

@@ -290,6 +290,117 @@ class TestGrid : public QObject {
         QVERIFY2(store.poolBytes() < 3 * 1000 * 6 * 12,
                  qPrintable(QString::number(store.poolBytes())));
     }
+
+    // One editable column: keys as the operator presses them, then what the cells hold, which
+    // rows raised an edit and where the current row stands. "Esc" "Ret" "Up" "Down" "Del" are
+    // keys; anything else is typed.
+    void editableColumnKeys_data() {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QList<int>>("edited");
+        QTest::addColumn<int>("current");
+        const QStringList stored{"a", "b", "c"};
+        QTest::newRow("typing replaces, Enter moves down")
+            << 1 << QStringList{"75", "Ret"} << QStringList{"75", "b", "c"} << QList<int>{1} << 2;
+        QTest::newRow("the down arrow ends the edit too")
+            << 1 << QStringList{"7", "Down"} << QStringList{"7", "b", "c"} << QList<int>{1} << 2;
+        QTest::newRow("the up arrow ends it and goes back")
+            << 2 << QStringList{"7", "Up"} << QStringList{"a", "7", "c"} << QList<int>{2} << 1;
+        QTest::newRow("a column of marks")
+            << 1 << QStringList{"1", "Ret", "2", "Ret", "3", "Ret"} << QStringList{"1", "2", "3"}
+            << QList<int>{1, 2, 3} << 3;
+        QTest::newRow("Enter alone moves on")
+            << 1 << QStringList{"Ret", "Ret"} << stored << QList<int>{} << 3;
+        QTest::newRow("Delete empties the cell")
+            << 2 << QStringList{"Del"} << QStringList{"a", "", "c"} << QList<int>{2} << 2;
+        QTest::newRow("Esc drops the edit")
+            << 1 << QStringList{"9", "Esc"} << stored << QList<int>{} << 1;
+    }
+    void editableColumnKeys() {
+        QFETCH(int, startRow);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, cells);
+        QFETCH(QList<int>, edited);
+        QFETCH(int, current);
+        FlexGrid grid;
+        grid.setCols(3);
+        grid.setRows(1);
+        for (const char* text : {"a", "b", "c"}) grid.addRow({QString::fromLatin1(text), "x", "y"});
+        grid.setEditableCol(0);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        grid.setEditRow(startRow);
+        QSignalSpy spy(&grid, &FlexGrid::cellEdited);
+        const QMap<QString, Qt::Key> named{{"Esc", Qt::Key_Escape},
+                                           {"Ret", Qt::Key_Return},
+                                           {"Up", Qt::Key_Up},
+                                           {"Down", Qt::Key_Down},
+                                           {"Del", Qt::Key_Delete}};
+        for (const QString& key : keys) {
+            if (named.contains(key)) {
+                QTest::keyClick(&grid, named.value(key));
+            } else {
+                QTest::keyClicks(&grid, key);
+            }
+        }
+        QStringList texts;
+        for (int row = 1; row < grid.rows(); ++row) texts << grid.textMatrix(row, 0);
+        QCOMPARE(texts, cells);
+        QList<int> rows;
+        for (const QList<QVariant>& args : spy) {
+            rows << args.at(0).toInt();
+            QCOMPARE(args.at(1).toInt(), 0);
+        }
+        QCOMPARE(rows, edited);
+        QCOMPARE(grid.row(), current);
+        // The other columns take no typing.
+        QCOMPARE(grid.textMatrix(1, 1), "x");
+    }
+
+    // Whichever cell of the row the operator stands on, typing goes into the editable one;
+    // texts set from code raise no edit; the editor takes no hidden character.
+    void typingGoesToTheEditableCell() {
+        FlexGrid grid;
+        grid.setCols(3);
+        grid.setRows(1);
+        grid.addRow({"k", "S001", "90"});
+        grid.setEditableCol(2);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        QSignalSpy edits(&grid, &FlexGrid::cellEdited);
+        QSignalSpy typing(&grid, &FlexGrid::cellTyping);
+        grid.setTextMatrix(1, 2, "91");
+        QVERIFY(edits.isEmpty());
+        grid.setCurrentIndex(grid.model()->index(0, 1));
+        QTest::keyClicks(&grid, "8");
+        QVERIFY(grid.cellEditor());
+        QTest::sendKeyEvent(QTest::Click, grid.cellEditor(), Qt::Key_unknown,
+                            QString(QChar(0x200B)), Qt::NoModifier);
+        QTest::keyClicks(&grid, "5");
+        QCOMPARE(typing.last().at(2).toString(), "85");
+        QTest::keyClick(&grid, Qt::Key_Return);
+        QCOMPARE(grid.textMatrix(1, 1), "S001");
+        QCOMPARE(grid.textMatrix(1, 2), "85");
+        QCOMPARE(edits.size(), 1);
+    }
+
+    void markedCellsGoWithTheirRows() {
+        FlexGrid grid;
+        grid.setCols(2);
+        grid.setRows(1);
+        grid.addRow({"a", "1"});
+        grid.addRow({"b", "2"});
+        grid.setCellMarked(2, 1, true);
+        QVERIFY(grid.cellMarked(2, 1));
+        QVERIFY(!grid.cellMarked(1, 1));
+        const QVariant paint = grid.model()->data(grid.model()->index(1, 1), Qt::BackgroundRole);
+        QVERIFY(paint.isValid());
+        QVERIFY(paint != grid.model()->data(grid.model()->index(0, 1), Qt::BackgroundRole));
+        grid.setRows(2);
+        grid.addRow({"c", "3"});
+        QVERIFY(!grid.cellMarked(2, 1));
+    }
 };
 
 QTEST_MAIN(TestGrid)

@@ -9,6 +9,7 @@
 #include "fixture/testdb.h"
 #include "screens/classes/frmclai.h"
 #include "screens/courses/frmcoui.h"
+#include "screens/entry/frmentry.h"
 #include "screens/history/frmhist.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/prizes/frmprpi.h"
@@ -34,6 +35,7 @@ class TestPlans : public QObject {
             {"frmprpi", screens::frmprpi::BoundStatements()},
             {"frmsumi", screens::frmsumi::BoundStatements()},
             {"frmhist", screens::frmhist::BoundStatements()},
+            {"frmentry", screens::frmentry::BoundStatements()},
         };
         for (const auto& [window, statements] : windows) {
             // Every window looks rows up by a value; an empty list would check nothing.
