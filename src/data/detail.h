@@ -34,6 +34,10 @@ bool MakeFolder(const QString& folder, QString& error);
 // name meanwhile; its log's names go with it.
 bool PutInPlace(const QString& partial, const QString& file, QString& error);
 
+// Runs each statement in order on `db`, stopping at the first that fails, whose reason goes
+// to `error`.
+bool ExecAll(sqlite3* db, const QStringList& statements, QString& error);
+
 // A prepared statement that finalizes itself.
 class PreparedStatement {
   public:

@@ -144,18 +144,6 @@ QStringList StatisticsStatements() {
     return statements;
 }
 
-bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
-    for (const QString& sql : statements) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-            sqlite3_free(message);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Exists(sqlite3* db, const char* type, const QString& name, QString& error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "select 1 from sqlite_master where type = ? and name = ?", error) ||

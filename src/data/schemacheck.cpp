@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/connection.h"
+#include "data/detail.h"
 #include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -42,18 +43,6 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
     if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
-}
-
-bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
-    for (const QString& sql : statements) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-            sqlite3_free(message);
-            return false;
-        }
-    }
-    return true;
 }
 
 // The program's schema as the engine keeps it, from an empty database made in memory with
