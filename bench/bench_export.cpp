@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/forms/grid.h"
-#include "core/forms/gridexport.h"
-#include "core/forms/gridmodel.h"
 #include "data/runquery.h"
 #include "exchange/csvwriter.h"
 #include "exchange/excelwriter.h"
+#include "forms/grid.h"
+#include "forms/gridexport.h"
+#include "forms/gridmodel.h"
 #include "support/memory.h"
 #include "support/report.h"
 #include "support/school.h"

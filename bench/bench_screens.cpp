@@ -12,15 +12,15 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/forms/cellstore.h"
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
 #include "data/runquery.h"
+#include "forms/cellstore.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/messagebox.h"
+#include "forms/optionbutton.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screens/lookup/frmsumi.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"

@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <cstring>
 
-#include "core/forms/units.h"
 #include "core/login/frmLogin.h"
 #include "core/pictures.h"
+#include "forms/units.h"
 #include "support/school.h"
 
 int main(int argc, char* argv[]) {

@@ -4,7 +4,7 @@
 # tree that holds a single link to its own folder, under the spelling the sources use:
 #
 #     <build>/include/quillon_data/data -> src/data          #include "data/runquery.h"
-#     <build>/include/quillon_forms/core/forms -> src/core/forms
+#     <build>/include/quillon_forms/forms -> src/forms
 #
 # A target sees its own headers and those of the targets it links, nothing else, so an
 # include across a forbidden arrow (a QtWidgets header in data, one screen's header in
@@ -18,6 +18,8 @@ function(quillon_include_root target folder)
     # A link made by an earlier configure of a moved folder is replaced, never followed.
     file(REMOVE ${root}/${folder})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+    # Nothing of a layer builds before its includes are checked (src/CMakeLists.txt).
+    add_dependencies(${target} quillon_layers)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
         target_include_directories(${target} INTERFACE ${root})
@@ -47,10 +49,10 @@ function(quillon_add_screen folder)
         # Every text of a screen is converted on purpose (Text, QStringLiteral), never from a
         # bare char*.
         target_compile_definitions(quillon_screen_${folder} PRIVATE QT_NO_CAST_FROM_ASCII)
-        # The screen toolkit (src/screens/support) is defined before the screens, and every
+        # The screen toolkit (src/support) is defined before the screens, and every
         # screen derives from its Screen.
-        if(TARGET quillon_screen_support)
-            target_link_libraries(quillon_screen_${folder} PUBLIC quillon_screen_support)
+        if(TARGET quillon_support)
+            target_link_libraries(quillon_screen_${folder} PUBLIC quillon_support)
         endif()
         # The list of screens (src/menu) links every screen defined here.
         set_property(GLOBAL APPEND PROPERTY QUILLON_SCREENS quillon_screen_${folder})
@@ -63,3 +65,15 @@ function(quillon_add_screen folder)
         message(FATAL_ERROR "quillon_add_screen(${folder}): SOURCES or TEST is needed")
     endif()
 endfunction()
+
+# The folder that holds every Qt module's headers side by side, which the layers' check reads
+# an angle include against (src/CMakeLists.txt, tests/layers).
+get_target_property(qt_core_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+foreach(dir ${qt_core_includes})
+    if(dir MATCHES "/QtCore$")
+        get_filename_component(qt_includes ${dir} DIRECTORY)
+    endif()
+endforeach()
+if(NOT qt_includes)
+    message(FATAL_ERROR "no QtCore folder among ${qt_core_includes}")
+endif()

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/forms/cellstore.h"
+#include "forms/cellstore.h"
 
 namespace benchmark {
 class State;

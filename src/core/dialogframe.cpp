@@ -2,12 +2,12 @@
 
 #include <QDialog>
 
-#include "core/forms/label.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/units.h"
 #include "core/pictures.h"
+#include "forms/label.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/units.h"
 
 namespace core {
 
@@ -22,7 +22,7 @@ DialogFrame BuildDialogFrame(QDialog* dialog, const QString& caption, int height
     dialog->setWindowTitle(caption);
     dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
     dialog->setFixedSize(forms::Twips(kWidthTwips), forms::Twips(heightTwips));
-    forms::SetBackColor(dialog, forms::VbColor(forms::kLightGrey));
+    forms::SetBackColor(dialog, forms::LayoutColor(forms::kLightGrey));
 
     auto* banner = new forms::Image(dialog);
     banner->setObjectName(QStringLiteral("Image3"));
@@ -34,8 +34,8 @@ DialogFrame BuildDialogFrame(QDialog* dialog, const QString& caption, int height
     border->setObjectName(QStringLiteral("Label1"));
     border->setTransparent(true);
     border->setBorder(true);
-    border->setForeColor(forms::VbColor(kTitleInk));
-    border->setFont(forms::VbFont(forms::kKai, 10.5, true));
+    border->setForeColor(forms::LayoutColor(kTitleInk));
+    border->setFont(forms::LayoutFont(forms::kKai, 10.5, true));
     forms::SetTwipsGeometry(border, 0, 0, kWidthTwips + 2, heightTwips - 2);
     return {banner, border};
 }
@@ -43,7 +43,7 @@ DialogFrame BuildDialogFrame(QDialog* dialog, const QString& caption, int height
 forms::Label* FieldLabel(QWidget* parent, int index, const QString& caption, int topTwips) {
     auto* label = new forms::Label(caption, parent);
     label->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
-    label->setBackColor(forms::VbColor(forms::kLightGrey));
+    label->setBackColor(forms::LayoutColor(forms::kLightGrey));
     forms::SetTwipsGeometry(label, 840, topTwips, 960, 270);
     return label;
 }
@@ -52,7 +52,7 @@ forms::PushButton* DialogButton(QWidget* parent, const QString& name, const QStr
                                 int leftTwips, int topTwips) {
     auto* button = new forms::PushButton(caption, parent);
     button->setObjectName(name);
-    button->setFont(forms::VbFont(forms::kSong, 9));
+    button->setFont(forms::LayoutFont(forms::kSong, 9));
     forms::SetTwipsGeometry(button, leftTwips, topTwips, 1215, 375);
     return button;
 }

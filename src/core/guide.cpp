@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "base/text.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/units.h"
 #include "core/pictures.h"
+#include "forms/messagebox.h"
+#include "forms/units.h"
 
 namespace core {
 

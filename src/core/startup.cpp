@@ -7,9 +7,6 @@
 #include <memory>
 
 #include "base/text.h"
-#include "core/forms/application.h"
-#include "core/forms/dialogs.h"
-#include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
 #include "core/main/frmMain.h"
 #include "core/pictures.h"
@@ -18,6 +15,9 @@
 #include "data/connection.h"
 #include "data/engine.h"
 #include "data/schemacheck.h"
+#include "forms/application.h"
+#include "forms/dialogs.h"
+#include "forms/messagebox.h"
 #include "shared/schematext.h"
 
 namespace core {

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "data/text.h"
+#include "base/text.h"
 
 namespace data {
 
@@ -22,7 +22,7 @@ std::optional<QDate> ParseDateText(const QString& text) {
     static const QRegularExpression dashed(
         QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
     static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日$"));
-    const QString t = TrimBlanks(text);
+    const QString t = base::TrimBlanks(text);
     if (const auto m = dashed.match(t); m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
         if (date.isValid()) return date;
@@ -34,7 +34,7 @@ std::optional<QDate> ParseDateText(const QString& text) {
 std::optional<QDateTime> ParseDateTimeText(const QString& text) {
     static const QRegularExpression withTime(
         QStringLiteral("^(.*\\S) +(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
-    const QString t = TrimBlanks(text);
+    const QString t = base::TrimBlanks(text);
     if (const auto date = ParseDateText(t)) return QDateTime(*date, QTime(0, 0));
     const auto m = withTime.match(t);
     if (!m.hasMatch()) return std::nullopt;

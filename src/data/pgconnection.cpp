@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/text.h"
 #include "data/connection.h"
 #include "data/engine.h"
 #include "data/history.h"
-#include "data/text.h"
 
 namespace data {
 
@@ -141,15 +141,15 @@ QByteArray KeyOf(const ServerParts& parts) {
 // --- the setting and the connection text ---
 
 QString DatabaseServer() {
-    return TrimBlanks(Settings().value(QLatin1String(kServerSetting)).toString());
+    return base::TrimBlanks(Settings().value(QLatin1String(kServerSetting)).toString());
 }
 
 bool SetDatabaseServer(const QString& server) {
     QSettings& settings = Settings();
-    if (TrimBlanks(server).isEmpty())
+    if (base::TrimBlanks(server).isEmpty())
         settings.remove(QLatin1String(kServerSetting));
     else
-        settings.setValue(QLatin1String(kServerSetting), TrimBlanks(server));
+        settings.setValue(QLatin1String(kServerSetting), base::TrimBlanks(server));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

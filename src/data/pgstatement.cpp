@@ -3,11 +3,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "base/text.h"
 #include "data/pgconnection.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 #include "data/server.h"
-#include "data/text.h"
 
 namespace data {
 
@@ -183,7 +183,7 @@ std::unique_ptr<RowSet> RunQueryOnServer(const QString& statement, const QString
         status = firstWord + QStringLiteral(" query successful");
         return nullptr;
     }
-    auto rowSet = RowSet::OpenOnServer(connection, TrimBlanks(statement), values, error);
+    auto rowSet = RowSet::OpenOnServer(connection, base::TrimBlanks(statement), values, error);
     if (!rowSet) {
         status = FailureStatus(error);
         NoteFailure(connection.get());

@@ -15,7 +15,6 @@
 #include "data/pgconnection.h"
 #include "data/runquery.h"
 #include "data/schema.h"
-#include "data/text.h"
 
 namespace data {
 
@@ -91,7 +90,7 @@ QString Field::Text() const {
     return value.isNull() ? QString() : value.toString();
 }
 
-QString Field::Trimmed() const { return TrimBlanks(Text()); }
+QString Field::Trimmed() const { return base::TrimBlanks(Text()); }
 
 std::string_view Field::Utf8() const {
     if (!rowSet_->adding_) return rowSet_->CellUtf8(index_);

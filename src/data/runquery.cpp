@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
+#include "base/text.h"
 #include "data/connection.h"
 #include "data/detail.h"
 #include "data/engine.h"
 #include "data/pgconnection.h"
-#include "data/text.h"
 
 namespace data {
 
@@ -70,7 +70,7 @@ std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringLi
         status = firstWord + QStringLiteral(" query successful");
         return nullptr;
     }
-    auto rowSet = RowSet::Open(connection, TrimBlanks(statement), values, error);
+    auto rowSet = RowSet::Open(connection, base::TrimBlanks(statement), values, error);
     if (!rowSet) {
         status = FailureStatus(error);
         NoteFailure(connection.get());

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base/blanks.h"
 #include "base/text.h"
 #include "exchange/encoding.h"
 

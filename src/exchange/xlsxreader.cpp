@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/blanks.h"
 #include "base/text.h"
 #include "exchange/celltexts.h"
 

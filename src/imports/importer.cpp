@@ -8,7 +8,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/blanks.h"
 #include "base/characters.h"
 #include "base/text.h"
 #include "data/backup.h"
@@ -28,7 +27,6 @@ namespace imports {
 namespace {
 
 using base::Text;
-using base::TrimBlanks;
 
 // ---- The reasons a row is refused. Where a screen refuses the same entry, its words.
 constexpr auto kTooLong = "%1不能超过%2个字!";
@@ -468,7 +466,7 @@ class Rules {
             return true;
         }
         // The scores screen offers the students of the class picked, from the register.
-        if (Folded(TrimBlanks(studentClass)) != Folded(v[1])) {
+        if (Folded(base::TrimBlanks(studentClass)) != Folded(v[1])) {
             reason = Text(kNotInClass);
             return true;
         }
@@ -592,7 +590,7 @@ QStringList Picked(const exchange::TableReader& reader, const QStringList& cells
     for (size_t f = 0; f < fields; ++f) {
         const int column = f < mapping.columns.size() ? mapping.columns[f] : -1;
         QString value =
-            column >= 0 && column < cells.size() ? TrimBlanks(cells.at(column)) : QString();
+            column >= 0 && column < cells.size() ? base::TrimBlanks(cells.at(column)) : QString();
         if (reader.FormulaGuarded()) value = exchange::WithoutFormulaGuard(value);
         values << value;
     }

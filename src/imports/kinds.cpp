@@ -1,6 +1,5 @@
 #include "imports/kinds.h"
 
-#include "base/blanks.h"
 #include "base/text.h"
 
 namespace imports {

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "core/main/frmMain.h"
-#include "screens/backup/databasebackup.h"
+#include "menu/databasebackup.h"
 #include "screens/entry/frmentry.h"
 #include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"

@@ -1,18 +1,18 @@
 #include "shared/newdatabase.h"
 
+#include "base/text.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "shared/passwords.h"
-#include "shared/text.h"
 
 namespace shared {
 
 AccountProblem CheckFirstAccount(const QString& name, const QString& password,
                                  const QString& confirmation) {
-    const QString user = TrimBlanks(name);
+    const QString user = base::TrimBlanks(name);
     if (user.isEmpty()) return AccountProblem::EmptyName;
     if (user.size() > kUserNameWidth) return AccountProblem::NameTooLong;
-    if (TrimBlanks(password).isEmpty()) return AccountProblem::EmptyPassword;
+    if (base::TrimBlanks(password).isEmpty()) return AccountProblem::EmptyPassword;
     if (password != confirmation) return AccountProblem::PasswordsDiffer;
     return AccountProblem::None;
 }
@@ -24,7 +24,8 @@ bool CreateNewDatabase(const QString& file, const QString& name, const QString& 
         error = QStringLiteral("内存不足，无法计算密码的散列值");
         return false;
     }
-    return data::CreateDatabase(file, TrimBlanks(name), hash, data::DatabasePassword(), error);
+    return data::CreateDatabase(file, base::TrimBlanks(name), hash, data::DatabasePassword(),
+                                error);
 }
 
 }  // namespace shared

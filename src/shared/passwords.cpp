@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
+#include "base/text.h"
 #include "data/argon2.h"
-#include "shared/text.h"
 
 namespace shared {
 
@@ -34,16 +34,16 @@ bool SameTextInConstantTime(const QString& a, const QString& b) {
 }  // namespace
 
 QString HashPassword(const QString& password) {
-    return QString::fromLatin1(data::Argon2idHash(TrimBlanks(password).toUtf8()));
+    return QString::fromLatin1(data::Argon2idHash(base::TrimBlanks(password).toUtf8()));
 }
 
 bool VerifyPassword(const QString& typed, const QVariant& stored) {
     if (stored.isNull() || !SodiumReady()) return false;
     const QString value = stored.toString();
     if (IsHashForm(value)) {
-        return data::Argon2idVerify(value.toLatin1(), TrimBlanks(typed).toUtf8());
+        return data::Argon2idVerify(value.toLatin1(), base::TrimBlanks(typed).toUtf8());
     }
-    return SameTextInConstantTime(TrimBlanks(typed), TrimBlanks(value));
+    return SameTextInConstantTime(base::TrimBlanks(typed), base::TrimBlanks(value));
 }
 
 bool NeedsRehash(const QVariant& stored) {

@@ -4,14 +4,14 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/optionbutton.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "menu/screens.h"
 
 using fixture::Find;

@@ -16,17 +16,17 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
-#include "core/forms/form.h"
-#include "core/forms/label.h"
-#include "core/forms/panel.h"
-#include "core/forms/statusbar.h"
-#include "core/forms/units.h"
 #include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
 #include "data/runquery.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/form.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "forms/statusbar.h"
+#include "forms/units.h"
 #include "menu/screens.h"
 
 namespace {

@@ -2,14 +2,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
 #include "core/setup/frmSetup.h"
 #include "data/connection.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/combobox.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "shared/passwords.h"
 
 using fixture::Msg;

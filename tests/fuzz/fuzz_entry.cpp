@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "base/characters.h"
-#include "core/forms/textbox.h"
+#include "forms/textbox.h"
 
 namespace {
 

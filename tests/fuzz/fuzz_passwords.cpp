@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/text.h"
 #include "shared/passwords.h"
-#include "shared/text.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const QString stored = QString::fromUtf8(rest);
 
     const bool verified = shared::VerifyPassword(typed, QVariant(stored));
-    if (!IsHashForm(stored) &&
-        verified != (shared::TrimBlanks(typed) == shared::TrimBlanks(stored)))
+    if (!IsHashForm(stored) && verified != (base::TrimBlanks(typed) == base::TrimBlanks(stored)))
         std::abort();
     // A stored value read as bytes (a BLOB) verifies as its text does.
     if (shared::VerifyPassword(typed, QVariant(rest)) != verified) std::abort();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/blanks.h"
+#include "base/text.h"
 #include "exchange/tablereader.h"
 
 namespace fuzzcheck {

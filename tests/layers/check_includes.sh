@@ -10,12 +10,12 @@
 #     generator -> shared, data; Qt Core
 #     exchange  -> nothing of ours; Qt Core and the file libraries
 #     imports   -> exchange, shared, data; Qt Core
-#     forms     -> exchange; Qt (core/forms)
+#     forms     -> exchange; Qt
 #     core      -> forms, shared, data
-#     support   -> forms, shared, data (screens/support)
+#     support   -> forms, shared, data
 #     a screen  -> support, forms, shared, data; never another screen (screens/<name>); the
 #                  import window also imports and exchange
-#     menu      -> the screens, core, forms, shared, data
+#     menu      -> the screens, support, core, forms, shared, data
 #     app       -> menu, core, generator, exchange, imports, shared, data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
@@ -39,9 +39,9 @@ layer_of_file() {
         generator/*) echo generator ;;
         exchange/*) echo exchange ;;
         imports/*) echo imports ;;
-        core/forms/*) echo forms ;;
+        forms/*) echo forms ;;
         core/*) echo core ;;
-        screens/support/*) echo support ;;
+        support/*) echo support ;;
         screens/*/*) local rest=${1#screens/}; echo "screen:${rest%%/*}" ;;
         menu/*) echo menu ;;
         app/*) echo app ;;
@@ -71,7 +71,7 @@ allowed() {  # <from layer> <to layer>
         screen:imports) [[ $to == support || $to == forms || $to == shared || $to == data ||
             $to == imports || $to == exchange ]] ;;
         screen:*) [[ $to == support || $to == forms || $to == shared || $to == data ]] ;;
-        menu) [[ $to == screen:* || $to == core || $to == forms || $to == shared || $to == data ]] ;;
+        menu) [[ $to == screen:* || $to == support || $to == core || $to == forms || $to == shared || $to == data ]] ;;
         app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac

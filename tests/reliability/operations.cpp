@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/optionbutton.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screens/classes/frmclai.h"
 #include "screens/courses/frmcoui.h"
 #include "screens/prizes/frmprpi.h"

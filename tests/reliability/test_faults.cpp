@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QTest>
 
-#include "core/forms/messagebox.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/messagebox.h"
 #include "reliability/checks.h"
 #include "reliability/faultvfs.h"
 #include "reliability/operations.h"

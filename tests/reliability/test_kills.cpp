@@ -25,12 +25,12 @@
 #include <QThread>
 #include <cstdio>
 
-#include "core/forms/messagebox.h"
 #include "data/backup.h"
 #include "data/connection.h"
 #include "fixture/enginedb.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/messagebox.h"
 #include "reliability/checks.h"
 #include "reliability/operations.h"
 #include "shared/newdatabase.h"

@@ -11,14 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/forms/grid.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/startup.h"
 #include "data/connection.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
+#include "forms/grid.h"
+#include "forms/messagebox.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screens/classes/frmclai.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "base/text.h"
 #include "data/runquery.h"
 #include "fixture/testdb.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
 #include "shared/passwords.h"
 #include "shared/rowkey.h"
-#include "shared/text.h"
 
 class TestHelpers : public QObject {
     Q_OBJECT
@@ -73,7 +73,7 @@ class TestHelpers : public QObject {
     void trimming() {
         QFETCH(QString, text);
         QFETCH(QString, trimmed);
-        QCOMPARE(shared::TrimBlanks(text), trimmed);
+        QCOMPARE(base::TrimBlanks(text), trimmed);
     }
 
     void rowKeyFormat_data() {

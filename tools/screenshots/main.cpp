@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "core/forms/application.h"
-#include "core/forms/messagebox.h"
 #include "core/login/frmLogin.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
+#include "forms/application.h"
+#include "forms/messagebox.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screenshots/scenes.h"

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
 #include "fixture/gui.h"
+#include "forms/grid.h"
+#include "forms/label.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

@@ -1,5 +1,5 @@
-#include "core/forms/listbox.h"
 #include "fixture/gui.h"
+#include "forms/listbox.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

@@ -3,12 +3,12 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "data/runquery.h"
 #include "data/transaction.h"
 #include "fixture/gui.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screenshots/scenes.h"
 #include "shared/session.h"
 

@@ -4,9 +4,9 @@
 #include <QMdiSubWindow>
 #include <QStringEncoder>
 
-#include "core/forms/pushbutton.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
+#include "forms/pushbutton.h"
 #include "screens/imports/frmimport.h"
 #include "screenshots/scenes.h"
 

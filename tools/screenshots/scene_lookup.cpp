@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/forms/printing.h"
-#include "core/forms/textbox.h"
 #include "fixture/gui.h"
+#include "forms/printing.h"
+#include "forms/textbox.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

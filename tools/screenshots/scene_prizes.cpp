@@ -1,6 +1,6 @@
-#include "core/forms/listbox.h"
-#include "core/forms/textbox.h"
 #include "fixture/gui.h"
+#include "forms/listbox.h"
+#include "forms/textbox.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

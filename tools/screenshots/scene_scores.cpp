@@ -1,5 +1,5 @@
-#include "core/forms/pushbutton.h"
 #include "fixture/gui.h"
+#include "forms/pushbutton.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "core/forms/label.h"
-#include "core/forms/pushbutton.h"
 #include "fixture/gui.h"
+#include "forms/label.h"
+#include "forms/pushbutton.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

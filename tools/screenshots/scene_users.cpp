@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
 #include "fixture/gui.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
 #include "screenshots/scenes.h"
 
 namespace screenshots {

@@ -1,19 +1,19 @@
 #include "core/login/frmLogin.h"
 
+#include "base/text.h"
 #include "core/dialogframe.h"
-#include "core/forms/combobox.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
 #include "core/pictures.h"
 #include "data/runquery.h"
+#include "forms/combobox.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/passwords.h"
 #include "shared/session.h"
-#include "shared/text.h"
 
 namespace core {
 
@@ -129,7 +129,7 @@ void frmLogin::OkAction() {
         OK = true;
         rs_->Close();
         hide();
-        shared::CurrentUser() = shared::TrimBlanks(txtUserName->text());
+        shared::CurrentUser() = base::TrimBlanks(txtUserName->text());
     } else {
         forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtPassword->setFocus();

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "base/text.h"
-#include "core/forms/label.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/units.h"
 #include "core/pictures.h"
+#include "forms/label.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/units.h"
 
 namespace core {
 
@@ -56,7 +56,7 @@ dColor::dColor(QWidget* parent) : QWidget(parent) {
 
     // Loading: the banner's colour, size and width follow its text; the scroll starts at the
     // small picture's left edge.
-    Label1->setForeColor(forms::VbColor(forms::kHighlightText));
+    Label1->setForeColor(forms::LayoutColor(forms::kHighlightText));
     forms::SetFontSize(Label1, kBannerPointSize);
     Label1->setAutoSize(true);
     offset_ = RestartOffset();

@@ -9,16 +9,16 @@
 #include <QStatusBar>
 
 #include "base/text.h"
-#include "core/forms/backdrop.h"
-#include "core/forms/form.h"
-#include "core/forms/palette.h"
-#include "core/forms/statusbar.h"
-#include "core/forms/units.h"
 #include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/pictures.h"
 #include "data/engine.h"
 #include "data/runquery.h"
+#include "forms/backdrop.h"
+#include "forms/form.h"
+#include "forms/palette.h"
+#include "forms/statusbar.h"
+#include "forms/units.h"
 
 namespace core {
 
@@ -58,7 +58,7 @@ frmMain::frmMain(ScreenList screens, CommandList commands, CommandList teaching,
 
     workspace_ = new QMdiArea(this);
     workspace_->setObjectName(QStringLiteral("Workspace"));
-    workspace_->setBackground(forms::VbColor(forms::kWorkspace));
+    workspace_->setBackground(forms::LayoutColor(forms::kWorkspace));
     setCentralWidget(workspace_);
 
     sbStatusBar = new forms::StatusBar(this);

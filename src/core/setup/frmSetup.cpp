@@ -1,13 +1,13 @@
 #include "core/setup/frmSetup.h"
 
 #include "core/dialogframe.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/newdatabase.h"
 
 namespace core {

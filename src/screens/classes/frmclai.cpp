@@ -1,19 +1,19 @@
 #include "screens/classes/frmclai.h"
 
-#include "core/forms/build.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/fills.h"
-#include "screens/support/modes.h"
-#include "screens/support/required.h"
-#include "shared/text.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
+#include "support/fills.h"
+#include "support/modes.h"
+#include "support/required.h"
 
 namespace screens {
 
@@ -78,7 +78,7 @@ void frmclai::BuildControls() {
     for (int k = 0; k < 3; ++k) {
         Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
                                     tabLefts[k], 360, 1335, 375);
-        Label2[k]->setFont(forms::VbFont(forms::kSong, 12));
+        Label2[k]->setFont(forms::LayoutFont(forms::kSong, 12));
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
@@ -87,7 +87,7 @@ void frmclai::BuildControls() {
     for (int p = 0; p < 3; ++p) {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
                                                  panelLefts[p], panelTops[p], 3975, 3810);
-        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
+        Picture1[p]->setBackColor(forms::LayoutColor(forms::kLightGrey));
         BuildPanel(p);
     }
     Command3->setEnabled(false);
@@ -159,7 +159,7 @@ void frmclai::ConnectHandlers() {
 }
 
 void frmclai::loadScreen() {
-    setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
+    setWindowTitle(Text(kTitle) + QStringLiteral("->") + base::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadClassGrid();
     tabs_->Choose(0);
@@ -181,7 +181,7 @@ void frmclai::LoadClassGrid() {
 // The four columns of class_Form as the panel's boxes from `first` on hold them, trimmed.
 QVariantList frmclai::EnteredClass(int first) const {
     QVariantList row;
-    for (int col = 0; col < kColumns; ++col) row << shared::TrimBlanks(Text1[first + col]->text());
+    for (int col = 0; col < kColumns; ++col) row << base::TrimBlanks(Text1[first + col]->text());
     return row;
 }
 
@@ -196,14 +196,14 @@ void frmclai::GridClicked() {
     if (r < 1) return;
     const auto copyRow = [this, r](int first) {
         for (int col = 0; col < kColumns; ++col)
-            Text1[first + col]->setText(shared::TrimBlanks(MSFlexGrid1->textMatrix(r, col)));
+            Text1[first + col]->setText(base::TrimBlanks(MSFlexGrid1->textMatrix(r, col)));
     };
     if (tabs_->IsCurrent(1)) {
         copyRow(kModifyNumber);
         // The boxes show the grid's texts, not the lookup's: those are what a modify rests on.
         QStringList shown;
         for (int col = 0; col < kColumns; ++col)
-            shown << shared::TrimBlanks(MSFlexGrid1->textMatrix(r, col));
+            shown << base::TrimBlanks(MSFlexGrid1->textMatrix(r, col));
         loadedClass_ = support::LoadedRow::Texts(shown);
         Command3->setEnabled(true);
     }
@@ -217,7 +217,7 @@ void frmclai::LookUpClassNumber(int index) {
     if (index != kModifyNumber && index != kDeleteNumber) return;
     forms::PushButton* action = index == kModifyNumber ? Command3 : Command5;
     std::unique_ptr<data::RowSet> found =
-        ReadRows(Text(kClassByNumber), {shared::TrimBlanks(Text1[index]->text())});
+        ReadRows(Text(kClassByNumber), {base::TrimBlanks(Text1[index]->text())});
     if (index == kModifyNumber)
         loadedClass_ = found ? support::LoadedRow::Of(*found) : support::LoadedRow();
     if (found && !found->AtEnd()) {
@@ -236,7 +236,7 @@ void frmclai::AddClass() {
                               {Text1[1]->text(), kNameEmpty, Text1[1]},
                               {Text1[2]->text(), kTeacherEmpty, Text1[2]}}))
         return;
-    const QString number = shared::TrimBlanks(Text1[0]->text());
+    const QString number = base::TrimBlanks(Text1[0]->text());
     // Without the check a second class could take the number; the operator is told and
     // nothing is written.
     switch (AddUnlessTaken(Text(kClassByNumber), {number}, Text(kClassTable), EnteredClass(0))) {
@@ -258,7 +258,7 @@ void frmclai::ModifyClass() {
     if (!support::AllEntered({{Text1[5]->text(), kNameEmpty, Text1[5]},
                               {Text1[6]->text(), kTeacherEmpty, Text1[6]}}))
         return;
-    const QString number = shared::TrimBlanks(Text1[kModifyNumber]->text());
+    const QString number = base::TrimBlanks(Text1[kModifyNumber]->text());
     // The old row goes only if the new one is written; a class another desk deleted since the
     // lookup is not written back, nor over one that another desk changed since.
     switch (ModifyRows(Text(kClassByNumber), {number}, loadedClass_, Text(kDeleteClass), {number},
@@ -284,7 +284,7 @@ void frmclai::ModifyClass() {
 }
 
 void frmclai::DeleteClass() {
-    if (!RunAction(Text(kDeleteClass), {shared::TrimBlanks(Text1[kDeleteNumber]->text())})) return;
+    if (!RunAction(Text(kDeleteClass), {base::TrimBlanks(Text1[kDeleteNumber]->text())})) return;
     EmptyBoxes(8, 11);
     support::Warn(kDeleted);
     LoadClassGrid();

@@ -1,19 +1,19 @@
 #include "screens/courses/frmcoui.h"
 
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/palette.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/catalogue.h"
-#include "screens/support/fills.h"
-#include "screens/support/required.h"
-#include "shared/text.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/palette.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
+#include "support/catalogue.h"
+#include "support/fills.h"
+#include "support/required.h"
 
 namespace screens {
 
@@ -76,7 +76,7 @@ void frmcoui::BuildControls() {
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
-    Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
+    Label7[2]->setForeColor(forms::LayoutColor(forms::kWhite));
 
     Label2 =
         forms::PlainLabel(this, QStringLiteral("Label2"), Text(kClassLabel), 240, 360, 735, 255);
@@ -88,9 +88,9 @@ void frmcoui::BuildControls() {
         Label3[i] = forms::PlainLabel(this, QStringLiteral("Label3(%1)").arg(i),
                                       Text(kArrowCaptions[i]), 2520, 1920 + 480 * i, 495, 255);
         Label3[i]->setTransparent(false);
-        Label3[i]->setBackColor(forms::VbColor(forms::kSilver));
-        Label3[i]->setForeColor(forms::VbColor(forms::kWindowText));
-        Label3[i]->setFont(forms::VbFont(forms::kSong, 12, true));
+        Label3[i]->setBackColor(forms::LayoutColor(forms::kSilver));
+        Label3[i]->setForeColor(forms::LayoutColor(forms::kWindowText));
+        Label3[i]->setFont(forms::LayoutFont(forms::kSong, 12, true));
     }
 
     Label1 = forms::TitleLabel(this, QStringLiteral("Label1"), Text(kCatalogueTitle), 3120, 360,
@@ -111,7 +111,7 @@ void frmcoui::BuildControls() {
                                             1260, forms::TextBox::Kind::MultiLine);
     Text1[1]->setMaxLength(kNoteLength);
     Text1[1]->setLocked(true);
-    for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(forms::kHighlightText));
+    for (forms::TextBox* box : Text1) box->setBackColor(forms::LayoutColor(forms::kHighlightText));
 
     Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 6720, 3960,
                                    1095, 375);
@@ -154,12 +154,12 @@ void frmcoui::loadScreen() {
 
 void frmcoui::LoadClassCourses() {
     std::unique_ptr<data::RowSet> courses =
-        ReadRows(Text(kClassCourses), {shared::TrimBlanks(Combo1->text())});
+        ReadRows(Text(kClassCourses), {base::TrimBlanks(Combo1->text())});
     support::FillList(List1, courses.get(), QStringLiteral("course_Name"));
 }
 
 void frmcoui::ArrowAction(int index) {
-    const QString classNo = shared::TrimBlanks(Combo1->text());
+    const QString classNo = base::TrimBlanks(Combo1->text());
     const bool haveClass = !Combo1->text().isEmpty();
     switch (index) {
         case 0:
@@ -170,7 +170,7 @@ void frmcoui::ArrowAction(int index) {
             break;
         case 2:
             if (!List1->text().isEmpty() && haveClass)
-                RunAction(Text(kDeleteClassCourse), {classNo, shared::TrimBlanks(List1->text())});
+                RunAction(Text(kDeleteClassCourse), {classNo, base::TrimBlanks(List1->text())});
             break;
         case 3:
             if (haveClass) RunAction(Text(kDeleteClassCourses), {classNo});
@@ -182,7 +182,7 @@ void frmcoui::ArrowAction(int index) {
 }
 
 void frmcoui::GiveSelectedCourse(const QString& classNo) {
-    const QString course = shared::TrimBlanks(List2->text());
+    const QString course = base::TrimBlanks(List2->text());
     // The pair is deleted and appended again; together, so a failed append keeps the old row.
     ReplaceRows(Text(kDeleteClassCourse), {classNo, course}, Text(kClassCourseTable),
                 {classNo, course});
@@ -214,7 +214,8 @@ void frmcoui::GiveEveryCourse(const QString& classNo) {
 void frmcoui::PaintArrows(int white) {
     for (int i = 0; i < 4; ++i) {
         if (white == kNoSelection || i == white)
-            Label3[i]->setBackColor(forms::VbColor(i == white ? forms::kWhite : forms::kSilver));
+            Label3[i]->setBackColor(
+                forms::LayoutColor(i == white ? forms::kWhite : forms::kSilver));
     }
 }
 

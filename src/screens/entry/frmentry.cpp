@@ -9,21 +9,21 @@
 #include <QValidator>
 
 #include "base/characters.h"
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/question.h"
-#include "core/forms/units.h"
-#include "screens/support/fills.h"
-#include "screens/support/required.h"
-#include "screens/support/scorerules.h"
-#include "screens/support/windows.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/pushbutton.h"
+#include "forms/question.h"
+#include "forms/units.h"
 #include "shared/rowkey.h"
-#include "shared/text.h"
+#include "support/fills.h"
+#include "support/required.h"
+#include "support/scorerules.h"
+#include "support/windows.h"
 
 namespace screens {
 
@@ -69,7 +69,7 @@ constexpr auto kStudentsOfClass =
 constexpr auto kScoresOfChoice =
     "select * from score_Form where score_Per=? and score_Cla=? and score_Cou=?";
 
-QString Trim(const QString& text) { return shared::TrimBlanks(text); }
+QString Trim(const QString& text) { return base::TrimBlanks(text); }
 
 // Text equality in the tables folds ASCII letters only; the students and their scores are
 // matched by the same rule.

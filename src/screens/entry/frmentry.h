@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 class QComboBox;
 class QMdiArea;

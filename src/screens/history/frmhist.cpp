@@ -5,22 +5,22 @@
 #include <QMdiSubWindow>
 #include <array>
 
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
+#include "base/text.h"
 #include "data/history.h"
-#include "screens/support/fills.h"
-#include "screens/support/links.h"
-#include "screens/support/queries.h"
-#include "screens/support/required.h"
-#include "screens/support/windows.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "shared/dates.h"
-#include "shared/text.h"
+#include "support/fills.h"
+#include "support/links.h"
+#include "support/queries.h"
+#include "support/required.h"
+#include "support/windows.h"
 
 namespace screens {
 
@@ -239,12 +239,12 @@ void frmhist::SetUpGrid() {
 }
 
 void frmhist::LoadHistory() {
-    const QString student = shared::TrimBlanks(studentBox->text());
-    const QString user = shared::TrimBlanks(operatorBox->text());
-    const QString from = shared::TrimBlanks(fromBox->text());
-    const QString to = shared::TrimBlanks(toBox->text());
+    const QString student = base::TrimBlanks(studentBox->text());
+    const QString user = base::TrimBlanks(operatorBox->text());
+    const QString from = base::TrimBlanks(fromBox->text());
+    const QString to = base::TrimBlanks(toBox->text());
     for (forms::TextBox* box : {fromBox, toBox}) {
-        const QString day = shared::TrimBlanks(box->text());
+        const QString day = base::TrimBlanks(box->text());
         if (!day.isEmpty() && !shared::IsDate(day)) {
             support::Hint(kBadDate);
             box->setFocus();

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 class QMdiArea;
 

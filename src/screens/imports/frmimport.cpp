@@ -10,23 +10,23 @@
 #include <algorithm>
 
 #include "base/settingsfile.h"
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/dialogs.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/palette.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
+#include "base/text.h"
 #include "exchange/csvwriter.h"
 #include "exchange/encoding.h"
 #include "exchange/excelwriter.h"
 #include "exchange/table.h"
 #include "exchange/tablereader.h"
-#include "screens/support/text.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/dialogs.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/optionbutton.h"
+#include "forms/palette.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 
 namespace screens {
 
@@ -110,7 +110,7 @@ void frmimport::BuildControls() {
     // Only the file dialog chooses the file: the box shows it, greyed as a box that takes no
     // typing.
     fileBox->setLocked(true);
-    fileBox->setBackColor(forms::VbColor(forms::kLightGrey));
+    fileBox->setBackColor(forms::LayoutColor(forms::kLightGrey));
     chooseButton = forms::ActionButton(this, QStringLiteral("chooseButton"), Text(kChooseCaption),
                                        8400, 90, 1335, 375);
 

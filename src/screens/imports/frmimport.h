@@ -8,7 +8,7 @@
 
 #include "imports/importer.h"
 #include "imports/kinds.h"
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 class QCheckBox;
 class QMdiArea;

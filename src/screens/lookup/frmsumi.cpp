@@ -4,19 +4,19 @@
 #include <QMenu>
 #include <QShortcut>
 
-#include "core/forms/build.h"
-#include "core/forms/grid.h"
-#include "core/forms/gridexport.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/printing.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/fills.h"
-#include "screens/support/links.h"
-#include "shared/text.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/grid.h"
+#include "forms/gridexport.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/printing.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
+#include "support/fills.h"
+#include "support/links.h"
 
 namespace screens {
 
@@ -58,7 +58,7 @@ frmsumi::frmsumi(QWidget* parent)
     auto* history = new QShortcut(QKeySequence(Qt::Key_F6), this);
     history->setContext(Qt::WidgetWithChildrenShortcut);
     connect(history, &QShortcut::activated, this,
-            [this] { support::ShowStudentHistory(this, shared::TrimBlanks(Text1[0]->text())); });
+            [this] { support::ShowStudentHistory(this, base::TrimBlanks(Text1[0]->text())); });
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setContext(Qt::WidgetWithChildrenShortcut);
     connect(print, &QShortcut::activated, this, &frmsumi::PrintPersonalRecord);
@@ -75,7 +75,7 @@ void frmsumi::BuildControls() {
 
     Picture1 = forms::Place<forms::Panel>(this, QStringLiteral("Picture1"), 1720, 0, 9255, 855);
     Picture1->setBorder(false);
-    Picture1->setBackColor(forms::VbColor(forms::kLightGrey));
+    Picture1->setBackColor(forms::LayoutColor(forms::kLightGrey));
     for (int i = 1; i <= kEntryColumns; ++i) {
         const int left = kPanelLefts[i - 1];
         Label1[i] = forms::Place<forms::Label>(Picture1, labelName(i), left, 240, 1215, 255,
@@ -85,7 +85,7 @@ void frmsumi::BuildControls() {
     for (int i = 0; i <= kEntryColumns; ++i) {
         Label1[i]->setTransparent(true);
         Text1[i]->setMaxLength(kBoxLength);
-        Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
+        Text1[i]->setBackColor(forms::LayoutColor(forms::kHighlightText));
     }
     // The panel's boxes show the entry but take no input.
     Picture1->setEnabled(false);
@@ -136,7 +136,7 @@ void frmsumi::SetUpScoreGrid() {
 // lookup that fails shows as one that found nothing; this screen never interrupts typing
 // with a message.
 void frmsumi::LookUpStudent() {
-    const QString number = shared::TrimBlanks(Text1[0]->text());
+    const QString number = base::TrimBlanks(Text1[0]->text());
     ShowRegisterEntry(number);
     ShowPrizes(number);
     ShowScores(number);
@@ -180,12 +180,12 @@ forms::PrintDocument frmsumi::PersonalRecord() const {
     forms::PrintDocument record(Text(kRecordTitle));
     QList<QPair<QString, QString>> fields;
     for (int i = 0; i <= kEntryColumns; ++i) {
-        const QString text = i == 0 ? shared::TrimBlanks(Text1[0]->text()) : Text1[i]->text();
+        const QString text = i == 0 ? base::TrimBlanks(Text1[0]->text()) : Text1[i]->text();
         fields.append({Text(kFieldLabels[i]), text});
     }
     record.addDetails(fields);
-    record.addTable(forms::GridTable(*MSFlexGrid2, shared::TrimBlanks(Text(kScoresTitle))));
-    record.addTable(forms::GridTable(*MSFlexGrid1, shared::TrimBlanks(Text(kPrizesTitle))));
+    record.addTable(forms::GridTable(*MSFlexGrid2, base::TrimBlanks(Text(kScoresTitle))));
+    record.addTable(forms::GridTable(*MSFlexGrid1, base::TrimBlanks(Text(kPrizesTitle))));
     return record;
 }
 

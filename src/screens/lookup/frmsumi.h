@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 namespace forms {
 class FlexGrid;

@@ -1,21 +1,21 @@
 #include "screens/prizes/frmprpi.h"
 
-#include "core/forms/build.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/palette.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/catalogue.h"
-#include "screens/support/fills.h"
-#include "screens/support/required.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/palette.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/dates.h"
 #include "shared/rowkey.h"
-#include "shared/text.h"
+#include "support/catalogue.h"
+#include "support/fills.h"
+#include "support/required.h"
 
 namespace screens {
 
@@ -63,7 +63,7 @@ constexpr support::CatalogueTexts kCatalogue = {
 
 constexpr int kKeyCol = 1;
 
-QString Trimmed(const forms::TextBox* box) { return shared::TrimBlanks(box->text()); }
+QString Trimmed(const forms::TextBox* box) { return base::TrimBlanks(box->text()); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void frmprpi::BuildControls() {
         Label7[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label7[i]->setWordWrap(true);
     }
-    Label7[2]->setForeColor(forms::VbColor(forms::kWhite));
+    Label7[2]->setForeColor(forms::LayoutColor(forms::kWhite));
 
     Label1 = forms::PlainLabel(this, QStringLiteral("Label1"), Text(kStudentNumberLabel), 360, 480,
                                1935, 255);
@@ -101,8 +101,8 @@ void frmprpi::BuildControls() {
         Label6[i] = forms::PlainLabel(this, QStringLiteral("Label6(%1)").arg(i), Text(arrows[i]),
                                       3840, arrowTops[i], 855, 255);
         Label6[i]->setTransparent(false);
-        Label6[i]->setBackColor(forms::VbColor(forms::kSilver));
-        Label6[i]->setFont(forms::VbFont(forms::kSong, 12));
+        Label6[i]->setBackColor(forms::LayoutColor(forms::kSilver));
+        Label6[i]->setFont(forms::LayoutFont(forms::kSong, 12));
     }
 
     Text3[0] = forms::EntryBox(this, QStringLiteral("Text3(0)"), 4800, 0, 1500, 300, 14);
@@ -191,7 +191,7 @@ void frmprpi::GivePrize() {
         const std::optional<QString> key = FreeKey(Text(kAwardByKey), Trimmed(Text3[0]));
         if (!key) return;
         Text3[0]->setText(*key);
-        if (!AppendRow(Text(kAwardTable), {*key, number, date, shared::TrimBlanks(List1->text())}))
+        if (!AppendRow(Text(kAwardTable), {*key, number, date, base::TrimBlanks(List1->text())}))
             return;
         if (!step.Commit()) return;
     }
@@ -202,17 +202,17 @@ void frmprpi::GivePrize() {
 void frmprpi::RemovePrize() {
     const int row = MSFlexGrid1->row();
     if (row < 1) return;
-    if (!RunAction(Text(kDeleteAward), {shared::TrimBlanks(MSFlexGrid1->textMatrix(row, kKeyCol))}))
+    if (!RunAction(Text(kDeleteAward), {base::TrimBlanks(MSFlexGrid1->textMatrix(row, kKeyCol))}))
         return;
     ReadStudentPrizes();
 }
 
 void frmprpi::PaintArrows(int hovered) {
     if (hovered >= 0) {
-        Label6[hovered]->setBackColor(forms::VbColor(forms::kWhite));
+        Label6[hovered]->setBackColor(forms::LayoutColor(forms::kWhite));
         return;
     }
-    for (forms::Label* arrow : Label6) arrow->setBackColor(forms::VbColor(forms::kSilver));
+    for (forms::Label* arrow : Label6) arrow->setBackColor(forms::LayoutColor(forms::kSilver));
 }
 
 QStringList frmprpi::BoundStatements() {

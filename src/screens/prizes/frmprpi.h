@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 namespace forms {
 class FlexGrid;

@@ -2,26 +2,26 @@
 
 #include <QProgressBar>
 
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/fills.h"
-#include "screens/support/modes.h"
-#include "screens/support/queries.h"
-#include "screens/support/required.h"
-#include "screens/support/scorerules.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/optionbutton.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/celltext.h"
 #include "shared/rowkey.h"
-#include "shared/text.h"
+#include "support/fills.h"
+#include "support/modes.h"
+#include "support/queries.h"
+#include "support/required.h"
+#include "support/scorerules.h"
 
 namespace screens {
 
@@ -78,7 +78,7 @@ constexpr int kBackspace = 8;
 constexpr int kPoint = 46;
 constexpr int kKeyLength = 14;
 
-QString Trim(const QString& text) { return shared::TrimBlanks(text); }
+QString Trim(const QString& text) { return base::TrimBlanks(text); }
 
 using support::Hint;
 using support::kPeriodMissing;
@@ -98,20 +98,20 @@ void frmscoi::BuildControls() {
     for (const char* caption : kModeCaptions) {
         Option1[i] = forms::Place<forms::OptionButton>(this, QStringLiteral("Option1(%1)").arg(i),
                                                        240 + 840 * i, 0, 855, 255, Text(caption));
-        Option1[i]->setBackColor(forms::VbColor(forms::kWindowBackground));
-        forms::SetForeColor(Option1[i], forms::VbColor(forms::kWindowText));
+        Option1[i]->setBackColor(forms::LayoutColor(forms::kWindowBackground));
+        forms::SetForeColor(Option1[i], forms::LayoutColor(forms::kWindowText));
         ++i;
     }
 
     Frame1 =
         forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 3720, 120, 4815, 375, QString());
     Frame1->setBorder(false);
-    Frame1->setBackColor(forms::VbColor(forms::kLightGrey));
+    Frame1->setBackColor(forms::LayoutColor(forms::kLightGrey));
     Frame1->hide();
 
     Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 120, 0, 1575, 255,
                                         Text(kWaitNotice));
-    Label4->setBackColor(forms::VbColor(forms::kLightGrey));
+    Label4->setBackColor(forms::LayoutColor(forms::kLightGrey));
 
     ProgressBar1 =
         forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 3135, 255);
@@ -128,7 +128,7 @@ void frmscoi::BuildControls() {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p), 240,
                                                  panelTops[p], 8175, 1215);
         Picture1[p]->setBorder(false);
-        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
+        Picture1[p]->setBackColor(forms::LayoutColor(forms::kLightGrey));
     }
     BuildPanel(0, {0, 2, 4, 3, 5}, Text1, Combo1, Command1, kAddCaption, Command2);
     BuildPanel(1, {1, 6, 7, 8, 9}, Text2, Combo2, Command3, kQueryCaption, Command4);
@@ -143,7 +143,7 @@ void frmscoi::BuildControls() {
 
     modes_ = new support::ModeStrip(
         this, Text(kCaption), {Option1.begin(), Option1.end()}, {Picture1.begin(), Picture1.end()},
-        forms::VbColor(forms::kSilver), forms::VbColor(forms::kWindowBackground));
+        forms::LayoutColor(forms::kSilver), forms::LayoutColor(forms::kWindowBackground));
 
     QList<QWidget*> order(Option1.begin(), Option1.end());
     order << MSFlexGrid1;
@@ -178,7 +178,7 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
     for (int b = 0; b < 3; ++b) {
         boxes[b] = forms::Place<forms::TextBox>(parent, boxName.arg(b), boxLefts[b], boxTops[b],
                                                 1380, 300);
-        boxes[b]->setBackColor(forms::VbColor(forms::kHighlightText));
+        boxes[b]->setBackColor(forms::LayoutColor(forms::kHighlightText));
         boxes[b]->setMaxLength(b == 0 ? kKeyLength : support::kScoreEntryLength);
     }
     boxes[0]->hide();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 class QProgressBar;
 

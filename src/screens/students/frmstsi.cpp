@@ -3,24 +3,24 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
-#include "core/forms/build.h"
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
-#include "screens/support/fills.h"
-#include "screens/support/modes.h"
-#include "screens/support/queries.h"
-#include "screens/support/required.h"
+#include "base/text.h"
+#include "forms/build.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
-#include "shared/text.h"
+#include "support/fills.h"
+#include "support/modes.h"
+#include "support/queries.h"
+#include "support/required.h"
 
 namespace screens {
 
@@ -110,10 +110,10 @@ void frmstsi::BuildControls() {
     Frame1 =
         forms::Place<forms::Frame>(this, QStringLiteral("Frame1"), 5280, 120, 5775, 375, QString());
     Frame1->setBorder(false);
-    Frame1->setBackColor(forms::VbColor(forms::kLightGrey));
+    Frame1->setBackColor(forms::LayoutColor(forms::kLightGrey));
     Label4 = forms::Place<forms::Label>(Frame1, QStringLiteral("Label4"), 0, 0, 1575, 255,
                                         Text(kProgressCaption));
-    Label4->setBackColor(forms::VbColor(forms::kLightGrey));
+    Label4->setBackColor(forms::LayoutColor(forms::kLightGrey));
     ProgressBar1 =
         forms::Place<QProgressBar>(Frame1, QStringLiteral("ProgressBar1"), 1560, 0, 4215, 255);
     ProgressBar1->setTextVisible(false);
@@ -133,7 +133,7 @@ void frmstsi::BuildControls() {
     MSFlexGrid1->setFixedCols(0);
 
     Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 6360, 6000, 1500, 300);
-    Combo1->setBackColor(forms::VbColor(forms::kTitleBarText));
+    Combo1->setBackColor(forms::LayoutColor(forms::kTitleBarText));
 
     for (int i = 0; i < kColumns; ++i) {
         const auto kind =
@@ -143,7 +143,7 @@ void frmstsi::BuildControls() {
             forms::Place<forms::TextBox>(this, QStringLiteral("Text1(%1)").arg(i), place.left,
                                          place.top, place.width, kClosedHeight, kind);
         Text1[i]->setMaxLength(place.maxLength);
-        Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
+        Text1[i]->setBackColor(forms::LayoutColor(forms::kHighlightText));
         Text1[i]->setText(Hint(i));
     }
     Text1[2]->setLocked(true);
@@ -236,7 +236,7 @@ void frmstsi::ResetEntryFields() {
     for (int i = 0; i < kColumns; ++i) {
         Text1[i]->setEnabled(true);
         Combo1->setEnabled(true);
-        Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
+        Text1[i]->setBackColor(forms::LayoutColor(forms::kLightGrey));
         Text1[i]->setText(Hint(i));
         ShowBoxHeight(i, false);
     }
@@ -244,7 +244,7 @@ void frmstsi::ResetEntryFields() {
     Combo1->show();
     Combo1->clear();
     Combo1->addItem(Hint(kClassBox));
-    Combo1->setBackColor(forms::VbColor(forms::kLightGrey));
+    Combo1->setBackColor(forms::LayoutColor(forms::kLightGrey));
     Combo1->setListIndex(0);
 
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
@@ -305,7 +305,7 @@ void frmstsi::TabSwitch(int index) {
 void frmstsi::EnterBox(int index) {
     forms::TextBox* box = Text1[index];
     if (IsHint(index)) {
-        box->setBackColor(forms::VbColor(forms::kHighlightText));
+        box->setBackColor(forms::LayoutColor(forms::kHighlightText));
         box->setText(QString());
         ShowBoxHeight(index, true);
     }
@@ -316,7 +316,7 @@ void frmstsi::LeaveBox(int index) {
     forms::TextBox* box = Text1[index];
     // Blanks are an entry: only a box left really empty gets its hint back.
     if (!box->text().isEmpty()) return;
-    box->setBackColor(forms::VbColor(forms::kLightGrey));
+    box->setBackColor(forms::LayoutColor(forms::kLightGrey));
     box->setText(Hint(index));
     ShowBoxHeight(index, false);
 }
@@ -330,7 +330,7 @@ void frmstsi::ClassPickerClick() {
     Text1[kClassBox]->setText(Combo1->text());
     if (OnTab(kDeleteTab)) return;
     Combo1->setBackColor(
-        forms::VbColor(Combo1->text() == Hint(kClassBox) ? forms::kLightGrey : forms::kWhite));
+        forms::LayoutColor(Combo1->text() == Hint(kClassBox) ? forms::kLightGrey : forms::kWhite));
 }
 
 void frmstsi::Cancel() {
@@ -363,12 +363,12 @@ bool frmstsi::EntryChecks() {
         return false;
     }
     // Blanks around a date are not part of it: the trimmed text is what gets stored.
-    if (!shared::IsDate(shared::TrimBlanks(Text1[3]->text()))) {
+    if (!shared::IsDate(base::TrimBlanks(Text1[3]->text()))) {
         support::Warn(kBadBirthDate);
         FocusBox(3);
         return false;
     }
-    if (!shared::IsDate(shared::TrimBlanks(Text1[6]->text()))) {
+    if (!shared::IsDate(base::TrimBlanks(Text1[6]->text()))) {
         support::Warn(kBadEnrolmentDate);
         FocusBox(6);
         return false;
@@ -383,7 +383,7 @@ QStringList frmstsi::EnteredRow() const {
         if (i == kRemarkBox && IsHint(i)) {
             row << QStringLiteral("");
         } else {
-            row << shared::TrimBlanks(Text1[i]->text());
+            row << base::TrimBlanks(Text1[i]->text());
         }
     }
     return row;
@@ -398,7 +398,7 @@ QVariantList frmstsi::EnteredStudent() const {
 void frmstsi::AddStudent() {
     if (!EntryChecks()) return;
     // Without the check the number might be registered twice: write nothing.
-    switch (AddUnlessTaken(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())},
+    switch (AddUnlessTaken(Text(kStudentByNumber), {base::TrimBlanks(Text1[0]->text())},
                            Text(kStudentTable), EnteredStudent())) {
         case support::AddOutcome::Failed:
             return;
@@ -419,7 +419,7 @@ void frmstsi::AddStudent() {
 
 bool frmstsi::CheckQueryDate(int index) {
     if (IsHint(index)) return true;
-    const QString date = shared::TrimBlanks(Text1[index]->text());
+    const QString date = base::TrimBlanks(Text1[index]->text());
     if (!shared::IsDate(date)) {
         support::Warn(kBadQueryDate);
         FocusBox(index);
@@ -439,7 +439,7 @@ void frmstsi::QueryStudents() {
     for (std::size_t c = 0; c < used.size(); ++c) {
         if (!used[c]) continue;
         for (int box : boxes[c])
-            if (box >= 0) values << shared::TrimBlanks(Text1[box]->text());
+            if (box >= 0) values << base::TrimBlanks(Text1[box]->text());
     }
     const QString statement = support::Narrowed(kAllStudents, kCriteria, used);
 
@@ -456,7 +456,7 @@ void frmstsi::QueryStudents() {
 
 void frmstsi::StudentLookup() {
     std::unique_ptr<data::RowSet> student =
-        ReadRows(Text(kStudentByNumber), {shared::TrimBlanks(Text1[0]->text())});
+        ReadRows(Text(kStudentByNumber), {base::TrimBlanks(Text1[0]->text())});
     loadedStudent_ = student ? support::LoadedRow::Of(*student) : support::LoadedRow();
     if (!student || student->AtEnd()) {
         for (int i = 1; i < kColumns; ++i) Text1[i]->setText(Hint(i));
@@ -465,8 +465,8 @@ void frmstsi::StudentLookup() {
         Combo1->setListIndex(0);
         if (OnTab(kModifyTab)) {
             for (int i = 1; i < kColumns; ++i)
-                Text1[i]->setBackColor(forms::VbColor(forms::kLightGrey));
-            Combo1->setBackColor(forms::VbColor(forms::kLightGrey));
+                Text1[i]->setBackColor(forms::LayoutColor(forms::kLightGrey));
+            Combo1->setBackColor(forms::LayoutColor(forms::kLightGrey));
         }
         ShowBoxHeight(7, false);
         ShowBoxHeight(8, false);
@@ -484,8 +484,8 @@ void frmstsi::StudentLookup() {
     support::AddItems(Combo1, classes.get(), QStringLiteral("class_NO"));
     if (OnTab(kModifyTab)) {
         for (int i = 1; i < kColumns; ++i)
-            Text1[i]->setBackColor(forms::VbColor(forms::kHighlightText));
-        Combo1->setBackColor(forms::VbColor(forms::kHighlightText));
+            Text1[i]->setBackColor(forms::LayoutColor(forms::kHighlightText));
+        Combo1->setBackColor(forms::LayoutColor(forms::kHighlightText));
     }
     ShowBoxHeight(7, true);
     ShowBoxHeight(8, true);
@@ -505,9 +505,10 @@ void frmstsi::LoadGridRow() {
     for (int i = 0; i < kColumns; ++i) shown << MSFlexGrid1->textMatrix(row, i);
     loadedStudent_ = support::LoadedRow::Texts(shown);
     if (OnTab(kModifyTab)) {
-        for (forms::TextBox* box : Text1) box->setBackColor(forms::VbColor(forms::kHighlightText));
+        for (forms::TextBox* box : Text1)
+            box->setBackColor(forms::LayoutColor(forms::kHighlightText));
     } else {
-        Text1[0]->setBackColor(forms::VbColor(forms::kHighlightText));
+        Text1[0]->setBackColor(forms::LayoutColor(forms::kHighlightText));
     }
     ShowBoxHeight(7, true);
     ShowBoxHeight(8, true);
@@ -524,7 +525,7 @@ void frmstsi::ModifyStudent() {
     // The old rows go only if the new one is written: a failed append rolls the delete back.
     // A student another desk deleted since the lookup is not written back, nor written over
     // a change another desk saved since.
-    const QString number = shared::TrimBlanks(Text1[0]->text());
+    const QString number = base::TrimBlanks(Text1[0]->text());
     switch (ModifyRows(Text(kStudentByNumber), {number}, loadedStudent_, Text(kDeleteStudent),
                        {number}, Text(kStudentTable), EnteredStudent())) {
         case support::ModifyOutcome::Failed:
@@ -561,7 +562,7 @@ void frmstsi::ShowStudentAsItStands() {
 }
 
 void frmstsi::DeleteStudent() {
-    if (!RunAction(Text(kDeleteStudent), {shared::TrimBlanks(Text1[0]->text())})) return;
+    if (!RunAction(Text(kDeleteStudent), {base::TrimBlanks(Text1[0]->text())})) return;
     support::Hint(kDeleted);
     const int row = LastGridRowOf(Text1[0]->text());
     if (row > 0)

@@ -5,7 +5,7 @@
 #include <QVariantList>
 #include <array>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 class QProgressBar;
 

@@ -2,23 +2,23 @@
 
 #include <QDateTime>
 
-#include "core/forms/build.h"
-#include "core/forms/keyboard.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/palette.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
+#include "base/text.h"
 #include "data/runquery.h"
-#include "screens/support/fills.h"
-#include "screens/support/modes.h"
-#include "screens/support/required.h"
+#include "forms/build.h"
+#include "forms/keyboard.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/palette.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "shared/passwords.h"
 #include "shared/session.h"
-#include "shared/text.h"
+#include "support/fills.h"
+#include "support/modes.h"
+#include "support/required.h"
 
 namespace screens {
 
@@ -104,7 +104,7 @@ void frmcusi::BuildControls() {
     for (int k = 0; k < kPanels; ++k) {
         Label2[k] = forms::TabLabel(this, QStringLiteral("Label2(%1)").arg(k), Text(tabCaptions[k]),
                                     tabLefts[k], 360, 1335, 375);
-        Label2[k]->setFont(forms::VbFont(forms::kSong, 12));
+        Label2[k]->setFont(forms::LayoutFont(forms::kSong, 12));
     }
 
     // Where the panels stand in the designer; loading stacks them onto the first.
@@ -114,7 +114,7 @@ void frmcusi::BuildControls() {
     for (int p = 0; p < kPanels; ++p) {
         Picture1[p] = forms::Place<forms::Panel>(this, QStringLiteral("Picture1(%1)").arg(p),
                                                  panelLefts[p], panelTops[p], 3975, 3450);
-        Picture1[p]->setBackColor(forms::VbColor(forms::kLightGrey));
+        Picture1[p]->setBackColor(forms::LayoutColor(forms::kLightGrey));
         BuildPanel(p, kFirstBox[p], kBoxCount[p], captions[p]);
     }
 
@@ -174,7 +174,7 @@ void frmcusi::ConnectHandlers() {
 }
 
 void frmcusi::loadScreen() {
-    setWindowTitle(Text(kTitle) + QStringLiteral("->") + shared::TrimBlanks(Text(kAddTab)));
+    setWindowTitle(Text(kTitle) + QStringLiteral("->") + base::TrimBlanks(Text(kAddTab)));
     tabs_->StackPanels();
     LoadUserList();
     tabs_->Choose(0);
@@ -207,7 +207,7 @@ void frmcusi::PickAccount() {
     pickedAccount_.reset();
     QString status;
     std::unique_ptr<data::RowSet> account =
-        data::RunQuery(Text(kExactUser), {shared::TrimBlanks(Text1[3]->text())}, status);
+        data::RunQuery(Text(kExactUser), {base::TrimBlanks(Text1[3]->text())}, status);
     if (!account) return;
     support::LoadedRow picked = support::LoadedRow::Column(*account, QStringLiteral("user_PWD"));
     if (!account->ReadFailed()) pickedAccount_ = std::move(picked);
@@ -242,7 +242,7 @@ std::optional<QString> frmcusi::StoredPassword(const QString& password) {
 void frmcusi::AddUser() {
     // A password of blanks alone is stored trimmed, that is empty, and would let anybody in.
     if (!support::AllEntered({{Text1[0]->text(), kNameEmpty, Text1[0]},
-                              {shared::TrimBlanks(Text1[1]->text()), kPasswordEmpty, Text1[1]}}))
+                              {base::TrimBlanks(Text1[1]->text()), kPasswordEmpty, Text1[1]}}))
         return;
     if (Text1[1]->text() != Text1[2]->text()) {
         support::Hint(kPasswordsDiffer);
@@ -250,7 +250,7 @@ void frmcusi::AddUser() {
         Text1[1]->setFocus();
         return;
     }
-    const QString name = shared::TrimBlanks(Text1[0]->text());
+    const QString name = base::TrimBlanks(Text1[0]->text());
     const std::optional<QString> hash = StoredPassword(Text1[1]->text());
     if (!hash) return;
     // Without the check a second account could take the name; nothing is written.
@@ -277,7 +277,7 @@ void frmcusi::ChangePassword() {
         return;
     }
     if (!support::AllEntered({{Text1[4]->text(), kOldPasswordNeeded, Text1[4], kWarningTitle},
-                              {shared::TrimBlanks(Text1[5]->text()), kNewPasswordEmpty, Text1[5]}}))
+                              {base::TrimBlanks(Text1[5]->text()), kNewPasswordEmpty, Text1[5]}}))
         return;
     if (Text1[5]->text() != Text1[6]->text()) {
         support::Hint(kPasswordsDiffer);
@@ -285,7 +285,7 @@ void frmcusi::ChangePassword() {
         Text1[5]->setFocus();
         return;
     }
-    const QString name = shared::TrimBlanks(Text1[3]->text());
+    const QString name = base::TrimBlanks(Text1[3]->text());
     support::LoadedRow checked;
     const std::optional<bool> matches = PasswordMatches(name, Text1[4]->text(), &checked);
     if (!matches) return;
@@ -334,7 +334,7 @@ void frmcusi::DeleteUser() {
     }
     if (!support::AllEntered({{Text1[8]->text(), kDeletePasswordNeeded, Text1[8], kWarningTitle}}))
         return;
-    const QString name = shared::TrimBlanks(Text1[7]->text());
+    const QString name = base::TrimBlanks(Text1[7]->text());
     const std::optional<bool> matches = PasswordMatches(name, Text1[8]->text());
     if (!matches) return;
     if (!*matches) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "screens/support/screen.h"
+#include "support/screen.h"
 
 namespace forms {
 class Label;

@@ -4,15 +4,15 @@
 #include <QPalette>
 #include <QTest>
 
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screens/classes/frmclai.h"
 
 using fixture::GridRow;

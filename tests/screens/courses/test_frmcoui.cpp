@@ -2,15 +2,15 @@
 #include <QTest>
 #include <memory>
 
-#include "core/forms/combobox.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "screens/courses/frmcoui.h"
 
 using fixture::ListItems;
@@ -287,8 +287,8 @@ class TestFrmcoui : public fixture::ScreenTest {
     void hoverPaintsOneArrowWhiteUntilTheBareWindow() {
         FillSchool();
         auto w = Open();
-        const QColor grey = forms::VbColor(0x00C0C0C0);
-        const QColor white = forms::VbColor(0x00FFFFFF);
+        const QColor grey = forms::LayoutColor(0x00C0C0C0);
+        const QColor white = forms::LayoutColor(0x00FFFFFF);
         auto colour = [&](int i) { return w->Label3[i]->palette().color(QPalette::Window); };
         QTest::mouseMove(w->Label3[1]);
         QTRY_COMPARE(colour(1), white);

@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/pushbutton.h"
 #include "core/main/frmMain.h"
 #include "data/history.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/pushbutton.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screens/entry/frmentry.h"

@@ -6,15 +6,15 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "data/history.h"
 #include "fixture/enginedb.h"
 #include "fixture/screentest.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/optionbutton.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screens/history/frmhist.h"

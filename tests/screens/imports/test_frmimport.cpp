@@ -13,14 +13,14 @@
 #include <QSettings>
 #include <QStringEncoder>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/main/frmMain.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/optionbutton.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screens/imports/frmimport.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/panel.h"
-#include "core/forms/textbox.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/messagebox.h"
+#include "forms/panel.h"
+#include "forms/textbox.h"
 #include "screens/lookup/frmsumi.h"
 
 using fixture::GridRow;

@@ -16,14 +16,14 @@
 #include <QToolBar>
 #include <memory>
 
-#include "core/forms/grid.h"
-#include "core/forms/gridexport.h"
-#include "core/forms/panel.h"
-#include "core/forms/printing.h"
-#include "core/forms/textbox.h"
 #include "exchange/readback.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/grid.h"
+#include "forms/gridexport.h"
+#include "forms/panel.h"
+#include "forms/printing.h"
+#include "forms/textbox.h"
 #include "screens/lookup/frmsumi.h"
 
 Q_DECLARE_METATYPE(forms::GridFile)

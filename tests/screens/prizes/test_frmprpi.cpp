@@ -4,16 +4,16 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
-#include "core/forms/form.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/form.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "screens/prizes/frmprpi.h"
 #include "shared/rowkey.h"
 
@@ -476,8 +476,8 @@ class TestFrmprpi : public fixture::ScreenTest {
 
     void hoverColours() {
         auto w = Open();
-        const QColor grey = forms::VbColor(0x00C0C0C0);
-        const QColor white = forms::VbColor(0x00FFFFFF);
+        const QColor grey = forms::LayoutColor(0x00C0C0C0);
+        const QColor white = forms::LayoutColor(0x00FFFFFF);
         QCOMPARE(BackOf(w->Label6[0]), grey);
         QCOMPARE(BackOf(w->Label6[1]), grey);
 

@@ -3,19 +3,19 @@
 #include <QTest>
 #include <algorithm>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/gridexport.h"
-#include "core/forms/label.h"
-#include "core/forms/optionbutton.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
 #include "exchange/readback.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/gridexport.h"
+#include "forms/label.h"
+#include "forms/optionbutton.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "imports/importer.h"
 #include "screens/scores/frmscoi.h"
 #include "shared/rowkey.h"
@@ -177,8 +177,8 @@ class TestScores : public fixture::ScreenTest {
         db_->Exec("insert into score_Form values ('k9', '2006-3', 'c3', 's9', '物理', '50')");
         Switch(*w, 0);
         QCOMPARE(w->windowTitle(), "成绩信息->添 加");
-        QCOMPARE(w->Option1[0]->palette().color(QPalette::Window), forms::VbColor(0x80000005));
-        QCOMPARE(w->Option1[1]->palette().color(QPalette::Window), forms::VbColor(0x00C0C0C0));
+        QCOMPARE(w->Option1[0]->palette().color(QPalette::Window), forms::LayoutColor(0x80000005));
+        QCOMPARE(w->Option1[1]->palette().color(QPalette::Window), forms::LayoutColor(0x00C0C0C0));
         QVERIFY(w->Picture1[0]->isVisible());
         QVERIFY(!w->Picture1[1]->isVisible());
         QCOMPARE(ListItems(*w->Combo2[0]), (QStringList{"c1", "c2", "c3"}));

@@ -1,16 +1,16 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/grid.h"
-#include "core/forms/label.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
-#include "core/forms/units.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
+#include "forms/units.h"
 #include "screens/students/frmstsi.h"
 
 using fixture::Click;
@@ -44,9 +44,9 @@ const QStringList kZhang2 = {
     "2006010201",       "张三", "男", "1987-11-30", "20060102", "13800000003", "2006-08-31",
     "上海市人民路20号", ""};
 
-QColor Grey() { return forms::VbColor(0x00E0E0E0); }
-QColor EntryColor() { return forms::VbColor(0x8000000E); }
-QColor White() { return forms::VbColor(0x00FFFFFF); }
+QColor Grey() { return forms::LayoutColor(0x00E0E0E0); }
+QColor EntryColor() { return forms::LayoutColor(0x8000000E); }
+QColor White() { return forms::LayoutColor(0x00FFFFFF); }
 QColor BackOf(const QWidget* widget) { return widget->palette().color(QPalette::Base); }
 
 bool IsAscii(const QString& text) {

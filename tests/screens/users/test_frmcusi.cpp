@@ -2,16 +2,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "core/forms/combobox.h"
-#include "core/forms/label.h"
-#include "core/forms/listbox.h"
-#include "core/forms/messagebox.h"
-#include "core/forms/panel.h"
-#include "core/forms/pushbutton.h"
-#include "core/forms/textbox.h"
 #include "core/login/frmLogin.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "forms/combobox.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
+#include "forms/messagebox.h"
+#include "forms/panel.h"
+#include "forms/pushbutton.h"
+#include "forms/textbox.h"
 #include "screens/users/frmcusi.h"
 #include "shared/passwords.h"
 

@@ -1,0 +1,26 @@
+#include "support/required.h"
+
+#include <QWidget>
+
+#include "base/text.h"
+#include "forms/messagebox.h"
+
+namespace screens::support {
+
+using base::Text;
+
+bool AllEntered(std::initializer_list<Required> entries) {
+    for (const Required& entry : entries) {
+        if (!entry.text.isEmpty()) continue;
+        forms::MsgBox(Text(entry.message), Text(entry.title));
+        entry.focus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void Hint(const char* message) { forms::MsgBox(Text(message), Text(kHintTitle)); }
+
+void Warn(const char* message) { forms::MsgBox(Text(message), Text(kWarningTitle)); }
+
+}  // namespace screens::support

@@ -1,0 +1,30 @@
+// The check of an action's required entries, in the order the screen asks for them.
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+
+#include "support/screen.h"
+
+class QWidget;
+
+namespace screens::support {
+
+// One required entry: its text as typed (empty when nothing was entered), the message that
+// says it is missing, where the focus goes, and the box's title.
+struct Required {
+    QString text;
+    const char* message;
+    QWidget* focus;
+    const char* title = kHintTitle;
+};
+
+// Tells the first entry whose text is empty and puts the focus on its control; true when
+// every entry is there.
+bool AllEntered(std::initializer_list<Required> entries);
+
+// A hint or warning box without an icon, as the screens show them.
+void Hint(const char* message);
+void Warn(const char* message);
+
+}  // namespace screens::support
