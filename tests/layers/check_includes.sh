@@ -10,13 +10,14 @@
 #     generator -> shared, data; Qt Core
 #     exchange  -> nothing of ours; Qt Core and the file libraries
 #     imports   -> exchange, shared, data; Qt Core
+#     reports   -> shared, data; Qt Core
 #     forms     -> exchange; Qt
 #     core      -> forms, shared, data
 #     support   -> forms, shared, data
-#     a screen  -> support, forms, shared, data; never another screen (screens/<name>); the
-#                  import window also imports and exchange
+#     a screen  -> support, forms, reports, shared, data; never another screen
+#                  (screens/<name>); the import window also imports and exchange
 #     menu      -> the screens, support, core, forms, shared, data
-#     app       -> menu, core, generator, exchange, imports, shared, data
+#     app       -> menu, core, generator, exchange, imports, reports, shared, data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -39,6 +40,7 @@ layer_of_file() {
         generator/*) echo generator ;;
         exchange/*) echo exchange ;;
         imports/*) echo imports ;;
+        reports/*) echo reports ;;
         forms/*) echo forms ;;
         core/*) echo core ;;
         support/*) echo support ;;
@@ -65,14 +67,17 @@ allowed() {  # <from layer> <to layer>
         shared) [[ $to == data ]] ;;
         generator) [[ $to == shared || $to == data ]] ;;
         imports) [[ $to == exchange || $to == shared || $to == data ]] ;;
+        reports) [[ $to == shared || $to == data ]] ;;
         forms) [[ $to == exchange ]] ;;
         core) [[ $to == forms || $to == shared || $to == data ]] ;;
         support) [[ $to == forms || $to == shared || $to == data ]] ;;
         screen:imports) [[ $to == support || $to == forms || $to == shared || $to == data ||
             $to == imports || $to == exchange ]] ;;
-        screen:*) [[ $to == support || $to == forms || $to == shared || $to == data ]] ;;
+        screen:*) [[ $to == support || $to == forms || $to == reports || $to == shared ||
+            $to == data ]] ;;
         menu) [[ $to == screen:* || $to == support || $to == core || $to == forms || $to == shared || $to == data ]] ;;
-        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports || $to == shared || $to == data ]] ;;
+        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports ||
+            $to == reports || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac
 }
@@ -110,7 +115,7 @@ check_angle() {  # <file> <line> <layer> <name>
             return ;;
     esac
     case $layer in
-        base | data | shared | generator | exchange | imports) ;;
+        base | data | shared | generator | exchange | imports | reports) ;;
         *) return ;;
     esac
     local module
