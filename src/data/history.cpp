@@ -115,24 +115,15 @@ QStringList TriggerStatements() {
 }
 
 QStringList TableStatements() {
-    return {
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (history_No INTEGER PRIMARY KEY, history_Time TEXT, "
-            "history_User TEXT "
-            "COLLATE NOCASE, history_Table TEXT COLLATE NOCASE, history_Key TEXT "
-            "COLLATE NOCASE, history_Stu TEXT COLLATE NOCASE, history_Old TEXT, "
-            "history_New TEXT, history_Change INTEGER, history_Hash TEXT)")
-            .arg(Table()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_key ON %1 (history_Table, "
-                       "history_Key)")
-            .arg(Table()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_Stu ON %1 (history_Stu)")
-            .arg(Table()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_Time ON %1 (history_Time)")
-            .arg(Table()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_User ON %1 (history_User)")
-            .arg(Table()),
-    };
+    return QStringList{
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (history_No INTEGER PRIMARY KEY, "
+                              "history_Time TEXT, "
+                              "history_User TEXT "
+                              "COLLATE NOCASE, history_Table TEXT COLLATE NOCASE, history_Key TEXT "
+                              "COLLATE NOCASE, history_Stu TEXT COLLATE NOCASE, history_Old TEXT, "
+                              "history_New TEXT, history_Change INTEGER, history_Hash TEXT)")
+                   .arg(Table())} +
+           HistoryIndexStatements();
 }
 
 QStringList StatisticsStatements() {
@@ -472,6 +463,20 @@ bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
         {now, CurrentOperator().toUtf8(), kind.toUtf8(), key.toUtf8(), std::nullopt, std::nullopt,
          QJsonDocument(values).toJson(QJsonDocument::Compact), std::nullopt},
         error);
+}
+
+QStringList HistoryIndexStatements() {
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_key ON %1 (history_Table, "
+                       "history_Key)")
+            .arg(Table()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_Stu ON %1 (history_Stu)")
+            .arg(Table()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_Time ON %1 (history_Time)")
+            .arg(Table()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS history_Form_history_User ON %1 (history_User)")
+            .arg(Table()),
+    };
 }
 
 QStringList HistoryStatements() {

@@ -51,6 +51,8 @@ QStringList HistoryColumns();
 
 // The history's table, indexes and triggers, for a new database.
 QStringList HistoryStatements();
+// The history's indexes alone, which read the same on the server.
+QStringList HistoryIndexStatements();
 
 // Gives a database made before the history its table, indexes and triggers; does nothing
 // when the table stands. Safe to run on every open and from several desks at once.

@@ -340,6 +340,34 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
 
 void ServerResultFree::operator()(pg_result* result) const { PQclear(result); }
 
+void ServerConnectionFree::operator()(pg_conn* conn) const { PQfinish(conn); }
+
+ServerResult SendToServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values) {
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    texts.reserve(values.size());
+    lengths.reserve(values.size());
+    for (const auto& value : values) {
+        texts.push_back(value ? value->constData() : nullptr);
+        lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+    }
+    return ServerResult(PQexecParams(conn, sql.constData(), static_cast<int>(values.size()),
+                                     nullptr, texts.data(), lengths.data(), nullptr, 0));
+}
+
+ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
+                         QString& error) {
+    ServerResult result = SendToServer(conn, sql, values);
+    if (!ServerSucceeded(conn, result.get(), error)) return nullptr;
+    return result;
+}
+
+bool ExecOnServer(pg_conn* conn, const QStringList& statements, QString& error) {
+    for (const QString& sql : statements)
+        if (!RunOnServer(conn, sql.toUtf8(), {}, error)) return false;
+    return true;
+}
+
 ServerValues ServerTexts(const QStringList& values) {
     ServerValues texts;
     texts.reserve(static_cast<std::size_t>(values.size()));
@@ -447,16 +475,7 @@ void ServerConnection::Release() {
 }
 
 pg_result* ServerConnection::Run(const QByteArray& sql, const ServerValues& values) const {
-    std::vector<const char*> texts;
-    std::vector<int> lengths;
-    texts.reserve(values.size());
-    lengths.reserve(values.size());
-    for (const auto& value : values) {
-        texts.push_back(value ? value->constData() : nullptr);
-        lengths.push_back(value ? static_cast<int>(value->size()) : 0);
-    }
-    return PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr,
-                        texts.data(), lengths.data(), nullptr, 0);
+    return SendToServer(conn_, sql, values).release();
 }
 
 bool ServerConnection::Reopen(QString& error) {

@@ -26,6 +26,21 @@ struct ServerResultFree {
 };
 using ServerResult = std::unique_ptr<pg_result, ServerResultFree>;
 
+// A connection of its own (not of the pool) that finishes itself.
+struct ServerConnectionFree {
+    void operator()(pg_conn* conn) const;
+};
+using OwnServerConnection = std::unique_ptr<pg_conn, ServerConnectionFree>;
+
+// Sends one statement with its values bound as text: the result as the server gave it (the
+// one place where a statement goes to the server).
+ServerResult SendToServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values);
+// The same, and nothing on failure, with the failure's description in `error`.
+ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
+                         QString& error);
+// Runs each statement in order, stopping at the first that fails.
+bool ExecOnServer(pg_conn* conn, const QStringList& statements, QString& error);
+
 // What a statement inside a transaction must give again when a serialization failure makes
 // the transaction run again from the start.
 enum class Rerun {

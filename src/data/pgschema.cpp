@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "base/leftovers.h"
@@ -110,33 +109,35 @@ constexpr auto kCountsDiffer = "%1: %2 rows on one side, %3 on the other";
 constexpr auto kContentsDiffer =
     "%1 的内容复制后与原来的不一致（某些文字或日期未能原样保存），未复制任何记录";
 
-QString TableOfStatement(const QString& statement, const QRegularExpression& pattern) {
-    const auto m = pattern.match(statement);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-bool IsSchemaTable(const QString& name) {
-    if (name.compare(QLatin1String(kTallyTable), Qt::CaseInsensitive) == 0) return true;
+// The shape of the table `name`: one of the eight.
+const TableShape* ShapeOf(const QString& name) {
     for (const TableShape& table : Tables())
-        if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0) return true;
-    return false;
+        if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0) return &table;
+    return nullptr;
 }
 
-// The columns of the file's table `name` and the type each is declared with there.
-QList<std::pair<QString, QString>> DeclaredColumns(const QString& name) {
-    static const QRegularExpression createTable(
-        QStringLiteral("^CREATE TABLE ([A-Za-z_]+) \\((.*)\\)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QList<std::pair<QString, QString>> columns;
-    for (const QString& statement : SchemaStatements()) {
-        const auto m = createTable.match(statement);
-        if (!m.hasMatch() || m.captured(1).compare(name, Qt::CaseInsensitive) != 0) continue;
-        for (const QString& column : m.captured(2).split(QLatin1Char(','))) {
-            const QStringList words = column.trimmed().split(QLatin1Char(' '));
-            columns.append({words.value(0), words.value(1).toUpper()});
-        }
-    }
+// The columns of the table `name` and the kind of each.
+QList<std::pair<QString, ColumnKind>> DeclaredColumns(const QString& name) {
+    QList<std::pair<QString, ColumnKind>> columns;
+    if (const TableShape* table = ShapeOf(name))
+        for (qsizetype c = 0; c < table->columns.size(); ++c)
+            columns.append({table->columns.at(c), table->kinds.value(c, ColumnKind::Text)});
     return columns;
+}
+
+// The server's type of each kind of column: texts compare as the file's NOCASE through the
+// collation (and the statements' own rule beside it), dates are dates, the time of a write
+// is kept to the second.
+QString ServerType(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::Date:
+            return QStringLiteral("date");
+        case ColumnKind::DateTime:
+            return QStringLiteral("timestamp(0)");
+        case ColumnKind::Text:
+            break;
+    }
+    return QStringLiteral("text COLLATE quillon_nocase");
 }
 
 // One side of a change as the file writes it: a JSON object of every column's text, in the
@@ -145,15 +146,15 @@ QString RowJson(const QString& table, const char* row, const char* password) {
     auto columns = DeclaredColumns(table);
     std::sort(columns.begin(), columns.end());
     QStringList parts;
-    for (const auto& [column, type] : columns) {
+    for (const auto& [column, kind] : columns) {
         const QString value = QStringLiteral("%1.%2").arg(QLatin1String(row), column);
         QString text;
         if (column == QLatin1String(kPasswordColumn))
             text = QStringLiteral("'\"%1\"'").arg(QString::fromUtf8(password));
-        else if (type == QLatin1String("DATE"))
+        else if (kind == ColumnKind::Date)
             text = QStringLiteral("coalesce(to_json(to_char(%1, 'YYYY-MM-DD'))::text, 'null')")
                        .arg(value);
-        else if (type == QLatin1String("DATETIME"))
+        else if (kind == ColumnKind::DateTime)
             text = QStringLiteral(
                        "coalesce(to_json(to_char(%1, 'YYYY-MM-DD HH24:MI:SS'))::text, 'null')")
                        .arg(value);
@@ -199,54 +200,26 @@ QStringList HistoryTriggerStatements(const HistoryKey& shape) {
     };
 }
 
-// --- a plain connection of its own ---
+// --- a connection of its own ---
 
-class Server {
-  public:
-    explicit Server(const QString& server) : server_(server) {}
-    ~Server() {
-        if (conn_) PQfinish(conn_);
-    }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+// A copy of a whole school or the making of its schema is one long job, run by hand: the
+// desks' statement timeout is not for it.
+OwnServerConnection OpenForLongJob(const QString& server, QString& error) {
+    OwnServerConnection conn(OpenServer({server, DatabasePassword()}, error));
+    if (conn && !ExecOnServer(conn.get(), {QStringLiteral("SET statement_timeout = 0")}, error))
+        conn.reset();
+    return conn;
+}
 
-    // A copy of a whole school or the making of its schema is one long job, run by hand: the
-    // desks' statement timeout is not for it.
-    bool Open(QString& error) {
-        conn_ = OpenServer({server_, DatabasePassword()}, error);
-        return conn_ != nullptr && Exec(QStringLiteral("SET statement_timeout = 0"), error);
-    }
-    PGconn* get() const { return conn_; }
+qint64 ServerCount(pg_conn* conn, const QString& table, QString& error) {
+    ServerResult result = RunOnServer(conn, "select count(*) from " + table.toUtf8(), {}, error);
+    return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
+}
 
-    ServerResult Run(const QByteArray& sql, const ServerValues& values, QString& error) const {
-        std::vector<const char*> texts;
-        for (const auto& value : values) texts.push_back(value ? value->constData() : nullptr);
-        ServerResult result(PQexecParams(conn_, sql.constData(), static_cast<int>(texts.size()),
-                                         nullptr, texts.data(), nullptr, nullptr, 0));
-        if (!ServerSucceeded(conn_, result.get(), error)) return nullptr;
-        return result;
-    }
-    bool Exec(const QString& sql, QString& error) const {
-        return Run(sql.toUtf8(), {}, error) != nullptr;
-    }
-    qint64 Count(const QString& table, QString& error) const {
-        ServerResult result = Run("select count(*) from " + table.toUtf8(), {}, error);
-        return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
-    }
-    bool HasSchema(QString& error) const {
-        ServerResult result = Run("select to_regclass('user_form') is not null", {}, error);
-        return result && PQgetvalue(result.get(), 0, 0)[0] == 't';
-    }
-
-  private:
-    QString server_;
-    PGconn* conn_ = nullptr;
-};
-
-bool ExecAll(const Server& server, const QStringList& statements, QString& error) {
-    for (const QString& sql : statements)
-        if (!server.Exec(sql, error)) return false;
-    return true;
+bool HasSchema(pg_conn* conn, QString& error) {
+    ServerResult result =
+        RunOnServer(conn, "select to_regclass('user_form') is not null", {}, error);
+    return result && PQgetvalue(result.get(), 0, 0)[0] == 't';
 }
 
 // --- the file's side ---
@@ -306,16 +279,16 @@ void AppendCopyField(QByteArray& line, const unsigned char* text, int bytes) {
     }
 }
 
-bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& table, QString& error,
+bool CopyTableToServer(sqlite3* db, pg_conn* server, const TableShape& table, QString& error,
                        const QByteArray& order = {}) {
     const QByteArray columns = table.columns.join(QLatin1Char(',')).toUtf8();
     PreparedStatement read;
     if (!read.Prepare(db, "select " + columns + " from " + QByteArray(table.name) + order, error))
         return false;
     const QByteArray copy = "COPY " + QByteArray(table.name) + " (" + columns + ") FROM STDIN";
-    ServerResult start(PQexec(server.get(), copy.constData()));
+    ServerResult start(PQexec(server, copy.constData()));
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
-        if (ServerSucceeded(server.get(), start.get(), error))
+        if (ServerSucceeded(server, start.get(), error))
             error = QStringLiteral("the server did not take the rows of %1")
                         .arg(QLatin1String(table.name));
         return false;
@@ -334,7 +307,7 @@ bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& tabl
         }
         batch += '\n';
         if (batch.size() > (1 << 20)) {
-            if (PQputCopyData(server.get(), batch.constData(), static_cast<int>(batch.size())) != 1)
+            if (PQputCopyData(server, batch.constData(), static_cast<int>(batch.size())) != 1)
                 break;
             batch.clear();
         }
@@ -342,12 +315,12 @@ bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& tabl
     const bool readAll = rc == SQLITE_DONE;
     if (!readAll) error = QString::fromUtf8(sqlite3_errmsg(db));
     if (readAll && !batch.isEmpty())
-        PQputCopyData(server.get(), batch.constData(), static_cast<int>(batch.size()));
-    PQputCopyEnd(server.get(), readAll ? nullptr : "the file could not be read");
+        PQputCopyData(server, batch.constData(), static_cast<int>(batch.size()));
+    PQputCopyEnd(server, readAll ? nullptr : "the file could not be read");
     bool ok = readAll;
-    while (PGresult* result = PQgetResult(server.get())) {
+    while (PGresult* result = PQgetResult(server)) {
         QString copyError;
-        if (!ServerSucceeded(server.get(), result, copyError)) {
+        if (!ServerSucceeded(server, result, copyError)) {
             if (ok) error = QStringLiteral("%1: %2").arg(QLatin1String(table.name), copyError);
             ok = false;
         }
@@ -360,11 +333,11 @@ bool CopyTableToServer(sqlite3* db, const Server& server, const TableShape& tabl
 // null), dates in their yyyy-mm-dd form.
 QString RowLine(const QString& table, bool onServer) {
     QStringList parts;
-    for (const auto& [column, type] : DeclaredColumns(table)) {
+    for (const auto& [column, kind] : DeclaredColumns(table)) {
         QString text = column;
-        if (onServer && type == QLatin1String("DATE"))
+        if (onServer && kind == ColumnKind::Date)
             text = QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(column);
-        else if (onServer && type == QLatin1String("DATETIME"))
+        else if (onServer && kind == ColumnKind::DateTime)
             text = QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(column);
         else if (onServer)
             text = column + QStringLiteral("::text");
@@ -394,12 +367,12 @@ QByteArray FileDigest(sqlite3* db, const QString& table, QString& error) {
     return whole.result().toHex();
 }
 
-QByteArray ServerDigest(const Server& server, const QString& table, QString& error) {
+QByteArray ServerDigest(pg_conn* server, const QString& table, QString& error) {
     const QString sql = QStringLiteral(
                             "select md5(coalesce(string_agg(md5(line), '' order by line collate "
                             "\"C\"), '')) from (select %1 as line from %2) as quillon_rows")
                             .arg(RowLine(table, true), table);
-    ServerResult result = server.Run(sql.toUtf8(), {}, error);
+    ServerResult result = RunOnServer(server, sql.toUtf8(), {}, error);
     return result ? QByteArray(PQgetvalue(result.get(), 0, 0)) : QByteArray();
 }
 
@@ -407,12 +380,12 @@ QByteArray ServerDigest(const Server& server, const QString& table, QString& err
 // every column. A text the server could not keep as it was (a date it reads otherwise, a
 // column made by hand with another type) refuses the whole copy. Keys cannot merge on the
 // way: the server compares texts as the file does (ServerStatement).
-bool ContentsAgree(sqlite3* db, const Server& server, QString& counts, QString& error) {
+bool ContentsAgree(sqlite3* db, pg_conn* server, QString& counts, QString& error) {
     QStringList lines;
     for (const TableShape& table : Tables()) {
         const QString name = QLatin1String(table.name);
         const qint64 onFile = FileCount(db, name, error);
-        const qint64 onServer = server.Count(name, error);
+        const qint64 onServer = ServerCount(server, name, error);
         if (onFile < 0 || onServer < 0) return false;
         if (onFile != onServer) {
             error = QString::fromLatin1(kCountsDiffer).arg(name).arg(onFile).arg(onServer);
@@ -431,10 +404,11 @@ bool ContentsAgree(sqlite3* db, const Server& server, QString& counts, QString& 
     return true;
 }
 
-bool CopyTableToFile(const Server& server, sqlite3* db, const TableShape& table, QString& error,
+bool CopyTableToFile(pg_conn* server, sqlite3* db, const TableShape& table, QString& error,
                      const QByteArray& order = {}) {
     const QByteArray columns = table.columns.join(QLatin1Char(',')).toUtf8();
-    ServerResult rows = server.Run("select " + columns + " from " + table.name + order, {}, error);
+    ServerResult rows =
+        RunOnServer(server, "select " + columns + " from " + table.name + order, {}, error);
     if (!rows) return false;
     QStringList markers;
     for (qsizetype c = 0; c < table.columns.size(); ++c) markers << QStringLiteral("?");
@@ -465,12 +439,12 @@ bool CopyTableToFile(const Server& server, sqlite3* db, const TableShape& table,
 // The history goes with the records, in the order it was written; each side numbers the
 // changes anew after those it holds.
 const TableShape& HistoryShape() {
-    static const TableShape shape{
-        kHistoryTable,
-        {QStringLiteral("history_Time"), QStringLiteral("history_User"),
-         QStringLiteral("history_Table"), QStringLiteral("history_Key"),
-         QStringLiteral("history_Stu"), QStringLiteral("history_Old"),
-         QStringLiteral("history_New"), QStringLiteral("history_Change")}};
+    static const TableShape shape{kHistoryTable,
+                                  {QStringLiteral("history_Time"), QStringLiteral("history_User"),
+                                   QStringLiteral("history_Table"), QStringLiteral("history_Key"),
+                                   QStringLiteral("history_Stu"), QStringLiteral("history_Old"),
+                                   QStringLiteral("history_New"), QStringLiteral("history_Change")},
+                                  {}};
     return shape;
 }
 constexpr auto kHistoryOrder = " order by history_No";
@@ -486,10 +460,10 @@ QStringList ServerHistoryTriggers(const char* state) {
 }
 
 // The history counted on both sides after a copy: it was appended to what the target held.
-bool HistoryCopied(sqlite3* db, const Server& server, qint64 fileBefore, qint64 serverBefore,
+bool HistoryCopied(sqlite3* db, pg_conn* server, qint64 fileBefore, qint64 serverBefore,
                    QString& counts, QString& error) {
     const qint64 onFile = FileCount(db, QLatin1String(kHistoryTable), error) - fileBefore;
-    const qint64 onServer = server.Count(QLatin1String(kHistoryTable), error) - serverBefore;
+    const qint64 onServer = ServerCount(server, QLatin1String(kHistoryTable), error) - serverBefore;
     if (!error.isEmpty()) return false;
     if (onFile != onServer) {
         error = QString::fromLatin1(kCountsDiffer)
@@ -510,61 +484,49 @@ void RemoveFileAndCompanions(const QString& file) {
 }  // namespace
 
 QStringList ServerHistoryStatements() {
-    static const QRegularExpression historyIndex(
-        QStringLiteral("^CREATE INDEX IF NOT EXISTS \\S+ ON %1 ").arg(QLatin1String(kHistoryTable)),
-        QRegularExpression::CaseInsensitiveOption);
     QStringList statements{QString::fromLatin1(kHistoryTableStatement),
                            QString::fromLatin1(kHashColumnStatement)};
     // The file's indexes of the history read the same on the server.
-    for (const QString& statement : SchemaStatements())
-        if (historyIndex.match(statement).hasMatch()) statements << statement;
+    statements << HistoryIndexStatements();
     statements << QString::fromLatin1(kRecordFunction);
     for (const HistoryKey& shape : kHistoryKeys) statements << HistoryTriggerStatements(shape);
     return statements;
 }
 
-bool UpgradeServerToHistory(pg_conn* conn, QString& error) {
-    const auto run = [&](const QByteArray& sql) {
-        ServerResult result(PQexec(conn, sql.constData()));
-        return ServerSucceeded(conn, result.get(), error);
-    };
+namespace {
+
+// Runs `statements` in a transaction of their own under the upgrade lock, unless `done` (a
+// reading statement of one boolean) finds them run, before the wait or after it: another
+// desk may have run them while this one waited for the lock.
+bool UpgradeOnce(pg_conn* conn, const QByteArray& done, const QStringList& statements,
+                 QString& error) {
     const auto stands = [&] {
-        ServerResult result(PQexec(conn, "select to_regclass('history_form') is not null"));
-        return ServerSucceeded(conn, result.get(), error) && PQntuples(result.get()) == 1 &&
-               PQgetvalue(result.get(), 0, 0)[0] == 't';
+        ServerResult result = RunOnServer(conn, done, {}, error);
+        return result && PQntuples(result.get()) == 1 && PQgetvalue(result.get(), 0, 0)[0] == 't';
     };
     if (stands()) return true;
-    if (!error.isEmpty() || !run("BEGIN") || !run(kUpgradeLock)) {
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
-        return false;
-    }
-    // Another desk may have made it while this one waited for the lock.
-    bool ok = stands();
-    if (!ok && error.isEmpty()) {
-        ok = true;
-        for (const QString& statement : ServerHistoryStatements())
-            if (!(ok = run(statement.toUtf8()))) break;
-    }
-    if (ok) return run("COMMIT");
-    PQclear(PQexec(conn, "ROLLBACK"));
+    bool ok = error.isEmpty() &&
+              ExecOnServer(conn, {QStringLiteral("BEGIN"), QLatin1String(kUpgradeLock)}, error);
+    if (ok && !stands()) ok = error.isEmpty() && ExecOnServer(conn, statements, error);
+    if (ok) return ExecOnServer(conn, {QStringLiteral("COMMIT")}, error);
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
     return false;
 }
 
+}  // namespace
+
+bool UpgradeServerToHistory(pg_conn* conn, QString& error) {
+    return UpgradeOnce(conn, "select to_regclass('history_form') is not null",
+                       ServerHistoryStatements(), error);
+}
+
 bool UpgradeServerTally(pg_conn* conn) {
-    ServerResult found(
-        PQexec(conn, "select count(*) from pg_proc where proname = 'quillon_tally_note'"));
+    QStringList functions;
+    for (const char* function : kTallyFunctions) functions << QString::fromLatin1(function);
     QString error;
-    if (!ServerSucceeded(conn, found.get(), error) || PQntuples(found.get()) != 1) return false;
-    if (QByteArray(PQgetvalue(found.get(), 0, 0)) != "0") return true;
-    const auto run = [&](const QByteArray& sql) {
-        ServerResult result(PQexec(conn, sql.constData()));
-        return ServerSucceeded(conn, result.get(), error);
-    };
-    bool ok = run("BEGIN") && run(kUpgradeLock);
-    for (const char* function : kTallyFunctions) ok = ok && run(function);
-    if (ok) return run("COMMIT");
-    if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
-    return false;
+    return UpgradeOnce(conn,
+                       "select count(*) > 0 from pg_proc where proname = 'quillon_tally_note'",
+                       functions, error);
 }
 
 bool PruneServerHistory(const QString& day, qint64& removed, QString& error) {
@@ -579,42 +541,26 @@ bool PruneServerHistory(const QString& day, qint64& removed, QString& error) {
 }
 
 QStringList ServerSchemaStatements() {
-    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE ([A-Za-z_]+) \\("),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createIndex(
-        QStringLiteral("^CREATE INDEX \\S+ ON ([A-Za-z_]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tallyRow(
-        QStringLiteral("^INSERT INTO %1 VALUES \\('([A-Za-z_]+)', 0\\)$")
-            .arg(QLatin1String(kTallyTable)),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression nocase(QStringLiteral("\\bTEXT COLLATE NOCASE\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dateTime(QStringLiteral("\\bDATETIME\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
     QStringList statements{QString::fromLatin1(kCollation)};
-    QStringList tallied;
-    QStringList indexes;
-    // The file's schema is the one list of tables, columns and indexes; only its types and
-    // its triggers are the engine's own.
-    for (QString statement : SchemaStatements()) {
-        if (const QString table = TableOfStatement(statement, createTable); !table.isEmpty()) {
-            if (!IsSchemaTable(table)) continue;
-            statement.replace(nocase, QStringLiteral("text COLLATE quillon_nocase"));
-            statement.replace(dateTime, QStringLiteral("timestamp(0)"));
-            statements << statement;
-        } else if (const QString indexed = TableOfStatement(statement, createIndex);
-                   !indexed.isEmpty()) {
-            if (IsSchemaTable(indexed)) indexes << statement;
-        } else if (const QString counted = TableOfStatement(statement, tallyRow);
-                   !counted.isEmpty()) {
-            statements << statement;
-            tallied << counted;
-        }
+    // The tables, columns, indexes and tallied tables are the file's (schema.h); only the
+    // types, the tally's triggers and the history are the server's own.
+    for (const TableShape& table : Tables()) {
+        QStringList columns;
+        for (const auto& [column, kind] : DeclaredColumns(QLatin1String(table.name)))
+            columns << column + u' ' + ServerType(kind);
+        statements << QStringLiteral("CREATE TABLE %1 (%2)")
+                          .arg(QLatin1String(table.name), columns.join(QStringLiteral(", ")));
     }
-    statements << indexes;
+    statements << QStringLiteral("CREATE TABLE %1 (table_Name %2, row_Count integer)")
+                      .arg(QLatin1String(kTallyTable), ServerType(ColumnKind::Text));
+    for (const IndexShape& index : Indexes())
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(index.Name(), QLatin1String(index.table),
+                               QLatin1String(index.column));
     for (const char* function : kTallyFunctions) statements << QString::fromLatin1(function);
-    for (const QString& table : tallied) {
+    for (const QString& table : TalliedTables()) {
+        statements << QStringLiteral("INSERT INTO %1 VALUES ('%2', 0)")
+                          .arg(QLatin1String(kTallyTable), table);
         statements
             << QStringLiteral(
                    "CREATE TRIGGER %1_tally_insert AFTER INSERT ON %1 REFERENCING NEW "
@@ -631,51 +577,56 @@ QStringList ServerSchemaStatements() {
 
 bool CreateServerDatabase(const QString& serverText, const QString& owner, const QString& userId,
                           const QString& passwordHash, QString& error) {
-    Server server(serverText);
-    if (!server.Open(error)) return false;
-    if (!server.Exec(QStringLiteral("BEGIN"), error)) return false;
+    const OwnServerConnection own = OpenForLongJob(serverText, error);
+    pg_conn* server = own.get();
+    if (!server || !ExecOnServer(server, {QStringLiteral("BEGIN")}, error)) return false;
     if (!owner.isEmpty()) {
         const QByteArray name = owner.toUtf8();
-        char* quoted = PQescapeIdentifier(server.get(), name.constData(), name.size());
+        char* quoted = PQescapeIdentifier(server, name.constData(), name.size());
         const bool ok =
             quoted &&
-            server.Exec(QStringLiteral("SET LOCAL ROLE %1").arg(QString::fromUtf8(quoted)), error);
+            ExecOnServer(server,
+                         {QStringLiteral("SET LOCAL ROLE %1").arg(QString::fromUtf8(quoted))},
+                         error);
         PQfreemem(quoted);
         if (!ok) return false;
     }
-    if (server.HasSchema(error)) {
+    if (HasSchema(server, error)) {
         error = QStringLiteral("the server database already holds the tables");
         return false;
     }
-    if (!error.isEmpty() || !ExecAll(server, ServerSchemaStatements(), error)) return false;
+    if (!error.isEmpty() || !ExecOnServer(server, ServerSchemaStatements(), error)) return false;
     const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
-    if (!server.Run("insert into user_Form (user_ID, user_PWD, user_Date) values ($1, $2, $3)",
-                    ServerTexts({userId, passwordHash, now}), error))
+    if (!RunOnServer(server,
+                     "insert into user_Form (user_ID, user_PWD, user_Date) values ($1, $2, $3)",
+                     ServerTexts({userId, passwordHash, now}), error))
         return false;
-    return server.Exec(QStringLiteral("COMMIT"), error);
+    return ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
 }
 
 bool CopyFileToServer(const QString& file, const QString& serverText, QString& counts,
                       QString& error) {
     sqlite3* db = OpenSchoolFile(file, error);
     if (!db) return false;
-    Server server(serverText);
+    const OwnServerConnection own = OpenForLongJob(serverText, error);
+    pg_conn* server = own.get();
     // The file's own transaction gives one consistent state to read.
-    bool ok = server.Open(error) && FileExec(db, "BEGIN", error) &&
-              server.Exec(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"), error);
+    bool ok = server && FileExec(db, "BEGIN", error) &&
+              ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error);
     if (ok) {
-        const bool hasSchema = server.HasSchema(error);
-        ok = error.isEmpty() && (hasSchema || ExecAll(server, ServerSchemaStatements(), error));
+        const bool hasSchema = HasSchema(server, error);
+        ok =
+            error.isEmpty() && (hasSchema || ExecOnServer(server, ServerSchemaStatements(), error));
         // A database made before the history gets it first.
-        ok = ok && (!hasSchema || ExecAll(server,
-                                          QStringList{QString::fromLatin1(kUpgradeLock)} +
-                                              ServerHistoryStatements(),
-                                          error));
-        ok = ok && ExecAll(server, ServerHistoryTriggers("DISABLE"), error);
+        ok = ok && (!hasSchema || ExecOnServer(server,
+                                               QStringList{QString::fromLatin1(kUpgradeLock)} +
+                                                   ServerHistoryStatements(),
+                                               error));
+        ok = ok && ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
     }
     for (const TableShape& table : Tables()) {
         if (!ok) break;
-        const qint64 already = server.Count(QLatin1String(table.name), error);
+        const qint64 already = ServerCount(server, QLatin1String(table.name), error);
         if (already != 0) {
             if (already > 0) error = QString::fromLatin1(kNotEmpty).arg(QLatin1String(table.name));
             ok = false;
@@ -683,13 +634,13 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
         }
         ok = CopyTableToServer(db, server, table, error);
     }
-    const qint64 historyBefore = ok ? server.Count(QLatin1String(kHistoryTable), error) : -1;
+    const qint64 historyBefore = ok ? ServerCount(server, QLatin1String(kHistoryTable), error) : -1;
     ok = ok && historyBefore >= 0 &&
          CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
-         ExecAll(server, ServerHistoryTriggers("ENABLE"), error) &&
+         ExecOnServer(server, ServerHistoryTriggers("ENABLE"), error) &&
          ContentsAgree(db, server, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
-         server.Exec(QStringLiteral("COMMIT"), error);
+         ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
     QString ignored;
     FileExec(db, "ROLLBACK", ignored);
     sqlite3_close_v2(db);
@@ -702,9 +653,11 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
         error = QStringLiteral("the database file %1 already exists").arg(file);
         return false;
     }
-    Server server(serverText);
-    if (!server.Open(error) ||
-        !server.Exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error))
+    const OwnServerConnection own = OpenForLongJob(serverText, error);
+    pg_conn* server = own.get();
+    if (!server ||
+        !ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")},
+                      error))
         return false;
     // The copy is made and filled under a working name beside the file, and takes the file's
     // name only when it is complete and checked: a copy stopped half-way leaves no empty

@@ -29,7 +29,7 @@ constexpr auto kPartialSuffix = ".creating";
 
 struct ColumnDef {
     const char* name;
-    const char* type;
+    ColumnKind kind;
 };
 
 struct TableDef {
@@ -37,60 +37,85 @@ struct TableDef {
     std::vector<ColumnDef> columns;
 };
 
+constexpr ColumnKind kTextColumn = ColumnKind::Text;
+
 const std::vector<TableDef>& TableDefs() {
     static const std::vector<TableDef> defs = {
-        {"user_Form", {{"user_ID", kText}, {"user_PWD", kText}, {"user_Date", "DATETIME"}}},
+        {"user_Form",
+         {{"user_ID", kTextColumn},
+          {"user_PWD", kTextColumn},
+          {"user_Date", ColumnKind::DateTime}}},
         {"class_Form",
-         {{"class_NO", kText}, {"class_Name", kText}, {"class_Tea", kText}, {"class_Rem", kText}}},
+         {{"class_NO", kTextColumn},
+          {"class_Name", kTextColumn},
+          {"class_Tea", kTextColumn},
+          {"class_Rem", kTextColumn}}},
         {"student_Form",
-         {{"student_NO", kText},
-          {"student_Name", kText},
-          {"student_Sex", kText},
-          {"student_Bir", "DATE"},
-          {"student_Cla", kText},
-          {"student_Tel", kText},
-          {"student_Esd", "DATE"},
-          {"student_Adr", kText},
-          {"student_Rem", kText}}},
-        {"course_Form", {{"course_Name", kText}, {"course_Rem", kText}}},
-        {"class_Cour", {{"class_NO", kText}, {"course_Name", kText}}},
+         {{"student_NO", kTextColumn},
+          {"student_Name", kTextColumn},
+          {"student_Sex", kTextColumn},
+          {"student_Bir", ColumnKind::Date},
+          {"student_Cla", kTextColumn},
+          {"student_Tel", kTextColumn},
+          {"student_Esd", ColumnKind::Date},
+          {"student_Adr", kTextColumn},
+          {"student_Rem", kTextColumn}}},
+        {"course_Form", {{"course_Name", kTextColumn}, {"course_Rem", kTextColumn}}},
+        {"class_Cour", {{"class_NO", kTextColumn}, {"course_Name", kTextColumn}}},
         {"score_Form",
-         {{"score_NO", kText},
-          {"score_Per", kText},
-          {"score_Cla", kText},
-          {"score_Stu", kText},
-          {"score_Cou", kText},
-          {"score_Val", kText}}},
-        {"prize_Form", {{"prize_Name", kText}, {"prize_Rem", kText}}},
+         {{"score_NO", kTextColumn},
+          {"score_Per", kTextColumn},
+          {"score_Cla", kTextColumn},
+          {"score_Stu", kTextColumn},
+          {"score_Cou", kTextColumn},
+          {"score_Val", kTextColumn}}},
+        {"prize_Form", {{"prize_Name", kTextColumn}, {"prize_Rem", kTextColumn}}},
         {"prize_Stud",
-         {{"prize_No", kText},
-          {"prize_Stu", kText},
-          {"prize_Date", "DATE"},
-          {"prize_Kind", kText}}},
+         {{"prize_No", kTextColumn},
+          {"prize_Stu", kTextColumn},
+          {"prize_Date", ColumnKind::Date},
+          {"prize_Kind", kTextColumn}}},
     };
     return defs;
+}
+
+// The file's type of each kind of column.
+const char* FileType(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::Date:
+            return "DATE";
+        case ColumnKind::DateTime:
+            return "DATETIME";
+        case ColumnKind::Text:
+            break;
+    }
+    return kText;
 }
 
 // Non-unique indexes on the columns the screens look rows up by. Each holds one column, so
 // rows with equal keys come back in the order they were written and no list changes its
 // order; a lookup on several columns narrows by one index and checks the rest.
-const char* const kIndexes[] = {
-    "CREATE INDEX user_Form_user_ID ON user_Form (user_ID)",
-    "CREATE INDEX class_Form_class_NO ON class_Form (class_NO)",
-    "CREATE INDEX student_Form_student_NO ON student_Form (student_NO)",
-    "CREATE INDEX student_Form_student_Cla ON student_Form (student_Cla)",
-    "CREATE INDEX student_Form_student_Name ON student_Form (student_Name)",
-    "CREATE INDEX student_Form_student_Esd ON student_Form (student_Esd)",
-    "CREATE INDEX course_Form_course_Name ON course_Form (course_Name)",
-    "CREATE INDEX class_Cour_class_NO ON class_Cour (class_NO)",
-    "CREATE INDEX score_Form_score_NO ON score_Form (score_NO)",
-    "CREATE INDEX score_Form_score_Stu ON score_Form (score_Stu)",
-    "CREATE INDEX score_Form_score_Cla ON score_Form (score_Cla)",
-    "CREATE INDEX score_Form_score_Per ON score_Form (score_Per)",
-    "CREATE INDEX score_Form_score_Cou ON score_Form (score_Cou)",
-    "CREATE INDEX prize_Form_prize_Name ON prize_Form (prize_Name)",
-    "CREATE INDEX prize_Stud_prize_No ON prize_Stud (prize_No)",
-    "CREATE INDEX prize_Stud_prize_Stu ON prize_Stud (prize_Stu)",
+// Without statistics the planner takes any index of a lookup on several columns, and one on
+// the course of a score reads 50,000 rows where the student's reads 20. The figures, the
+// rows of a table and the rows per key of a large school, tell it which keys are strong. A
+// later ANALYZE replaces them with the file's own.
+const std::vector<IndexShape> kIndexes = {
+    {"user_Form", "user_ID", "10 1"},
+    {"class_Form", "class_NO", "200 1"},
+    {"student_Form", "student_NO", "50000 1"},
+    {"student_Form", "student_Cla", "50000 250"},
+    {"student_Form", "student_Name", "50000 3"},
+    {"student_Form", "student_Esd", "50000 12500"},
+    {"course_Form", "course_Name", "20 1"},
+    {"class_Cour", "class_NO", "2400 12"},
+    {"score_Form", "score_NO", "1000000 1"},
+    {"score_Form", "score_Stu", "1000000 20"},
+    {"score_Form", "score_Cla", "1000000 5000"},
+    {"score_Form", "score_Per", "1000000 125000"},
+    {"score_Form", "score_Cou", "1000000 50000"},
+    {"prize_Form", "prize_Name", "12 1"},
+    {"prize_Stud", "prize_No", "200000 1"},
+    {"prize_Stud", "prize_Stu", "200000 4"},
 };
 
 // The engine counts a table's rows by walking all of them; a program that opens
@@ -120,40 +145,12 @@ QStringList TallyStatements() {
     return statements;
 }
 
-// Without statistics the planner takes any index of a lookup on several columns, and one on
-// the course of a score reads 50,000 rows where the student's reads 20. These figures, the
-// rows of a table and the rows per key of a large school, tell it which keys are strong. A
-// later ANALYZE replaces them with the file's own.
-struct IndexStatistic {
-    const char* table;
-    const char* index;
-    const char* rowsPerKey;
-};
-const IndexStatistic kIndexStatistics[] = {
-    {"user_Form", "user_Form_user_ID", "10 1"},
-    {"class_Form", "class_Form_class_NO", "200 1"},
-    {"student_Form", "student_Form_student_NO", "50000 1"},
-    {"student_Form", "student_Form_student_Cla", "50000 250"},
-    {"student_Form", "student_Form_student_Name", "50000 3"},
-    {"student_Form", "student_Form_student_Esd", "50000 12500"},
-    {"course_Form", "course_Form_course_Name", "20 1"},
-    {"class_Cour", "class_Cour_class_NO", "2400 12"},
-    {"score_Form", "score_Form_score_NO", "1000000 1"},
-    {"score_Form", "score_Form_score_Stu", "1000000 20"},
-    {"score_Form", "score_Form_score_Cla", "1000000 5000"},
-    {"score_Form", "score_Form_score_Per", "1000000 125000"},
-    {"score_Form", "score_Form_score_Cou", "1000000 50000"},
-    {"prize_Form", "prize_Form_prize_Name", "12 1"},
-    {"prize_Stud", "prize_Stud_prize_No", "200000 1"},
-    {"prize_Stud", "prize_Stud_prize_Stu", "200000 4"},
-};
-
 QStringList StatisticsStatements() {
     QStringList statements{QStringLiteral("ANALYZE"), QStringLiteral("DELETE FROM sqlite_stat1")};
-    for (const IndexStatistic& s : kIndexStatistics)
+    for (const IndexShape& index : kIndexes)
         statements << QStringLiteral("INSERT INTO sqlite_stat1 VALUES ('%1', '%2', '%3')")
-                          .arg(QLatin1String(s.table), QLatin1String(s.index),
-                               QLatin1String(s.rowsPerKey));
+                          .arg(QLatin1String(index.table), index.Name(),
+                               QLatin1String(index.rowsPerKey));
     return statements;
 }
 
@@ -215,6 +212,10 @@ bool PutInPlace(const QString& partial, const QString& file, QString& error) {
     return true;
 }
 
+QString IndexShape::Name() const { return QLatin1String(table) + u'_' + QLatin1String(column); }
+
+const std::vector<IndexShape>& Indexes() { return kIndexes; }
+
 QStringList TalliedTables() {
     QStringList tables;
     for (const char* name : kTalliedTables) tables << QLatin1String(name);
@@ -240,9 +241,11 @@ const QList<TableShape>& Tables() {
     static const QList<TableShape> shapes = [] {
         QList<TableShape> list;
         for (const TableDef& def : TableDefs()) {
-            TableShape shape{def.name, {}};
-            for (const ColumnDef& column : def.columns)
+            TableShape shape{def.name, {}, {}};
+            for (const ColumnDef& column : def.columns) {
                 shape.columns << QString::fromLatin1(column.name);
+                shape.kinds << column.kind;
+            }
             list << shape;
         }
         return list;
@@ -256,12 +259,15 @@ QStringList SchemaStatements() {
         QStringList columns;
         for (const ColumnDef& column : def.columns)
             columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name),
-                                                   QLatin1String(column.type));
+                                                   QLatin1String(FileType(column.kind)));
         statements << QStringLiteral("CREATE TABLE %1 (%2)")
                           .arg(QLatin1String(def.name), columns.join(QStringLiteral(", ")));
     }
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
-    for (const char* index : kIndexes) statements << QString::fromLatin1(index);
+    for (const IndexShape& index : kIndexes)
+        statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(index.Name(), QLatin1String(index.table),
+                               QLatin1String(index.column));
     statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
     return statements;
 }

@@ -3,18 +3,34 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace data {
 
 // Where triggers keep the row count of each of the eight tables.
 inline constexpr auto kTallyTable = "tally_Form";
 
-// The eight tables, each with its columns in their binding order.
+// What a column holds; each engine declares it with a type of its own (the file's texts
+// ignore letter case as NOCASE, the server's through its own collation).
+enum class ColumnKind { Text, Date, DateTime };
+
+// The eight tables, each with its columns in their binding order and the kind of each.
 struct TableShape {
     const char* name;
     QStringList columns;
+    QList<ColumnKind> kinds;
 };
 const QList<TableShape>& Tables();
+
+// The indexes of the eight tables: each on one column, not unique, named <table>_<column>;
+// `rowsPerKey` is the planner's figure of a large school ("<rows> <rows per key>").
+struct IndexShape {
+    const char* table;
+    const char* column;
+    const char* rowsPerKey;
+    QString Name() const;
+};
+const std::vector<IndexShape>& Indexes();
 
 // The statements that make an empty database: the tables, the gate table and the indexes.
 QStringList SchemaStatements();
