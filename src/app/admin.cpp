@@ -18,6 +18,7 @@
 #include "base/characters.h"
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/engine.h"
 #include "data/history.h"
 #include "data/schema.h"
@@ -207,14 +208,14 @@ qsizetype SnapshotCount() {
 
 // What the change touches besides the school at hand, said before it is made: the setting
 // belongs to the user account, and every database this account opens is opened with it.
-void WarnOfTheWholeAccount(const Options& options) {
+void WarnOfTheWholeAccount(const data::Database& database, const Options& options) {
     const QString settingsFile = QSettings().fileName();
     std::cerr << "注意：数据库密码（DatabasePassword）是这个用户帐户的设置，写在 "
               << settingsFile.toStdString()
               << "，\n不只属于一所学校：这个帐户打开的每个数据库都用它。更改以后，"
                  "下列数据库要等它们的密码也改成新密码才能打开：\n";
-    const QString chosen = data::DatabaseFile();
-    if (!data::ServerSelected()) {
+    const QString chosen = database.File();
+    if (database.HasFile()) {
         if (const qsizetype snapshots = SnapshotCount())
             std::cerr << "  " << data::BackupsFolder().toStdString() << " 里的 " << snapshots
                       << " 个备份（恢复它们要用旧密码）\n";
@@ -223,8 +224,7 @@ void WarnOfTheWholeAccount(const Options& options) {
     data::SetDataFolder({});
     const QString usual = data::DatabaseFile();
     data::SetDataFolder(options.dataDir);
-    if (QFileInfo::exists(usual) &&
-        (data::ServerSelected() || QFileInfo(usual) != QFileInfo(chosen)))
+    if (QFileInfo::exists(usual) && (!database.HasFile() || QFileInfo(usual) != QFileInfo(chosen)))
         std::cerr << "  " << usual.toStdString() << "\n";
     std::cerr << "  这个帐户用 --data-dir 打开的其他学校的数据库文件，以及它们的备份\n";
 }
@@ -239,11 +239,12 @@ bool Confirmed() {
 int SetDatabasePassword(const Options& options) {
     // On a server desk there is no file: the setting is the password this desk signs in to
     // the server with, and the server must accept the new one before the setting takes it.
-    const bool onServer = data::ServerSelected();
-    const QString file = data::DatabaseFile();
+    const std::shared_ptr<data::Database> database = data::ConfiguredDatabase();
+    const bool onServer = !database->HasFile();
+    const QString file = database->File();
     if (!onServer && !QFileInfo::exists(file))
         return Fail(QStringLiteral("没有数据库文件 %1，什么也没有更改").arg(file));
-    WarnOfTheWholeAccount(options);
+    WarnOfTheWholeAccount(*database, options);
     QString oldPassword;
     QString newPassword;
     QString confirmation;

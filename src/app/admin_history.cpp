@@ -10,7 +10,7 @@
 
 #include "data/backup.h"
 #include "data/connection.h"
-#include "data/engine.h"
+#include "data/database.h"
 #include "data/history.h"
 #include "terminal.h"
 
@@ -39,27 +39,24 @@ int RunHistoryCommand(const QStringList& args) {
     if (before.isEmpty()) return Fail(QString::fromUtf8(kUsage), 2);
     if (!day.isValid()) return Fail(QStringLiteral("%1 不是日期（YYYY-MM-DD）").arg(before));
     if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
+    const std::shared_ptr<data::Database> database = data::ConfiguredDatabase();
+    data::UseDatabase(database);
+    const QString file = database->File();
+    if (database->HasFile() && !QFileInfo::exists(file))
+        return Fail(QStringLiteral("没有数据库文件 %1").arg(file));
     // The program takes no snapshot of a server: its backups are the server's own, and the
     // entries removed are in the last of them.
-    if (data::ServerSelected()) {
-        qint64 removed = 0;
-        QString error;
-        if (!data::PruneHistory(before, removed, error)) return Fail(error);
-        std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed
-                  << " 条变更记录。\n没有存快照：记录在 DatabaseServer 设置指定的数据库服务器上，"
-                     "它的备份用服务器自己的工具（pg_dump）。\n";
-        return 0;
-    }
-    const QString file = data::DatabaseFile();
-    if (!QFileInfo::exists(file)) return Fail(QStringLiteral("没有数据库文件 %1").arg(file));
-    if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
-    const data::BackupResult snapshot = data::SnapshotBeforeChange(QStringLiteral("prune"));
+    const data::BackupResult snapshot = database->SnapshotBeforeChange(QStringLiteral("prune"));
     if (!snapshot.ok())
         return Fail(QStringLiteral("无法存快照，所以什么也没有删去（%1）").arg(snapshot.detail));
     qint64 removed = 0;
     QString error;
     if (!data::PruneHistory(before, removed, error)) return Fail(error);
-    std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed
-              << " 条变更记录。\n删去以前存的快照：" << snapshot.file.toStdString() << "\n";
+    std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed << " 条变更记录。\n";
+    if (snapshot.file.isEmpty())
+        std::cout << "没有存快照：记录在 DatabaseServer 设置指定的数据库服务器上，"
+                     "它的备份用服务器自己的工具（pg_dump）。\n";
+    else
+        std::cout << "删去以前存的快照：" << snapshot.file.toStdString() << "\n";
     return 0;
 }

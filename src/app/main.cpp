@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "core/startup.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 
@@ -39,5 +40,6 @@ int main(int argc, char* argv[]) {
     if (line.action == app::CommandLine::Action::Fail)
         return Print(stderr, QStringLiteral("quillon: %1\n").arg(line.error), 2);
     if (!line.dataDir.isEmpty()) data::SetDataFolder(line.dataDir);
-    return core::RunApplication(menu::Screens(), menu::DataCommands(), menu::TeachCommands());
+    return core::RunApplication(data::ConfiguredDatabase(), menu::Screens(), menu::DataCommands(),
+                                menu::TeachCommands());
 }

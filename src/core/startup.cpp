@@ -13,7 +13,7 @@
 #include "core/setup/frmSetup.h"
 #include "data/backup.h"
 #include "data/connection.h"
-#include "data/engine.h"
+#include "data/database.h"
 #include "data/schemacheck.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
@@ -109,14 +109,19 @@ void TellForeignSchema() {
                   base::Text(kWarningTitle));
 }
 
-int RunApplication(const ScreenList& screens, const CommandList& commands,
-                   const CommandList& teaching) {
+int RunApplication(std::shared_ptr<data::Database> database, const ScreenList& screens,
+                   const CommandList& commands, const CommandList& teaching) {
     forms::InstallProgramLook();
     QApplication::setWindowIcon(ApplicationIcon());
+    // Every statement runs on `database` for as long as the program runs.
+    data::UseDatabase(database);
+    struct PutBack {
+        ~PutBack() { data::UseDatabase(nullptr); }
+    } const putBack;
 
     // A desktop on a server has no file of its own: the school is made there by the admin tool.
-    const QString file = data::DatabaseFile();
-    if (!data::ServerSelected() && !QFileInfo::exists(file)) {
+    const QString file = database->File();
+    if (database->HasFile() && !QFileInfo::exists(file)) {
         frmSetup setup(file);
         forms::ExecDialog(setup);
         if (!setup.OK) return 0;

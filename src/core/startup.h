@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <memory>
 
 #include "core/screenlist.h"
+
+namespace data {
+class Database;
+}
 
 namespace core {
 
@@ -21,7 +26,9 @@ void TellReadOnlyDatabase();
 // that the program cannot put back; opening it has put back the rest.
 void TellForeignSchema();
 
-int RunApplication(const ScreenList& screens, const CommandList& commands = {},
-                   const CommandList& teaching = {});
+// `database` is made by the caller from the settings; every statement of the program runs on
+// it from here on.
+int RunApplication(std::shared_ptr<data::Database> database, const ScreenList& screens,
+                   const CommandList& commands = {}, const CommandList& teaching = {});
 
 }  // namespace core

@@ -17,7 +17,6 @@
 #include "base/leftovers.h"
 #include "data/connection.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/gate.h"
 #include "data/schema.h"
 
@@ -325,12 +324,7 @@ BackupResult SnapshotFrom(sqlite3* source, const QString& target, const QString&
 }
 
 // The database file opened for a snapshot, once its password gate opens.
-sqlite3* OpenDatabase(BackupResult& result) {
-    if (ServerSelected()) {
-        result = Problem(BackupProblem::OnServer);
-        return nullptr;
-    }
-    const QString file = DatabaseFile();
+sqlite3* OpenDatabase(const QString& file, const QString& password, BackupResult& result) {
     if (!QFileInfo::exists(file)) {
         result = Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
         return nullptr;
@@ -341,7 +335,7 @@ sqlite3* OpenDatabase(BackupResult& result) {
         result = Problem(BackupProblem::Unreadable, error);
         return nullptr;
     }
-    if (!PasswordOpensGate(db, DatabasePassword(), error)) {
+    if (!PasswordOpensGate(db, password, error)) {
         const int code = sqlite3_errcode(db) & 0xff;
         result = code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_BUSY
                      ? ProblemOfEngine(db)
@@ -353,9 +347,9 @@ sqlite3* OpenDatabase(BackupResult& result) {
 }
 
 // When the database was last written; the latest changes may still stand in its log.
-QDateTime LastWritten() {
-    const QFileInfo file(DatabaseFile());
-    const QFileInfo log(DatabaseFile() + QStringLiteral("-wal"));
+QDateTime LastWritten(const QString& database) {
+    const QFileInfo file(database);
+    const QFileInfo log(database + QStringLiteral("-wal"));
     return log.exists() && log.size() > 0 ? std::max(file.lastModified(), log.lastModified())
                                           : file.lastModified();
 }
@@ -384,13 +378,13 @@ QRegularExpression ReasonPattern(const QString& reason) {
 // for the daily kind), the older ones of its kind beyond kSnapshotsKept removed. The name is
 // chosen and taken under the folder's lock: two snapshots of one second, by this process or
 // another, each keep their own.
-BackupResult SnapshotIntoFolder(sqlite3* source, QDateTime when, const QString& reason,
-                                const QString& password, bool check) {
-    const QString folder = BackupsFolder();
+BackupResult SnapshotIntoFolder(const QString& database, sqlite3* source, QDateTime when,
+                                const QString& reason, const QString& password, bool check) {
+    const QString folder = BackupsFolderOf(database);
     QString error;
     if (!MakeFolder(folder, error)) return Refused(error);
     const base::FolderLock lock(folder);
-    RemoveLeftovers();
+    RemoveLeftoversOf(database);
     while (QFileInfo::exists(folder + u'/' + SnapshotName(when, reason))) when = when.addSecs(1);
     BackupResult result =
         SnapshotFrom(source, folder + u'/' + SnapshotName(when, reason), password, check);
@@ -402,10 +396,12 @@ BackupResult SnapshotIntoFolder(sqlite3* source, QDateTime when, const QString& 
     return result;
 }
 
-BackupResult SnapshotBefore(sqlite3* source, const QString& reason, const QString& password) {
+BackupResult SnapshotBefore(const QString& database, sqlite3* source, const QString& reason,
+                            const QString& password) {
     // Taken to undo a change, not to be handed on: it is not checked, so that even a damaged
     // database can be replaced (and is kept as it was).
-    return SnapshotIntoFolder(source, QDateTime::currentDateTime(), reason, password, false);
+    return SnapshotIntoFolder(database, source, QDateTime::currentDateTime(), reason, password,
+                              false);
 }
 
 // A byte copy of the file chosen to restore, beside the database, of its first `size` bytes:
@@ -467,9 +463,11 @@ sqlite3* HoldAlone(const QString& file, BackupResult& result) {
 
 }  // namespace
 
-QString BackupsFolder() {
-    return QFileInfo(DatabaseFile()).absolutePath() + u'/' + QLatin1String(kBackupsFolder);
+QString BackupsFolderOf(const QString& database) {
+    return QFileInfo(database).absolutePath() + u'/' + QLatin1String(kBackupsFolder);
 }
+
+QString BackupsFolder() { return BackupsFolderOf(DatabaseFile()); }
 
 BackupResult CheckDatabaseFile(const QString& file, const QString& password) {
     if (!QFileInfo(file).isFile())
@@ -499,53 +497,53 @@ bool CheckFileHistory(const QString& file, HistoryChain& chain, QString& error) 
     return ok;
 }
 
-BackupResult CheckDatabase() {
+BackupResult FileBackups::Check() const {
     BackupResult result;
-    sqlite3* db = OpenDatabase(result);
+    sqlite3* db = OpenDatabase(file_, password_, result);
     if (!db) return result;
-    result = CheckOpenFile(db, DatabasePassword());
+    result = CheckOpenFile(db, password_);
     sqlite3_close_v2(db);
-    result.modified = LastWritten();
+    result.modified = LastWritten(file_);
     return result;
 }
 
-BackupResult CountDatabase() {
+BackupResult FileBackups::Count() const {
     BackupResult result;
-    sqlite3* db = OpenDatabase(result);
+    sqlite3* db = OpenDatabase(file_, password_, result);
     if (!db) return result;
     QString error;
     if (!CountRecords(db, result.counts, error)) result = ProblemOfEngine(db);
     sqlite3_close_v2(db);
-    result.modified = LastWritten();
+    result.modified = LastWritten(file_);
     return result;
 }
 
-BackupResult SnapshotDatabase(const QString& target) {
+BackupResult FileBackups::Snapshot(const QString& target) const {
     BackupResult result;
-    sqlite3* db = OpenDatabase(result);
+    sqlite3* db = OpenDatabase(file_, password_, result);
     if (!db) return result;
-    RemoveLeftovers();
-    result = SnapshotFrom(db, target, DatabasePassword());
+    RemoveLeftoversOf(file_);
+    result = SnapshotFrom(db, target, password_);
     sqlite3_close_v2(db);
     return result;
 }
 
-void RemoveLeftovers() {
-    const QString beside = QFileInfo(DatabaseFile()).absolutePath();
+void RemoveLeftovers() { RemoveLeftoversOf(DatabaseFile()); }
+
+void RemoveLeftoversOf(const QString& database) {
+    const QString beside = QFileInfo(database).absolutePath();
     // A restore or a copy at work in another process holds the folder: its file is its own.
     const base::FolderLock data(beside, base::FolderLock::DontWait);
     if (!data.busy())
         base::RemoveLeftovers(beside, QRegularExpression(QLatin1String(kStagedDatabases)));
-    const base::FolderLock backups(BackupsFolder(), base::FolderLock::DontWait);
+    const base::FolderLock backups(BackupsFolderOf(database), base::FolderLock::DontWait);
     if (!backups.busy())
-        base::RemoveLeftovers(BackupsFolder(),
+        base::RemoveLeftovers(BackupsFolderOf(database),
                               QRegularExpression(QLatin1String(kPartialSnapshots)));
 }
 
-BackupResult TakeDailySnapshot(const QDateTime& now) {
-    // A server's records are kept by the server's own backups.
-    if (ServerSelected()) return {};
-    const QString folder = BackupsFolder();
+BackupResult FileBackups::Daily(const QDateTime& now) const {
+    const QString folder = BackupsFolderOf(file_);
     QString error;
     if (!MakeFolder(folder, error)) return Refused(error);
     // A desk signing in at the same moment makes the day's snapshot or finds it made.
@@ -555,31 +553,30 @@ BackupResult TakeDailySnapshot(const QDateTime& now) {
         QStringLiteral("Status-%1-").arg(now.toString(QStringLiteral("yyyyMMdd")));
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         if (name.startsWith(today) && daily.match(name).hasMatch()) return {};
-    return SnapshotIntoBackups(now);
+    return IntoBackups(now);
 }
 
-BackupResult SnapshotIntoBackups(const QDateTime& now) {
+BackupResult FileBackups::IntoBackups(const QDateTime& now) const {
     BackupResult result;
-    sqlite3* db = OpenDatabase(result);
+    sqlite3* db = OpenDatabase(file_, password_, result);
     if (!db) return result;
-    result = SnapshotIntoFolder(db, now, {}, DatabasePassword(), true);
+    result = SnapshotIntoFolder(file_, db, now, {}, password_, true);
     sqlite3_close_v2(db);
     return result;
 }
 
-BackupResult SnapshotBeforeChange(const QString& reason) {
+BackupResult FileBackups::BeforeChange(const QString& reason) const {
     BackupResult result;
-    sqlite3* db = OpenDatabase(result);
+    sqlite3* db = OpenDatabase(file_, password_, result);
     if (!db) return result;
-    result = SnapshotBefore(db, reason, DatabasePassword());
+    result = SnapshotBefore(file_, db, reason, password_);
     sqlite3_close_v2(db);
     return result;
 }
 
-BackupResult RestoreDatabase(const QString& file) {
-    if (ServerSelected()) return Problem(BackupProblem::OnServer);
-    const QString current = DatabaseFile();
-    const QString password = DatabasePassword();
+BackupResult FileBackups::Restore(const QString& file) const {
+    const QString& current = file_;
+    const QString& password = password_;
     if (QFileInfo::exists(current) &&
         QFileInfo(file).canonicalFilePath() == QFileInfo(current).canonicalFilePath())
         return Problem(BackupProblem::SameFile);
@@ -592,7 +589,7 @@ BackupResult RestoreDatabase(const QString& file) {
 
     QString error;
     if (!MakeFolder(QFileInfo(current).absolutePath(), error)) return Refused(error);
-    RemoveLeftovers();
+    RemoveLeftoversOf(current);
     // A second restore or a copy into the same folder waits for this one.
     const base::FolderLock lock(QFileInfo(current).absolutePath());
     const QString copied = current + QLatin1String(kCopiedSuffix);
@@ -650,7 +647,7 @@ BackupResult RestoreDatabase(const QString& file) {
             step = Problem(BackupProblem::Failed,
                            QStringLiteral("数据库本身打不开（%1）").arg(step.detail));
         if (hold) {
-            step = SnapshotBefore(hold, QStringLiteral("restore"), password);
+            step = SnapshotBefore(current, hold, QStringLiteral("restore"), password);
             replaced = step.file;
             // Whatever stopped it, it was the database's snapshot that failed, not the file's.
             if (!step.ok() && step.problem != BackupProblem::Failed)

@@ -16,7 +16,6 @@
 
 #include "base/settingsfile.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/schemacheck.h"
@@ -329,12 +328,6 @@ bool SetDatabasePassword(const QString& password) {
     QSettings& settings = Settings();
     settings.setValue(QLatin1String(kPasswordSetting), password);
     return base::SaveSettingsOwnerOnly(settings);
-}
-
-QString DatabaseConnectionText() {
-    if (ServerSelected()) return ServerConnectionText();
-    return QStringLiteral("DRIVER=%1;DBQ=%2;PWD=%3")
-        .arg(QLatin1String(kEngineName), DatabaseFile(), DatabasePassword());
 }
 
 bool DatabaseWritable(const QString& file) {

@@ -31,7 +31,8 @@ QString DatabaseFileIn(const QString& folder);
 QString DatabasePassword();
 bool SetDatabasePassword(const QString& password);
 
-// "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>", built afresh on every call.
+// The current database's connection text (Database::ConnectionText): on the file
+// "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>".
 QString DatabaseConnectionText();
 
 // Called when the program ends: every change goes into the database file itself and the

@@ -2,9 +2,13 @@
 
 // What the data module's own files share with each other; screens never include this.
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+#include "data/backup.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,6 +41,43 @@ bool PutInPlace(const QString& partial, const QString& file, QString& error);
 // Runs each statement in order on `db`, stopping at the first that fails, whose reason goes
 // to `error`.
 bool ExecAll(sqlite3* db, const QStringList& statements, QString& error);
+
+// The backups of one database file and the putting back of one in its place: what the
+// file's Database does for the functions of backup.h.
+class FileBackups {
+  public:
+    FileBackups(QString file, QString password)
+        : file_(std::move(file)), password_(std::move(password)) {}
+    BackupResult Check() const;
+    BackupResult Count() const;
+    BackupResult Snapshot(const QString& target) const;
+    BackupResult Daily(const QDateTime& now) const;
+    BackupResult IntoBackups(const QDateTime& now) const;
+    BackupResult BeforeChange(const QString& reason) const;
+    BackupResult Restore(const QString& file) const;
+
+  private:
+    QString file_;
+    QString password_;
+};
+
+// <the database file's folder>/Backups.
+QString BackupsFolderOf(const QString& database);
+// RemoveLeftovers beside `database` and in its Backups.
+void RemoveLeftoversOf(const QString& database);
+
+// RecordHistoryNote on each engine, and the file's PruneHistory on its open connection
+// (history.cpp).
+bool RecordNoteOnFile(const QString& kind, const QString& key, const QJsonObject& values,
+                      QString& status);
+bool RecordNoteOnServer(const QString& kind, const QString& key, const QJsonObject& values,
+                        QString& status);
+bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error);
+
+// RunQuery on each engine (runquery.cpp, pgstatement.cpp).
+class RowSet;
+std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringList& values,
+                                       QString& status);
 
 // A prepared statement that finalizes itself.
 class PreparedStatement {

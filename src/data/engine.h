@@ -1,8 +1,9 @@
 #pragma once
 
 // The two engines behind the data layer: the embedded file (the default) and a PostgreSQL
-// server shared by several desktops. Which one runs is a setting; every statement, row set
-// and transaction behaves alike on both, so nothing above the data layer asks.
+// server shared by several desktops. Which one runs is a setting, read once into the
+// data::Database the program works on (database.h); every statement, row set and
+// transaction behaves alike on both, so nothing above the data layer asks.
 
 #include <QString>
 
@@ -16,22 +17,13 @@ inline constexpr auto kServerEngineName = "PostgreSQL";
 QString DatabaseServer();
 bool SetDatabaseServer(const QString& server);
 
-// Whether statements go to the server.
-bool ServerSelected();
-
-// "DRIVER=PostgreSQL;<DatabaseServer>;PWD=<DatabasePassword>", built afresh on every call.
-// The password is used only when neither the connection string nor ~/.pgpass gives one; it
-// is held in memory only and never put on a command line or into the environment.
-QString ServerConnectionText();
-
 // Whether the server that DatabaseServer names lets this desk in with `password` as its
 // DatabasePassword (through a connection of its own, not the pool); the server's words in
 // `error` when it does not. A connection string or ~/.pgpass that gives a password wins, as
 // for every connection.
 bool ServerAcceptsPassword(const QString& password, QString& error);
 
-// Where the records are, to show the operator: the database file's path, or the server's
-// connection string without any password in it.
+// Where the records of the current database are, to show the operator (Database::ShownName).
 QString DatabaseShownName();
 
 // Lets every kept server connection go (the pool is per process).

@@ -16,9 +16,9 @@
 #include "base/text.h"
 #include "data/argon2.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/dates.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/pgconnection.h"
 #include "data/runquery.h"
 #include "data/schema.h"
@@ -427,22 +427,26 @@ bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
 
 bool CheckDatabaseHistory(HistoryChain& chain, QString& error) {
     chain = {};
-    // The server's history is kept by its access control, not by a chain (pgschema.cpp).
-    if (ServerSelected()) return true;
-    std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
-    return connection && CheckHistoryChain(connection->handle(), chain, error);
+    return CurrentDatabase().CheckHistory(chain, error);
 }
 
 bool RecordHistoryNote(const QString& kind, const QString& key, const QJsonObject& values,
                        QString& status) {
+    return CurrentDatabase().RecordNote(kind, key, values, status);
+}
+
+bool RecordNoteOnServer(const QString& kind, const QString& key, const QJsonObject& values,
+                        QString& status) {
     const QString json = QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
-    if (ServerSelected()) {
-        const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
-        RunQuery(QStringLiteral("insert into history_Form (history_Time, history_User, "
-                                "history_Table, history_Key, history_New) values (?, ?, ?, ?, ?)"),
-                 {now, CurrentOperator(), kind, key, json}, status);
-        return !IsFailure(status);
-    }
+    const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
+    RunQuery(QStringLiteral("insert into history_Form (history_Time, history_User, "
+                            "history_Table, history_Key, history_New) values (?, ?, ?, ?, ?)"),
+             {now, CurrentOperator(), kind, key, json}, status);
+    return !IsFailure(status);
+}
+
+bool RecordNoteOnFile(const QString& kind, const QString& key, const QJsonObject& values,
+                      QString& status) {
     QString error;
     std::shared_ptr<Connection> connection = ConnectionForStatement(error);
     if (connection && WriteHistoryNote(connection->handle(), kind, key, values, error)) {
@@ -561,16 +565,15 @@ bool PruneHistory(const QString& day, qint64& removed, QString& error) {
         error = QStringLiteral("%1 不是今天或以前的日期").arg(day);
         return false;
     }
-    if (ServerSelected())
-        return PruneServerHistory(first.toString(base::Text(kDateFormat)), removed, error);
-    std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
-    if (!connection) return false;
-    sqlite3* db = connection->handle();
+    return CurrentDatabase().PruneHistory(first.toString(base::Text(kDateFormat)), removed, error);
+}
+
+bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db,
                       QStringLiteral("delete from %1 where history_Time < ?").arg(Table()).toUtf8(),
                       error) ||
-        !stmt.BindTexts({first.toString(base::Text(kDateFormat))}, error))
+        !stmt.BindTexts({day}, error))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(db));

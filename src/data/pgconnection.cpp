@@ -154,16 +154,8 @@ bool SetDatabaseServer(const QString& server) {
     return settings.status() == QSettings::NoError;
 }
 
-bool ServerSelected() { return !DatabaseServer().isEmpty(); }
-
-QString ServerConnectionText() {
-    return QStringLiteral("DRIVER=%1;%2;PWD=%3")
-        .arg(QLatin1String(kServerEngineName), DatabaseServer(), DatabasePassword());
-}
-
-QString DatabaseShownName() {
-    if (!ServerSelected()) return QDir::toNativeSeparators(DatabaseFile());
-    const QByteArray server = DatabaseServer().toUtf8();
+QString ServerShownName(const QString& setting) {
+    const QByteArray server = setting.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
     PQfreemem(parseError);

@@ -48,6 +48,10 @@ enum class Rerun {
     Anything  // a count, or rows read only to be shown: whatever they are now
 };
 
+// The server's connection string without any password, and without the settings of the
+// connection itself: where the records are, to show the operator.
+QString ServerShownName(const QString& server);
+
 // The parts of a server connection text.
 struct ServerParts {
     QString server;    // the libpq connection string or service

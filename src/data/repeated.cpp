@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 
@@ -46,7 +46,7 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     if (firstRow) firstRow->clear();
     // A server speaks its own dialect, which RunQuery translates; the statement is simply run
     // each time there.
-    if (ServerSelected()) {
+    if (!CurrentDatabase().PreparesRepeatedStatements()) {
         std::unique_ptr<RowSet> rows = RunQuery(sql_, values, status);
         if (IsFailure(status)) return false;
         if (rows && firstRow && !rows->AtEnd())

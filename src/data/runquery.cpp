@@ -4,8 +4,8 @@
 
 #include "base/text.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/pgconnection.h"
 
 namespace data {
@@ -52,6 +52,8 @@ void NoteReach(const QString& status) {
     if (reach.listener) reach.listener();
 }
 
+}  // namespace
+
 std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringList& values,
                                        QString& status) {
     const QString firstWord = FirstWord(statement);
@@ -80,12 +82,9 @@ std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringLi
     return rowSet;
 }
 
-}  // namespace
-
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status) {
-    std::unique_ptr<RowSet> rows = ServerSelected() ? RunQueryOnServer(statement, values, status)
-                                                    : RunQueryOnFile(statement, values, status);
+    std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status);
     NoteReach(status);
     return rows;
 }

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/detail.h"
-#include "data/engine.h"
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/schema.h"
@@ -170,11 +170,7 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
 
 bool UnrepairedSchemaOfDatabase(QList<SchemaFinding>& findings, QString& error) {
     findings.clear();
-    if (ServerSelected()) return true;
-    std::shared_ptr<Connection> connection = Connection::Open(DatabaseConnectionText(), error);
-    if (!connection) return false;
-    // Opening it put back what it could; what is left, it cannot.
-    return FindSchemaDifferences(connection->handle(), findings, error);
+    return CurrentDatabase().UnrepairedSchema(findings, error);
 }
 
 }  // namespace data

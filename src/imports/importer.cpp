@@ -11,7 +11,6 @@
 #include "base/characters.h"
 #include "base/text.h"
 #include "data/backup.h"
-#include "data/engine.h"
 #include "data/history.h"
 #include "data/repeated.h"
 #include "data/rowset.h"
@@ -609,8 +608,8 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     Report report;
     const QString problem = MappingProblem(options.kind, options.mapping);
     if (!problem.isEmpty()) return Failed(report, problem);
-    // A server keeps its own backups; the snapshot is of the database file.
-    if (!options.dryRun && !data::ServerSelected()) {
+    // A server keeps its own backups: there the snapshot is nothing and names no file.
+    if (!options.dryRun) {
         const data::BackupResult snapshot =
             data::SnapshotBeforeChange(QString::fromLatin1(kSnapshotReason));
         if (!snapshot.ok())

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "core/main/frmMain.h"
+#include "data/database.h"
 #include "menu/databasebackup.h"
 #include "screens/entry/frmentry.h"
 #include "screens/history/frmhist.h"
@@ -20,7 +21,7 @@ constexpr auto kImportClassesCaption = "导入班级和课程...";
 // After a restore no open screen may go on showing rows of the old file, and an operator
 // whose account the restored file does not hold is signed out.
 void Restore(core::frmMain& main) {
-    if (!screens::RestoreDatabase(&main)) return;
+    if (!screens::RestoreDatabase(data::CurrentDatabase(), &main)) return;
     main.CloseScreens();
     if (!screens::SignedInAccountRemains()) main.SignOut();
 }
@@ -34,7 +35,7 @@ core::CommandList DataCommands() {
     screens::frmhist::LeadHereFromTheRecords();
     return {
         {QStringLiteral("backupMenu"), base::Text(kBackupCaption),
-         [](core::frmMain& main) { screens::BackUpDatabase(&main); }},
+         [](core::frmMain& main) { screens::BackUpDatabase(data::CurrentDatabase(), &main); }},
         {QStringLiteral("restoreMenu"), base::Text(kRestoreCaption), Restore},
         {QStringLiteral("importStudentsMenu"), base::Text(kImportStudentsCaption),
          [](core::frmMain& main) {

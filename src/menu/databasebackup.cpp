@@ -14,7 +14,7 @@
 #include "base/text.h"
 #include "data/backup.h"
 #include "data/connection.h"
-#include "data/engine.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "forms/dialogs.h"
 #include "forms/messagebox.h"
@@ -196,8 +196,9 @@ bool ConfirmRestore(QWidget* parent, const data::BackupResult& chosen,
 
 }  // namespace
 
-void BackUpDatabase(QWidget* parent, const QDate& today) {
-    if (data::ServerSelected()) {
+void BackUpDatabase(data::Database& database, QWidget* parent, const QDate& today) {
+    // No file to ask for: a server's records are kept by the server's own backups.
+    if (!database.HasFile()) {
         forms::MsgBox(Text(kBackupOnServer), Text(kWarningTitle));
         return;
     }
@@ -209,7 +210,7 @@ void BackUpDatabase(QWidget* parent, const QDate& today) {
     data::BackupResult result;
     {
         BusyCursor busy;
-        result = data::SnapshotDatabase(target);
+        result = database.Snapshot(target);
     }
     if (!result.ok()) {
         forms::MsgBox(BackupFailure(result), Text(kWarningTitle));
@@ -224,8 +225,8 @@ void BackUpDatabase(QWidget* parent, const QDate& today) {
                   Text(kHintTitle));
 }
 
-bool RestoreDatabase(QWidget* parent) {
-    if (data::ServerSelected()) {
+bool RestoreDatabase(data::Database& database, QWidget* parent) {
+    if (!database.HasFile()) {
         forms::MsgBox(Text(kRestoreOnServer), Text(kWarningTitle));
         return false;
     }
@@ -233,7 +234,7 @@ bool RestoreDatabase(QWidget* parent) {
     // snapshots, beside the database when there are none yet.
     const QString backups = data::BackupsFolder();
     const QString first =
-        QFileInfo(backups).isDir() ? backups : QFileInfo(data::DatabaseFile()).absolutePath();
+        QFileInfo(backups).isDir() ? backups : QFileInfo(database.File()).absolutePath();
     const QString file =
         forms::AskForFile(parent, forms::FileKind::Restore,
                           forms::OpenQuestion(Text(kRestoreCaption), Text(kFileFilter)), first);
@@ -248,12 +249,12 @@ bool RestoreDatabase(QWidget* parent) {
         forms::MsgBox(RestoreRefusal(chosen), Text(kWarningTitle));
         return false;
     }
-    const data::BackupResult current = data::CountDatabase();
+    const data::BackupResult current = database.Count();
     if (!ConfirmRestore(parent, chosen, current)) return false;
     data::BackupResult result;
     {
         BusyCursor busy;
-        result = data::RestoreDatabase(file);
+        result = database.Restore(file);
     }
     if (!result.ok()) {
         forms::MsgBox(RestoreRefusal(result), Text(kWarningTitle));

@@ -15,6 +15,7 @@
 #include "core/startup.h"
 #include "data/backup.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/engine.h"
 #include "fixture/screentest.h"
 #include "forms/pushbutton.h"
@@ -97,7 +98,7 @@ class TestBackup : public fixture::ScreenTest {
         // Named without a suffix, as an operator may type it: the database's is added.
         const QString target = db_->folder() + "/copy.db";
         answers_->save(db_->folder() + "/copy");
-        screens::BackUpDatabase(main_.get(), QDate(2026, 3, 1));
+        screens::BackUpDatabase(data::CurrentDatabase(), main_.get(), QDate(2026, 3, 1));
         QCOMPARE(answers_->fileQuestions().size(), 1);
         const forms::FileQuestion& asked = answers_->fileQuestions().first();
         QCOMPARE(asked.mode, forms::FileMode::Save);

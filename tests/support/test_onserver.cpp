@@ -9,6 +9,7 @@
 
 #include "core/startup.h"
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "fixture/enginedb.h"
 #include "fixture/gui.h"
@@ -67,7 +68,7 @@ class TestOnServer : public fixture::ScreenTest {
         QTemporaryDir noFile;
         data::SetDataFolder(noFile.path());
         // Unanswered, the login is left as the operator closing it would leave it.
-        QCOMPARE(core::RunApplication({}), 0);
+        QCOMPARE(core::RunApplication(data::ConfiguredDatabase(), {}), 0);
         QCOMPARE(answers_->dialogs(), QStringList{QStringLiteral("frmLogin")});
         QVERIFY(!QFile::exists(data::DatabaseFileIn(noFile.path())));
     }

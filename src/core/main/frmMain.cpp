@@ -12,7 +12,7 @@
 #include "core/guide.h"
 #include "core/main/dColor.h"
 #include "core/pictures.h"
-#include "data/engine.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "forms/backdrop.h"
 #include "forms/form.h"
@@ -68,10 +68,10 @@ frmMain::frmMain(ScreenList screens, CommandList commands, CommandList teaching,
     databaseState_ = new QLabel(base::Text(kOutOfReach), sbStatusBar);
     databaseState_->setObjectName(QStringLiteral("databaseState"));
     databaseState_->setStyleSheet(QStringLiteral("color: #c00000"));
-    databaseName_ = new QLabel(
-        (data::ServerSelected() ? base::Text(kDatabaseServer) : base::Text(kDatabaseFile))
-            .arg(data::DatabaseShownName()),
-        sbStatusBar);
+    databaseName_ = new QLabel((data::CurrentDatabase().HasFile() ? base::Text(kDatabaseFile)
+                                                                  : base::Text(kDatabaseServer))
+                                   .arg(data::CurrentDatabase().ShownName()),
+                               sbStatusBar);
     databaseName_->setObjectName(QStringLiteral("databaseName"));
     sbStatusBar->addPermanentWidget(databaseState_);
     sbStatusBar->addPermanentWidget(databaseName_);
