@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
         ok &= Save(&login, folder, base::Text(kLoginPicture));
     }
 
-    core::frmMain main(menu::Screens(), menu::DataCommands());
+    core::frmMain main(menu::Screens(), menu::DataCommands(), menu::TeachCommands());
     main.resize(1024, 768);
     main.show();
     for (int i = 0; i < 30; ++i) main.WelcomePanel()->Tick();  // the banner well inside

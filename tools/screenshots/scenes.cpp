@@ -55,6 +55,7 @@ std::vector<Scene> AllScenes() {
     for (auto& s : StudentsScenes()) scenes.push_back(s);
     for (auto& s : HistoryScenes()) scenes.push_back(s);
     for (auto& s : ImportScenes()) scenes.push_back(s);
+    for (auto& s : EntryScenes()) scenes.push_back(s);
     return scenes;
 }
 

@@ -34,6 +34,7 @@ std::vector<Scene> ScoresScenes();
 std::vector<Scene> StudentsScenes();
 std::vector<Scene> HistoryScenes();
 std::vector<Scene> ImportScenes();
+std::vector<Scene> EntryScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);
