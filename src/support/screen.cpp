@@ -87,14 +87,7 @@ bool Screen::RunAction(const QString& sql, const QStringList& values) {
 }
 
 bool Screen::AppendRow(const QString& table, const QVariantList& row) {
-    std::unique_ptr<data::RowSet> rows = ReadRows(SelectAll(table));
-    if (!rows) return false;
-    rows->AddNew();
-    for (int col = 0; col < row.size(); ++col) rows->Fields(col).SetValue(row.at(col));
-    const bool saved = rows->Update(status_);
-    rows->Close();
-    if (!saved) ReportFailure();
-    return saved;
+    return Appender(*this, table).Append(row);
 }
 
 bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
@@ -150,6 +143,27 @@ std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& p
 
 Screen::WriteStep::WriteStep(Screen& screen)
     : screen_(screen), transaction_(data::Transaction::Write) {}
+
+Screen::Appender::Appender(Screen& screen, QString table)
+    : screen_(screen), table_(std::move(table)) {}
+
+Screen::Appender::~Appender() {
+    if (rows_) rows_->Close();
+}
+
+bool Screen::Appender::Append(const QVariantList& row) {
+    if (!rows_) rows_ = screen_.ReadRows(SelectAll(table_));
+    if (!rows_) return false;
+    rows_->AddNew();
+    for (int col = 0; col < row.size(); ++col) rows_->Fields(col).SetValue(row.at(col));
+    if (rows_->Update(screen_.status_)) return true;
+    // Closed before the warning, so that no box stands open over a held table; a later
+    // append opens it again.
+    rows_->Close();
+    rows_.reset();
+    screen_.ReportFailure();
+    return false;
+}
 
 bool Screen::WriteStep::Commit() {
     if (transaction_.Commit(screen_.status_)) return true;

@@ -149,6 +149,8 @@ class Screen : public forms::Form {
     // Runs the steps between Begin and Commit as one transaction that holds the write lock
     // from its first statement.
     class WriteStep;
+    // Appends many rows to one table inside a write step.
+    class Appender;
 
     // The text of the last statement's status, as RunQuery left it.
     QString status_;
@@ -177,6 +179,26 @@ class Screen::WriteStep {
   private:
     Screen& screen_;
     data::Transaction transaction_;
+};
+
+// Opening a table to append reads its first rows (as every opened statement does), which
+// costs more than the append itself: rows appended one after another in one write step
+// share one opening of the table, made for the first of them. Failures are reported as
+// AppendRow reports them. Let it end before the step commits.
+class Screen::Appender {
+  public:
+    Appender(Screen& screen, QString table);
+    ~Appender();
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    // Appends one row, its columns in table order; false when nothing was written.
+    bool Append(const QVariantList& row);
+
+  private:
+    Screen& screen_;
+    QString table_;
+    std::unique_ptr<data::RowSet> rows_;
 };
 
 }  // namespace screens::support

@@ -441,34 +441,38 @@ void frmentry::SaveScores() {
         // Nothing has been written: ending the step without Commit rolls back the read alone.
         if (!changedElsewhere.isEmpty()) return Outcome::Changed;
 
-        for (int row = 1; row < int(rows_.size()); ++row) {
-            if (!rows_[row].changed) continue;
-            QString key = grdScores->textMatrix(row, KeyCol);
-            const QString score = Trim(grdScores->textMatrix(row, ScoreCol));
-            const QVariantList written = {key,
-                                          choice_.period,
-                                          choice_.classNo,
-                                          grdScores->textMatrix(row, NumberCol),
-                                          choice_.course,
-                                          score};
-            if (key.isEmpty()) {
-                // A new score gets a key as the scores screen draws it, drawn again when taken.
-                const std::optional<QString> free =
-                    FreeKey(Text(support::kScoreByKey), shared::NewRowKey());
-                if (!free) return Outcome::Failed;
-                QVariantList addedRow = written;
-                addedRow[0] = *free;
-                if (!AppendRow(Text(support::kScoreTable), addedRow)) return Outcome::Failed;
-                ++added;
-            } else if (score.isEmpty()) {
-                if (!RunAction(Text(support::kDeleteScoreByKey), {key})) return Outcome::Failed;
-                ++deleted;
-            } else {
-                // A modify keeps the row's key: the delete, then the append.
-                if (!RunAction(Text(support::kDeleteScoreByKey), {key}) ||
-                    !AppendRow(Text(support::kScoreTable), written))
-                    return Outcome::Failed;
-                ++modified;
+        {
+            // The appends share one opening of the table; it ends before the commit.
+            Appender scores(*this, Text(support::kScoreTable));
+            for (int row = 1; row < int(rows_.size()); ++row) {
+                if (!rows_[row].changed) continue;
+                const QString key = grdScores->textMatrix(row, KeyCol);
+                const QString score = Trim(grdScores->textMatrix(row, ScoreCol));
+                QVariantList written = {key,
+                                        choice_.period,
+                                        choice_.classNo,
+                                        grdScores->textMatrix(row, NumberCol),
+                                        choice_.course,
+                                        score};
+                if (key.isEmpty()) {
+                    // A new score gets a key as the scores screen draws it, drawn again when
+                    // taken.
+                    const std::optional<QString> free =
+                        FreeKey(Text(support::kScoreByKey), shared::NewRowKey());
+                    if (!free) return Outcome::Failed;
+                    written[0] = *free;
+                    if (!scores.Append(written)) return Outcome::Failed;
+                    ++added;
+                } else if (score.isEmpty()) {
+                    if (!RunAction(Text(support::kDeleteScoreByKey), {key})) return Outcome::Failed;
+                    ++deleted;
+                } else {
+                    // A modify keeps the row's key: the delete, then the append.
+                    if (!RunAction(Text(support::kDeleteScoreByKey), {key}) ||
+                        !scores.Append(written))
+                        return Outcome::Failed;
+                    ++modified;
+                }
             }
         }
         return step.Commit() ? Outcome::Saved : Outcome::Failed;
