@@ -14,6 +14,7 @@
 #include "forms/textbox.h"
 #include "screens/classes/frmclai.h"
 #include "screens/courses/frmcoui.h"
+#include "screens/entry/frmentry.h"
 #include "screens/prizes/frmprpi.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"
@@ -210,6 +211,21 @@ QList<Operation> Make() {
                     // "<<<" gives the class every course, ">>>" takes them all away again.
                     forms::Label* arrow = w->Label3[round % 2 == 0 ? 1 : 3];
                     return Prepared([arrow] { Click(arrow); });
+                }});
+    all.append({"class scores save", "成绩保存成功: 添加 1 条, 修改 1 条, 删除 0 条!",
+                [](std::unique_ptr<QWidget>& h, int round) {
+                    auto* w = Show<screens::frmentry>(h);
+                    w->cboPeriod->setEditText(QStringLiteral("2006-1"));
+                    Pick(w->cboClass, QStringLiteral("C1 一班"));
+                    Pick(w->cboCourse, QStringLiteral("英语"));
+                    Click(w->cmdLoad);
+                    // S1's stored score typed over, then a first one for S2: a modify and an
+                    // add in one save.
+                    QTest::keyClicks(w->grdScores, Alternate(round, "61", "62"));
+                    QTest::keyClick(w->grdScores, Qt::Key_Return);
+                    QTest::keyClicks(w->grdScores, QStringLiteral("75"));
+                    QTest::keyClick(w->grdScores, Qt::Key_Return);
+                    return Prepared([w] { Click(w->cmdSave); });
                 }});
     return all;
 }

@@ -24,7 +24,8 @@ struct Operation {
 
 // Every operation by name: class add, modify and delete; student add, modify and delete;
 // account add, password change and delete; score add, modify and delete; course add and
-// delete; a reward given and taken away; every course to a class.
+// delete; a reward given and taken away; every course to a class; a class's scores saved
+// from the whole-class entry (a modify and an add in one transaction).
 const QList<Operation>& Operations();
 const Operation* FindOperation(const QString& name);
 
