@@ -347,10 +347,6 @@ void SignInFloor(benchmark::State& state) {
     }
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -359,10 +355,10 @@ int main(int argc, char** argv) {
     g_file = bench::UseGeneratedSchool();
     forms::MessageRecorder quiet;  // success messages answer at once
     PickSample();
-    Register("query: all students into the grid/program", QueryAllStudents);
-    Register("query: all students into the grid/floor", QueryAllStudentsFloor);
-    Register("lookup: personal record, one keystroke/program", PersonalLookupProgram);
-    Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
+    bench::Register("query: all students into the grid/program", QueryAllStudents);
+    bench::Register("query: all students into the grid/floor", QueryAllStudentsFloor);
+    bench::Register("lookup: personal record, one keystroke/program", PersonalLookupProgram);
+    bench::Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
     benchmark::RegisterBenchmark("query: scores of one class into the grid/program",
                                  [](benchmark::State& s) { QueryScores(s, true); })
         ->Unit(benchmark::kMillisecond)
@@ -391,17 +387,17 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
-    Register("click: all students, to the grid shown/program", ClickAllStudents);
+    bench::Register("click: all students, to the grid shown/program", ClickAllStudents);
     benchmark::RegisterBenchmark(
         "click: all students, to the grid shown/floor",
         [](benchmark::State& s) { FillFloor(s, "select * from student_Form"); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    Register("sign-in: load and OK/program", SignInProgram);
-    Register("sign-in: load and OK/floor", SignInFloor);
-    Register("add: one student/program", AddStudentProgram);
-    Register("add: one student/floor", AddStudentFloor);
-    Register("add: one score through the screen/program", AddScoreProgram);
-    Register("add: one score through the screen/floor", AddScoreFloor);
+    bench::Register("sign-in: load and OK/program", SignInProgram);
+    bench::Register("sign-in: load and OK/floor", SignInFloor);
+    bench::Register("add: one student/program", AddStudentProgram);
+    bench::Register("add: one student/floor", AddStudentFloor);
+    bench::Register("add: one score through the screen/program", AddScoreProgram);
+    bench::Register("add: one score through the screen/floor", AddScoreFloor);
     return bench::RunAndReport(argc, argv);
 }

@@ -62,4 +62,8 @@ int RunAndReport(int argc, char** argv) {
     return 0;
 }
 
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 }  // namespace bench

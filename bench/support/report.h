@@ -11,4 +11,7 @@ namespace bench {
 // repetitions and prints one table of medians with the ratio of each pair.
 int RunAndReport(int argc, char** argv);
 
+// Registers a figure timed by the wall clock, in milliseconds.
+void Register(const char* name, void (*fn)(benchmark::State&));
+
 }  // namespace bench
