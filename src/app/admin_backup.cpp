@@ -12,54 +12,12 @@
 
 namespace {
 
+using admin::CommandLine;
+
 constexpr int kDone = 0;
 constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-
-struct BackupOptions {
-    QString command;
-    QString dataDir;
-    QString to;
-    QString from;
-    QString file;
-    bool yes = false;
-};
-
-int Usage(const QString& message) {
-    return admin::Fail(message + QStringLiteral("（见 --help）"), kUsage);
-}
 
 int Refuse(const QString& message) { return admin::Fail(message, kRefused); }
-
-// Which options each command takes; anything else is a usage error.
-bool Parse(const QStringList& args, BackupOptions& options, QString& error) {
-    options.command = args.first();
-    const bool isBackup = options.command == QLatin1String("backup");
-    const bool isRestore = options.command == QLatin1String("restore");
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--data-dir") && hasValue) {
-            options.dataDir = args.at(++i);
-        } else if (isBackup && arg == QLatin1String("--to") && hasValue) {
-            options.to = args.at(++i);
-        } else if (isRestore && arg == QLatin1String("--from") && hasValue) {
-            options.from = args.at(++i);
-        } else if (isRestore && arg == QLatin1String("--yes")) {
-            options.yes = true;
-        } else if (!isBackup && !isRestore && !arg.startsWith(u'-') && options.file.isEmpty()) {
-            options.file = arg;
-        } else {
-            error = QStringLiteral("%2 不认识这个选项，或选项缺少值：%1").arg(arg, options.command);
-            return false;
-        }
-    }
-    if (isRestore && options.from.isEmpty()) {
-        error = QStringLiteral("restore 要给出 --from FILE");
-        return false;
-    }
-    return true;
-}
 
 QString Describe(const data::BackupResult& result) {
     using data::BackupProblem;
@@ -143,26 +101,28 @@ void PrintFindings(const QList<data::SchemaFinding>& findings, const char* lead)
 
 QString Date(const QDateTime& when) { return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-int Backup(const BackupOptions& options) {
+int Backup(const CommandLine& line) {
+    const QString to = line.Value("--to");
     const data::BackupResult result =
-        options.to.isEmpty() ? data::SnapshotIntoBackups()
-                             : data::SnapshotDatabase(QFileInfo(options.to).absoluteFilePath());
+        to.isEmpty() ? data::SnapshotIntoBackups()
+                     : data::SnapshotDatabase(QFileInfo(to).absoluteFilePath());
     if (!result.ok()) return Refuse(QStringLiteral("没有备份：") + Describe(result));
     std::cout << "已写入 " << result.file.toStdString() << "（"
               << admin::CountsText(result.counts).toStdString() << "）\n";
     return kDone;
 }
 
-int Verify(const BackupOptions& options) {
-    const QString file = options.file.isEmpty() ? data::DatabaseFile() : options.file;
-    const data::BackupResult result = options.file.isEmpty()
+int Verify(const CommandLine& line) {
+    const QString& operand = line.operand;
+    const QString file = operand.isEmpty() ? data::DatabaseFile() : operand;
+    const data::BackupResult result = operand.isEmpty()
                                           ? data::CheckDatabase()
                                           : data::CheckDatabaseFile(file, data::DatabasePassword());
     if (!result.ok()) return Refuse(file + QStringLiteral("：") + Describe(result));
     data::HistoryChain chain;
     QString error;
-    if (!(options.file.isEmpty() ? data::CheckDatabaseHistory(chain, error)
-                                 : data::CheckFileHistory(file, chain, error)))
+    if (!(operand.isEmpty() ? data::CheckDatabaseHistory(chain, error)
+                            : data::CheckFileHistory(file, chain, error)))
         return Refuse(file + QStringLiteral("：无法读取变更记录：") + error);
     if (!chain.intact()) {
         std::cout << file.toStdString() << "：记录完整（"
@@ -197,11 +157,11 @@ bool Confirmed() {
     return line == QLatin1String("y") || line == QLatin1String("Y") || line == QLatin1String("yes");
 }
 
-int Restore(const BackupOptions& options) {
-    const data::BackupResult chosen =
-        data::CheckDatabaseFile(options.from, data::DatabasePassword());
+int Restore(const CommandLine& line) {
+    const QString from = line.Value("--from");
+    const data::BackupResult chosen = data::CheckDatabaseFile(from, data::DatabasePassword());
     if (!chosen.ok())
-        return Refuse(QStringLiteral("什么也没有更改：") + options.from + QStringLiteral("：") +
+        return Refuse(QStringLiteral("什么也没有更改：") + from + QStringLiteral("：") +
                       Describe(chosen));
     const QString current = data::DatabaseFile();
     const data::BackupResult now = data::CountDatabase();
@@ -212,8 +172,8 @@ int Restore(const BackupOptions& options) {
                   << admin::CountsText(now.counts).toStdString() << "\n";
     else
         std::cout << "数据库：" << Describe(now).toStdString() << "\n";
-    if (!options.yes && !Confirmed()) return Refuse(QStringLiteral("什么也没有更改"));
-    const data::BackupResult result = data::RestoreDatabase(options.from);
+    if (!line.Has("--yes") && !Confirmed()) return Refuse(QStringLiteral("什么也没有更改"));
+    const data::BackupResult result = data::RestoreDatabase(from);
     if (!result.ok()) return Refuse(QStringLiteral("什么也没有更改：") + Describe(result));
     if (!result.findings.isEmpty()) {
         std::cout << "恢复后的数据库里没有这些对象（文件里仍然保留）：\n";
@@ -233,12 +193,8 @@ bool IsBackupCommand(const QString& command) {
            command == QLatin1String("verify");
 }
 
-int RunBackupCommand(const QStringList& args) {
-    BackupOptions options;
-    QString error;
-    if (!Parse(args, options, error)) return Usage(error);
-    if (!options.dataDir.isEmpty()) data::SetDataFolder(options.dataDir);
-    if (options.command == QLatin1String("backup")) return Backup(options);
-    if (options.command == QLatin1String("restore")) return Restore(options);
-    return Verify(options);
+int RunBackupCommand(const CommandLine& line) {
+    if (line.command == QLatin1String("backup")) return Backup(line);
+    if (line.command == QLatin1String("restore")) return Restore(line);
+    return Verify(line);
 }

@@ -1,6 +1,8 @@
 // quillon-admin export: one of the eight tables to a CSV or Excel file, through the same
 // writers as the grids' exports.
 
+#include "admin_export.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <iostream>
@@ -52,25 +54,10 @@ class RowSetSource : public exchange::TableSource {
 
 }  // namespace
 
-int RunExportCommand(const QStringList& args) {
-    QString table;
-    QString format;
-    QString file;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--table") && hasValue) {
-            table = args.at(++i);
-        } else if (arg == QLatin1String("--format") && hasValue) {
-            format = args.at(++i);
-        } else if (arg == QLatin1String("--to") && hasValue) {
-            file = args.at(++i);
-        } else if (arg == QLatin1String("--data-dir") && hasValue) {
-            data::SetDataFolder(args.at(++i));
-        } else {
-            return Fail(QStringLiteral("不认识的选项或选项缺少值：%1（见 --help）").arg(arg));
-        }
-    }
+int RunExportCommand(const admin::CommandLine& line) {
+    const QString table = line.Value("--table");
+    const QString format = line.Value("--format");
+    const QString file = line.Value("--to");
     // The statement names the table only once it is known to be one of the eight.
     QStringList tables;
     for (const data::TableShape& shape : data::Tables()) tables << QLatin1String(shape.name);

@@ -1,7 +1,7 @@
 // quillon-admin export --table T --format csv|xlsx --to FILE [--data-dir DIR]
 #pragma once
 
-#include <QStringList>
+#include "adminoptions.h"
 
-// Runs the export command; `args` starts with the word "export". Returns the exit status.
-int RunExportCommand(const QStringList& args);
+// Runs the export command of `line`. Returns the exit status.
+int RunExportCommand(const admin::CommandLine& line);

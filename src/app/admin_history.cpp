@@ -18,25 +18,11 @@ namespace {
 
 using admin::Fail;
 
-constexpr auto kUsage = "用法：quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]";
-
 }  // namespace
 
-int RunHistoryCommand(const QStringList& args) {
-    QString before;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--prune-before") && hasValue) {
-            before = args.at(++i);
-        } else if (arg == QLatin1String("--data-dir") && hasValue) {
-            data::SetDataFolder(args.at(++i));
-        } else {
-            return Fail(QString::fromUtf8(kUsage), 2);
-        }
-    }
+int RunHistoryCommand(const admin::CommandLine& line) {
+    const QString before = line.Value("--prune-before");
     const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
-    if (before.isEmpty()) return Fail(QString::fromUtf8(kUsage), 2);
     if (!day.isValid()) return Fail(QStringLiteral("%1 不是日期（YYYY-MM-DD）").arg(before));
     if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
     const std::shared_ptr<data::Database> database = data::ConfiguredDatabase();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "adminoptions.h"
 
-// quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR]; `args` follows the
-// command's name.
-int RunHistoryCommand(const QStringList& args);
+// quillon-admin history --prune-before YYYY-MM-DD [--data-dir DIR].
+int RunHistoryCommand(const admin::CommandLine& line);

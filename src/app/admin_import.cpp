@@ -10,48 +10,19 @@
 namespace {
 
 constexpr int kRefused = 1;
-constexpr int kUsage = 2;
 constexpr qint64 kProgressEvery = 50000;
-
-int Usage(const QString& message) {
-    std::cerr << "quillon-admin: " << message.toStdString()
-              << "\n用法：quillon-admin import --kind students|scores|classes|courses --from FILE"
-                 " [--encoding E] [--dry-run] [--update] [--skip-refused] [--data-dir DIR]\n";
-    return kUsage;
-}
 
 }  // namespace
 
-int RunImportCommand(const QStringList& args) {
+int RunImportCommand(const admin::CommandLine& line) {
     imports::Options options;
-    QString kind;
-    QString file;
-    QString encoding;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--kind") && hasValue) {
-            kind = args.at(++i);
-        } else if (arg == QLatin1String("--from") && hasValue) {
-            file = args.at(++i);
-        } else if (arg == QLatin1String("--encoding") && hasValue) {
-            encoding = args.at(++i).toUpper();
-        } else if (arg == QLatin1String("--data-dir") && hasValue) {
-            data::SetDataFolder(args.at(++i));
-        } else if (arg == QLatin1String("--dry-run")) {
-            options.dryRun = true;
-        } else if (arg == QLatin1String("--update")) {
-            options.existing = imports::Existing::Update;
-        } else if (arg == QLatin1String("--skip-refused")) {
-            options.skipRefused = true;
-        } else {
-            return Usage(QStringLiteral("不认识的选项或选项缺少值：%1").arg(arg));
-        }
-    }
-    const std::optional<imports::Kind> chosen = imports::KindNamed(kind);
-    if (!chosen) return Usage(QStringLiteral("--kind 要给出 students、scores、classes 或 courses"));
-    if (file.isEmpty()) return Usage(QStringLiteral("要给出 --from FILE"));
-    options.kind = *chosen;
+    const QString file = line.Value("--from");
+    const QString encoding = line.Value("--encoding").toUpper();
+    options.dryRun = line.Has("--dry-run");
+    if (line.Has("--update")) options.existing = imports::Existing::Update;
+    options.skipRefused = line.Has("--skip-refused");
+    // The command line admits only the kinds' own names.
+    options.kind = imports::KindNamed(line.Value("--kind")).value();
 
     QList<QStringList> first;
     QString used;
@@ -69,8 +40,8 @@ int RunImportCommand(const QStringList& args) {
     }
     const imports::Report report = imports::ImportFile(file, used, options);
     std::cout << imports::Summary(report).toStdString() << "\n";
-    for (const QString& line : imports::RefusalLines(report))
-        std::cout << line.toStdString() << "\n";
+    for (const QString& refusal : imports::RefusalLines(report))
+        std::cout << refusal.toStdString() << "\n";
     const bool clean = (report.outcome == imports::Outcome::Written ||
                         report.outcome == imports::Outcome::DryRun) &&
                        report.refusedCount == 0;

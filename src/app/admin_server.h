@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QStringList>
+#include "adminoptions.h"
 
 // quillon-admin's commands for a PostgreSQL server: `init --server CONN` and the two `copy`
-// commands. `args` starts with the command; returns the exit code.
-int RunServerCommand(const QStringList& args);
+// commands. Returns the exit code.
+int RunServerCommand(const admin::CommandLine& line);
 
-// Whether `args` (starting with the command) is one of them.
-bool IsServerCommand(const QStringList& args);
+// Whether `line` is one of them.
+bool IsServerCommand(const admin::CommandLine& line);
