@@ -22,6 +22,9 @@ inline bool IsHiddenCharacter(char32_t c) {
     return false;
 }
 
+// The digits 0 to 9 and the point, as a score is written; no other digits.
+inline bool IsDecimalCharacter(char32_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
+
 // A line break that a box of several lines keeps: "\n", or "\r" as pasted text brings it.
 inline bool IsLineBreak(char32_t c) { return c == u'\n' || c == u'\r'; }
 

@@ -366,8 +366,6 @@ bool TextBox::refusesInsertion(const QString& inserted) const {
     return refusesLength(text().size() - selLength() + inserted.size()) || !admits(inserted);
 }
 
-bool DecimalCharacter(char32_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
-
 void TextBox::noticeTextChange() {
     // QPlainTextEdit signals a change also when the same text is set again.
     QString now = text();

@@ -53,7 +53,7 @@ class TextBox : public QWidget {
     void setMaxLength(int length);  // 0: no limit
 
     // The characters the box takes besides line breaks; null: every character that is not
-    // hidden. The score boxes take DecimalCharacter only.
+    // hidden. The score boxes take base::IsDecimalCharacter only.
     using CharacterRule = bool (*)(char32_t);
     void setCharacterRule(CharacterRule rule) { rule_ = rule; }
 
@@ -115,8 +115,5 @@ class TextBox : public QWidget {
     CharacterRule rule_ = nullptr;
     bool settingText_ = false;
 };
-
-// The digits 0 to 9 and the point, as a score is written; no other digits.
-bool DecimalCharacter(char32_t c);
 
 }  // namespace forms

@@ -8,7 +8,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/characters.h"
 #include "base/text.h"
 #include "data/backup.h"
 #include "data/history.h"
@@ -19,6 +18,7 @@
 #include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
 #include "shared/dates.h"
+#include "shared/recordrules.h"
 #include "shared/rowkey.h"
 
 namespace imports {
@@ -28,11 +28,9 @@ namespace {
 using base::Text;
 
 // ---- The reasons a row is refused. Where a screen refuses the same entry, its words.
+// The box of a column takes no more, nor any other character; a file gets words for it.
 constexpr auto kTooLong = "%1不能超过%2个字!";
-constexpr auto kBadSex = "性别只能是男或女!";
-constexpr auto kBadBirthDate = "出生日期应为日期格式(yyyy-mm-dd)!";
-constexpr auto kBadEnrolmentDate = "入学日期应为日期格式(yyyy-mm-dd)!";
-constexpr auto kBadScore = "考试分数只能是数字!";
+constexpr auto kNotDecimal = "%1只能是数字!";
 constexpr auto kNoSuchClass = "此班级编号不存在!";
 constexpr auto kNoSuchStudent = "此学生编号不存在!";
 constexpr auto kNotInClass = "该学生不在此班级!";
@@ -104,9 +102,6 @@ constexpr qint64 kProgressRows = 500;
 // The reference lookups are remembered; a file of nothing but unknown numbers may not make
 // the memory grow without end.
 constexpr qsizetype kMostRemembered = 200000;
-
-const char* kMale = "男";
-const char* kFemale = "女";
 
 // The engine compares the eight tables' texts ignoring the letter case of A to Z only
 // (COLLATE NOCASE); what the import remembers is compared the same way.
@@ -260,23 +255,36 @@ class Rules {
           encoding_(encoding),
           dryRun_(dryRun) {}
 
-    // The reason the row is refused, or an empty text; false when a lookup failed.
-    bool Check(const QStringList& v, QString& status, QString& reason) {
+    // The reason the row is refused, or an empty text; false when a lookup failed. `given`:
+    // the cells as the file gives them, `v`: what would be stored of them. The columns' own
+    // rules first, each over every field, as the window that keeps the records has them;
+    // then what the other tables must hold.
+    bool Check(const QStringList& given, const QStringList& v, QString& status, QString& reason) {
         reason = CharacterProblem(v);
         if (!reason.isEmpty()) return true;
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (fields_[f].missing && v[f].isEmpty()) {
-                reason = Text(fields_[f].missing);
+            if (Rule(f).missing && !shared::Entered(Rule(f), given[f])) {
+                reason = shared::MissingText(Rule(f));
                 return true;
             }
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (fields_[f].width > 0 && v[f].size() > fields_[f].width) {
-                reason = Text(kTooLong).arg(Text(fields_[f].caption)).arg(fields_[f].width);
+            if (!shared::FitsLength(Rule(f), v[f])) {
+                reason = Text(kTooLong).arg(Text(Rule(f).caption)).arg(Rule(f).length);
+                return true;
+            }
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (!shared::OfCharacters(Rule(f), v[f])) {
+                reason = Text(kNotDecimal).arg(Text(Rule(f).caption));
+                return true;
+            }
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (!shared::OfForm(Rule(f), v[f])) {
+                reason = Text(Rule(f).malformed);
                 return true;
             }
         switch (kind_) {
             case Kind::Students:
-                return CheckStudent(v, status, reason);
+                return ClassMustExist(v[4], status, reason);
             case Kind::Scores:
                 return CheckScore(v, status, reason);
             case Kind::Classes:
@@ -396,6 +404,7 @@ class Rules {
     }
 
   private:
+    const shared::Column& Rule(size_t field) const { return *fields_[field].column; }
     bool Mapped(size_t field) const {
         return field < mapping_.columns.size() && mapping_.columns[field] >= 0;
     }
@@ -409,8 +418,8 @@ class Rules {
         for (size_t f = 0; f < fields_.size(); ++f) {
             if (v[f].contains(QChar(QChar::ReplacementCharacter)))
                 return Text(kUndecodable).arg(FileColumn(f)).arg(encoding_);
-            if (!base::HoldsNoHiddenCharacter(v[f], fields_[f].lines))
-                return Text(kHiddenCharacter).arg(Text(fields_[f].caption)).arg(FileColumn(f));
+            if (!shared::ShowsEveryCharacter(Rule(f), v[f]))
+                return Text(kHiddenCharacter).arg(Text(Rule(f).caption)).arg(FileColumn(f));
         }
         return {};
     }
@@ -435,26 +444,7 @@ class Rules {
         return true;
     }
 
-    bool CheckStudent(const QStringList& v, QString& status, QString& reason) {
-        if (v[2] != Text(kMale) && v[2] != Text(kFemale)) {
-            reason = Text(kBadSex);
-        } else if (!shared::IsDate(v[3])) {
-            reason = Text(kBadBirthDate);
-        } else if (!shared::IsDate(v[6])) {
-            reason = Text(kBadEnrolmentDate);
-        } else {
-            return ClassMustExist(v[4], status, reason);
-        }
-        return true;
-    }
-
     bool CheckScore(const QStringList& v, QString& status, QString& reason) {
-        // The score box takes digits and points only.
-        for (const QChar c : v[4])
-            if ((c < u'0' || c > u'9') && c != u'.') {
-                reason = Text(kBadScore);
-                return true;
-            }
         if (!ClassMustExist(v[1], status, reason)) return false;
         if (!reason.isEmpty()) return true;
         bool found = false;
@@ -582,17 +572,27 @@ QStringList WrittenCells(const exchange::TableReader& reader, QStringList cells)
     return cells;
 }
 
-// The values of the fields, trimmed of blanks as the screens trim what is typed.
-QStringList Picked(const exchange::TableReader& reader, const QStringList& cells,
-                   const Mapping& mapping, size_t fields) {
-    QStringList values;
+// The cells of the fields as the file gives them, blanks and all, as the operator would have
+// typed them into the boxes; a field no column gives is an empty cell.
+QStringList Given(const exchange::TableReader& reader, const QStringList& cells,
+                  const Mapping& mapping, size_t fields) {
+    QStringList given;
     for (size_t f = 0; f < fields; ++f) {
         const int column = f < mapping.columns.size() ? mapping.columns[f] : -1;
-        QString value =
-            column >= 0 && column < cells.size() ? base::TrimBlanks(cells.at(column)) : QString();
-        if (reader.FormulaGuarded()) value = exchange::WithoutFormulaGuard(value);
-        values << value;
+        QString cell = column >= 0 && column < cells.size() ? cells.at(column) : QString();
+        // The guard stands before a stored text, which has no blank around it.
+        if (reader.FormulaGuarded()) cell = exchange::WithoutFormulaGuard(base::TrimBlanks(cell));
+        given << cell;
     }
+    return given;
+}
+
+// What is stored of them: trimmed of blanks, as the screens trim what is typed, and nothing
+// of a cell that is no entry (a remark left at its box's hint).
+QStringList Stored(const std::vector<Field>& fields, const QStringList& given) {
+    QStringList values;
+    for (size_t f = 0; f < fields.size(); ++f)
+        values << shared::Stored(*fields[f].column, given.at(static_cast<qsizetype>(f)));
     return values;
 }
 
@@ -638,10 +638,11 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
             continue;
         }
         ++report.rows;
-        const QStringList values =
-            Picked(reader, row.cells, options.mapping, Fields(options.kind).size());
+        const QStringList given =
+            Given(reader, row.cells, options.mapping, Fields(options.kind).size());
+        const QStringList values = Stored(Fields(options.kind), given);
         QString reason;
-        if (!rules.Check(values, status, reason)) return Failed(report, status);
+        if (!rules.Check(given, values, status, reason)) return Failed(report, status);
         qint64 earlier = 0;
         if (reason.isEmpty()) {
             earlier = seen.Insert(KeyHash(rules.Key(values)), row.line);

@@ -10,46 +10,45 @@ using base::Text;
 
 constexpr auto kUnmapped = "请指定“%1”在文件的哪一列!";
 
-// The register's messages for a box left at its hint: "请", the hint, "!"; the class box is
-// a picker there, and its hint says so.
+// The columns in the tables' order, each with the captions a school's file may give it.
 const std::vector<Field> kStudentFields = {
-    {"student_NO", "学号", {"学生学号"}, 10, "请在此输入学生学号!"},
-    {"student_Name", "姓名", {"学生姓名"}, 8, "请在此输入学生姓名!"},
-    {"student_Sex", "性别", {"学生性别"}, 1, "请在此选择学生性别!"},
-    {"student_Bir", "出生日期", {}, 0, "请在此输入出生日期!"},
-    {"student_Cla", "班级编号", {"学生编号", "班号", "班级"}, 10, "请在此选择学号!"},
-    {"student_Tel", "联系电话", {"电话"}, 13, "请在此输入联系电话!"},
-    {"student_Esd", "入学日期", {}, 0, "请在此输入入学日期!"},
-    {"student_Adr", "家庭住址", {"住址", "地址"}, 30, "请在此输入家庭住址!", true},
-    {"student_Rem", "备注信息", {"备注"}, 60, nullptr, true},
+    {&shared::kStudentNumber, {"学生学号"}},
+    {&shared::kStudentName, {"学生姓名"}},
+    {&shared::kStudentSex, {"学生性别"}},
+    {&shared::kStudentBirth, {}},
+    {&shared::kStudentClass, {"学生编号", "班号", "班级"}},
+    {&shared::kStudentPhone, {"电话"}},
+    {&shared::kStudentEnrolment, {}},
+    {&shared::kStudentAddress, {"住址", "地址"}},
+    {&shared::kStudentRemark, {"备注"}},
 };
 
 const std::vector<Field> kScoreFields = {
-    {"score_Per", "考试期号", {"期号"}, 10, "考试期号不能为空!"},
-    {"score_Cla", "学生班号", {"班号", "班级编号", "班级"}, 10, "学生班号不能为空!"},
-    {"score_Stu", "学生编号", {"学号", "学生学号"}, 10, "学生编号不能为空!"},
-    {"score_Cou", "考试课程", {"课程", "课程名", "课程名称"}, 10, "考试课程不能为空!"},
-    {"score_Val", "考试分数", {"分数", "成绩"}, 10, "考试分数不能为空!"},
+    {&shared::kScorePeriod, {"期号"}},
+    {&shared::kScoreClass, {"班号", "班级编号", "班级"}},
+    {&shared::kScoreStudent, {"学号", "学生学号"}},
+    {&shared::kScoreCourse, {"课程", "课程名", "课程名称"}},
+    {&shared::kScoreValue, {"分数", "成绩"}},
 };
 
 const std::vector<Field> kClassFields = {
-    {"class_NO", "班级编号", {"班号"}, 10, "班级编号不能为空!"},
-    {"class_Name", "班级名称", {"班名"}, 5, "班级名称不能为空!"},
-    {"class_Tea", "导员姓名", {"导员"}, 5, "导员姓名不能为空!"},
-    {"class_Rem", "备注信息", {"备注"}, 30, nullptr, true},
+    {&shared::kClassNumber, {"班号"}},
+    {&shared::kClassName, {"班名"}},
+    {&shared::kClassTeacher, {"导员"}},
+    {&shared::kClassRemark, {"备注"}},
 };
 
-// The courses screen's own message begins with a blank.
 const std::vector<Field> kCourseFields = {
-    {"course_Name", "课程名", {"课程名称", "课程"}, 10, " 课程名称不能为空!"},
-    {"course_Rem", "备注", {"备注信息"}, 30, nullptr, true},
-    {"class_NO", "班号", {"班级编号", "学生班号", "班级"}, 10, nullptr},
+    {&shared::kCourseName, {"课程名称", "课程"}},
+    {&shared::kCourseRemark, {"备注信息"}},
+    {&shared::kCourseClass, {"班级编号", "学生班号", "班级"}},
 };
 
 QString Folded(const QString& text) { return base::TrimBlanks(text).toCaseFolded(); }
 
 bool Names(const Field& field, const QString& folded) {
-    if (folded == Folded(Text(field.caption)) || folded == Folded(Text(field.column))) return true;
+    if (folded == Folded(Text(field.column->caption)) || folded == Folded(Text(field.column->name)))
+        return true;
     for (const char* alias : field.aliases)
         if (folded == Folded(Text(alias))) return true;
     return false;
@@ -133,7 +132,8 @@ QString MappingProblem(Kind kind, const Mapping& mapping) {
     const std::vector<Field>& fields = Fields(kind);
     for (size_t f = 0; f < fields.size(); ++f) {
         const bool mapped = f < mapping.columns.size() && mapping.columns[f] >= 0;
-        if (!mapped && fields[f].missing) return Text(kUnmapped).arg(Text(fields[f].caption));
+        if (!mapped && fields[f].column->missing)
+            return Text(kUnmapped).arg(Text(fields[f].column->caption));
     }
     return {};
 }

@@ -7,22 +7,19 @@
 #include <optional>
 #include <vector>
 
+#include "shared/recordrules.h"
+
 namespace imports {
 
 enum class Kind { Students, Scores, Classes, Courses };
 
-// One column a file may give: the table's column, the caption the window shows for it, the
-// other captions a header row may use for it (the screens' grid captions among them), the
-// most characters the screen lets the operator type (0: the box sets no limit; a date is
-// checked as a date), the message of a missing value (empty: the column may be left empty),
-// and whether its box has several lines, so that a value may hold line breaks.
+// One column a file may give: the table's column with its rules (shared/recordrules.h: its
+// caption, its length, its characters and the words for it left out, as the window that keeps
+// it has them), and the other captions a header row may use for it (the screens' grid
+// captions among them).
 struct Field {
-    const char* column;
-    const char* caption;
+    const shared::Column* column;
     std::vector<const char*> aliases;
-    int width;
-    const char* missing;
-    bool lines = false;
 };
 
 // The fields of a kind, in the table's column order (courses: the course catalogue's two

@@ -14,6 +14,8 @@ CatalogueEditor::CatalogueEditor(Screen* screen, forms::ListBox* list, forms::Te
                                  forms::TextBox* note, forms::PushButton* add,
                                  forms::PushButton* remove, const CatalogueTexts& texts)
     : QObject(screen), screen_(screen), list_(list), name_(name), note_(note), texts_(texts) {
+    FitBox(name_, *texts_.name);
+    FitBox(note_, *texts_.note);
     screen_->On(name_, &forms::TextBox::changed, [this] { ShowNote(); });
     screen_->On(add, &forms::PushButton::clicked, [this] { Add(); });
     screen_->On(remove, &forms::PushButton::clicked, [this] { Remove(); });
@@ -21,7 +23,7 @@ CatalogueEditor::CatalogueEditor(Screen* screen, forms::ListBox* list, forms::Te
 
 void CatalogueEditor::Reload() {
     std::unique_ptr<data::RowSet> rows = screen_->ReadRows(Text(texts_.all));
-    FillList(list_, rows.get(), Text(texts_.nameColumn));
+    FillList(list_, rows.get(), Text(texts_.name->name));
 }
 
 // A known name shows its note, which cannot be edited; a new name gets an empty note to type.
@@ -29,15 +31,14 @@ void CatalogueEditor::ShowNote() {
     std::unique_ptr<data::RowSet> rows =
         screen_->ReadRows(Text(texts_.byName), {base::TrimBlanks(name_->text())});
     const bool known = rows && !rows->AtEnd();
-    note_->setText(known ? rows->Fields(Text(texts_.noteColumn)).Text() : QString());
+    note_->setText(known ? rows->Fields(Text(texts_.note->name)).Text() : QString());
     note_->setLocked(known);
     if (rows) rows->Close();
 }
 
 void CatalogueEditor::Add() {
     const QString name = base::TrimBlanks(name_->text());
-    if (!AllEntered({{texts_.blanksAreNoName ? name : name_->text(), texts_.nameMissing, name_}}))
-        return;
+    if (!AllEntered({Asked(*texts_.name, name_->text(), name_)})) return;
     switch (screen_->AddUnlessTaken(Text(texts_.byName), {name}, Text(texts_.table),
                                     {name, base::TrimBlanks(note_->text())})) {
         case AddOutcome::Failed:

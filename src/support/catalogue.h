@@ -1,9 +1,12 @@
 // A catalogue of names with a note each (the courses, the kinds of reward and penalty), kept
 // from a list and two boxes: typing a name shows its note, the add button stores a new name
-// with its note, the delete button removes the name chosen in the list.
+// with its note, the delete button removes the name chosen in the list. The editor gives the
+// two boxes their columns' lengths and characters.
 #pragma once
 
 #include <QObject>
+
+#include "shared/recordrules.h"
 
 namespace forms {
 class ListBox;
@@ -17,17 +20,15 @@ class Screen;
 
 struct CatalogueTexts {
     const char* table;  // the catalogue's table, its columns the name and the note
-    const char* nameColumn;
-    const char* noteColumn;
+    // Their rules: the boxes' lengths and characters, and the words for a name left out.
+    const shared::Column* name;
+    const shared::Column* note;
     const char* all;     // every row, in table order
     const char* byName;  // the rows of one name
     const char* deleteByName;
-    const char* nameMissing;
     const char* nameExists;
     const char* added;
     const char* deleted;
-    // Whether a name of blanks alone counts as no name (it would be stored as an empty one).
-    bool blanksAreNoName;
 };
 
 class CatalogueEditor : public QObject {

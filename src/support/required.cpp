@@ -4,10 +4,20 @@
 
 #include "base/text.h"
 #include "forms/messagebox.h"
+#include "forms/textbox.h"
 
 namespace screens::support {
 
 using base::Text;
+
+Required Asked(const shared::Column& column, const QString& typed, QWidget* focus) {
+    return {shared::Entered(column, typed) ? typed : QString(), column.missing, focus};
+}
+
+void FitBox(forms::TextBox* box, const shared::Column& column) {
+    box->setMaxLength(column.length);
+    box->setCharacterRule(shared::RuleOf(column));
+}
 
 bool AllEntered(std::initializer_list<Required> entries) {
     for (const Required& entry : entries) {

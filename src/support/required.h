@@ -4,9 +4,14 @@
 #include <QString>
 #include <initializer_list>
 
+#include "shared/recordrules.h"
 #include "support/screen.h"
 
 class QWidget;
+
+namespace forms {
+class TextBox;
+}
 
 namespace screens::support {
 
@@ -18,6 +23,14 @@ struct Required {
     QWidget* focus;
     const char* title = kHintTitle;
 };
+
+// The entry of a column of the records, left out as the column's rules say and told in its
+// words; `typed` as its box or list holds it. For a column without a hint: the register tells
+// a box left at its hint itself.
+Required Asked(const shared::Column& column, const QString& typed, QWidget* focus);
+
+// Gives a column's box its length and its characters, so that it takes what the column takes.
+void FitBox(forms::TextBox* box, const shared::Column& column);
 
 // Tells the first entry whose text is empty and puts the focus on its control; true when
 // every entry is there.

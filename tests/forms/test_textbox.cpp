@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "base/characters.h"
 #include "fixture/entry.h"
 #include "forms/messagebox.h"
 #include "forms/textbox.h"
@@ -164,7 +165,7 @@ class TestTextBox : public QObject {
         QFETCH(QString, typed);
         TextBox* box = addBox(kind);
         box->setMaxLength(limit);
-        if (decimal) box->setCharacterRule(DecimalCharacter);
+        if (decimal) box->setCharacterRule(base::IsDecimalCharacter);
         QVERIFY(showWindow());
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());

@@ -31,7 +31,7 @@ qsizetype Refused(const QString& text, bool lineBreaks, bool decimal) {
     qsizetype refused = 0;
     base::EveryCharacter(text, [&](char32_t c) {
         if (lineBreaks && base::IsLineBreak(c)) return true;
-        if (base::IsHiddenCharacter(c) || (decimal && !forms::DecimalCharacter(c))) ++refused;
+        if (base::IsHiddenCharacter(c) || (decimal && !base::IsDecimalCharacter(c))) ++refused;
         return true;
     });
     return refused;
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     box->setText(before);
     const QString held = box->text();
     box->setMaxLength(limit);
-    if (decimal) box->setCharacterRule(forms::DecimalCharacter);
+    if (decimal) box->setCharacterRule(base::IsDecimalCharacter);
     box->setSelection(bytes[2] % (held.size() + 1), (bytes[2] >> 4) % 3);
 
     QWidget* editor = box->editor();

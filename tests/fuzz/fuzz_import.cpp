@@ -136,12 +136,14 @@ void CheckStored(imports::Kind kind) {
          Rows(QStringLiteral("select * from %1").arg(QLatin1String(TableOf(kind))))) {
         for (size_t f = 0; f < stored; ++f) {
             const QString value = row.value(static_cast<qsizetype>(f) + offset);
-            if (fields[f].width > 0 && value.size() > fields[f].width) std::abort();
+            const shared::Column& rule = *fields[f].column;
+            if (rule.length > 0 && value.size() > rule.length) std::abort();
             // The entry boxes' character rule, and no stand-in for bytes that did not decode.
-            if (!base::HoldsNoHiddenCharacter(value, fields[f].lines) ||
+            if (!base::HoldsNoHiddenCharacter(value,
+                                              rule.characters == shared::Characters::Lines) ||
                 value.contains(QChar::ReplacementCharacter))
                 std::abort();
-            const QString column = QString::fromLatin1(fields[f].column);
+            const QString column = QString::fromLatin1(rule.name);
             if ((column == QLatin1String("student_Bir") ||
                  column == QLatin1String("student_Esd")) &&
                 !day.match(value).hasMatch())

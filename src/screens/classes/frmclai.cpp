@@ -11,6 +11,7 @@
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "forms/units.h"
+#include "shared/recordrules.h"
 #include "support/fills.h"
 #include "support/modes.h"
 #include "support/required.h"
@@ -24,18 +25,11 @@ constexpr auto kGridTitle = "        班    级    信    息    列    表";
 constexpr auto kAddTab = "  添   加";
 constexpr auto kModifyTab = "  修   改";
 constexpr auto kDeleteTab = "  删   除";
-constexpr auto kNumberLabel = "班级编号";
-constexpr auto kNameLabel = "班级名称";
-constexpr auto kTeacherLabel = "导员姓名";
-constexpr auto kRemarkLabel = "备注信息";
 constexpr auto kAddCaption = "添  加";
 constexpr auto kModifyCaption = "修  改";
 constexpr auto kDeleteCaption = "删  除";
 constexpr auto kCancelCaption = "取  消";
 
-constexpr auto kNumberEmpty = "班级编号不能为空!";
-constexpr auto kNameEmpty = "班级名称不能为空!";
-constexpr auto kTeacherEmpty = "导员姓名不能为空!";
 constexpr auto kNumberExists = "此班级编号已存在!";
 constexpr auto kAdded = "班级信息添加成功!";
 constexpr auto kModified = "班级信息修改成功!";
@@ -45,11 +39,11 @@ constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kClassByNumber = "select * from class_Form where class_NO=?";
 constexpr auto kDeleteClass = "delete from class_Form where class_NO=?";
 
+// The four columns of class_Form, in their order: box 4p+i of panel p holds column i.
 constexpr int kColumns = 4;
-constexpr const char* kBoxLabels[kColumns] = {kNumberLabel, kNameLabel, kTeacherLabel,
-                                              kRemarkLabel};
+constexpr auto& kClass = shared::kClassColumns;
+static_assert(std::size(kClass) == kColumns);
 constexpr int kBoxTops[kColumns] = {240, 720, 1200, 1680};
-constexpr int kMaxLengths[kColumns] = {10, 5, 5, 30};
 
 constexpr int kModifyNumber = 4;
 constexpr int kDeleteNumber = 8;
@@ -112,16 +106,17 @@ void frmclai::BuildPanel(int p) {
     forms::Panel* panel = Picture1[p];
     for (int i = 0; i < kColumns; ++i) {
         const int index = 4 * p + i;
-        Label3[index] = forms::Place<forms::Label>(panel, QStringLiteral("Label3(%1)").arg(index),
-                                                   480, kBoxTops[i], 975, 255, Text(kBoxLabels[i]));
+        Label3[index] =
+            forms::Place<forms::Label>(panel, QStringLiteral("Label3(%1)").arg(index), 480,
+                                       kBoxTops[i], 975, 255, Text(kClass[i]->caption));
         Label3[index]->setTransparent(true);
 
-        const bool remark = i == 3;
+        const bool remark = kClass[i]->characters == shared::Characters::Lines;
         Text1[index] = forms::Place<forms::TextBox>(
             panel, QStringLiteral("Text1(%1)").arg(index), 1440, kBoxTops[i], 2100,
             remark ? 900 : 300,
             remark ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine);
-        Text1[index]->setMaxLength(kMaxLengths[i]);
+        support::FitBox(Text1[index], *kClass[i]);
         // The delete panel shows the class it will remove; only its number can be typed.
         if (p == 2 && i > 0) Text1[index]->setLocked(true);
     }
@@ -172,9 +167,10 @@ void frmclai::EmptyBoxes(int first, int last) {
 
 void frmclai::LoadClassGrid() {
     std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
-    support::PrepareGrid(
-        MSFlexGrid1,
-        {{kNumberLabel, 1200}, {kNameLabel, 1200}, {kTeacherLabel, 1200}, {kRemarkLabel, 6000}});
+    support::PrepareGrid(MSFlexGrid1, {{kClass[0]->caption, 1200},
+                                       {kClass[1]->caption, 1200},
+                                       {kClass[2]->caption, 1200},
+                                       {kClass[3]->caption, 6000}});
     support::FillGrid(MSFlexGrid1, classes.get());
 }
 
@@ -232,9 +228,9 @@ void frmclai::LookUpClassNumber(int index) {
 }
 
 void frmclai::AddClass() {
-    if (!support::AllEntered({{Text1[0]->text(), kNumberEmpty, Text1[0]},
-                              {Text1[1]->text(), kNameEmpty, Text1[1]},
-                              {Text1[2]->text(), kTeacherEmpty, Text1[2]}}))
+    if (!support::AllEntered({support::Asked(shared::kClassNumber, Text1[0]->text(), Text1[0]),
+                              support::Asked(shared::kClassName, Text1[1]->text(), Text1[1]),
+                              support::Asked(shared::kClassTeacher, Text1[2]->text(), Text1[2])}))
         return;
     const QString number = base::TrimBlanks(Text1[0]->text());
     // Without the check a second class could take the number; the operator is told and
@@ -255,8 +251,8 @@ void frmclai::AddClass() {
 }
 
 void frmclai::ModifyClass() {
-    if (!support::AllEntered({{Text1[5]->text(), kNameEmpty, Text1[5]},
-                              {Text1[6]->text(), kTeacherEmpty, Text1[6]}}))
+    if (!support::AllEntered({support::Asked(shared::kClassName, Text1[5]->text(), Text1[5]),
+                              support::Asked(shared::kClassTeacher, Text1[6]->text(), Text1[6])}))
         return;
     const QString number = base::TrimBlanks(Text1[kModifyNumber]->text());
     // The old row goes only if the new one is written; a class another desk deleted since the

@@ -11,6 +11,7 @@
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "forms/units.h"
+#include "shared/recordrules.h"
 #include "support/catalogue.h"
 #include "support/fills.h"
 #include "support/required.h"
@@ -21,17 +22,13 @@ namespace {
 
 constexpr auto kCaption = "课程信息";
 constexpr auto kLoadedCaption = "课程信息->设  置";
-constexpr auto kClassLabel = "班号";
 constexpr auto kCatalogueTitle = "  课  程  列  表";
 constexpr auto kEditorFrame = "此块位课程信息列表添加或删除内容";
-constexpr auto kNameLabel = "课程名";
-constexpr auto kNoteLabel = "备注";
 constexpr auto kAddCaption = "添  加";
 constexpr auto kDeleteCaption = "删  除";
 const char* const kArrowCaptions[] = {"< <", "<<<", "> >", ">>>"};
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kNameMissing = " 课程名称不能为空!";
 constexpr auto kNameExists = "此课程名称已经存在!";
 constexpr auto kCourseAdded = "课程信息添加成功!";
 constexpr auto kCourseDeleted = "课程信息已经删除!";
@@ -45,15 +42,11 @@ constexpr auto kDeleteClassCourses = "delete from class_Cour where class_NO=?";
 constexpr auto kCourseTable = "course_Form";
 constexpr auto kClassCourseTable = "class_Cour";
 
-// A name of blanks alone would be stored as an empty course that the list could never select
-// again, so it counts as no name.
 constexpr support::CatalogueTexts kCatalogue = {
-    kCourseTable, "course_Name", "course_Rem", kAllCourses,    kCourseByName, kDeleteCourse,
-    kNameMissing, kNameExists,   kCourseAdded, kCourseDeleted, true,
+    kCourseTable,  &shared::kCourseName, &shared::kCourseRemark, kAllCourses,    kCourseByName,
+    kDeleteCourse, kNameExists,          kCourseAdded,           kCourseDeleted,
 };
 
-constexpr int kNameLength = 10;
-constexpr int kNoteLength = 30;
 constexpr int kNoSelection = -1;
 
 }  // namespace
@@ -78,8 +71,8 @@ void frmcoui::BuildControls() {
     }
     Label7[2]->setForeColor(forms::LayoutColor(forms::kWhite));
 
-    Label2 =
-        forms::PlainLabel(this, QStringLiteral("Label2"), Text(kClassLabel), 240, 360, 735, 255);
+    Label2 = forms::PlainLabel(this, QStringLiteral("Label2"), Text(shared::kCourseClass.caption),
+                               240, 360, 735, 255);
 
     Combo1 = forms::Place<forms::ComboBox>(this, QStringLiteral("Combo1"), 960, 360, 1455, 300);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 240, 720, 2175, 4530);
@@ -97,19 +90,17 @@ void frmcoui::BuildControls() {
                                2175, 375);
     List2 = forms::Place<forms::ListBox>(this, QStringLiteral("List2"), 3120, 720, 2175, 4530);
 
-    Label4 =
-        forms::PlainLabel(this, QStringLiteral("Label4"), Text(kNameLabel), 5640, 840, 615, 255);
+    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(shared::kCourseName.caption),
+                               5640, 840, 615, 255);
 
     Text1[0] =
         forms::Place<forms::TextBox>(this, QStringLiteral("Text1(0)"), 5640, 1200, 1980, 300);
-    Text1[0]->setMaxLength(kNameLength);
 
-    Label5 =
-        forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 5640, 1680, 615, 255);
+    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(shared::kCourseRemark.caption),
+                               5640, 1680, 615, 255);
 
     Text1[1] = forms::Place<forms::TextBox>(this, QStringLiteral("Text1(1)"), 5640, 2040, 1995,
                                             1260, forms::TextBox::Kind::MultiLine);
-    Text1[1]->setMaxLength(kNoteLength);
     Text1[1]->setLocked(true);
     for (forms::TextBox* box : Text1) box->setBackColor(forms::LayoutColor(forms::kHighlightText));
 

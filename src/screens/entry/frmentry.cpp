@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QValidator>
 
-#include "base/characters.h"
 #include "base/text.h"
 #include "forms/build.h"
 #include "forms/combobox.h"
@@ -19,6 +18,7 @@
 #include "forms/pushbutton.h"
 #include "forms/question.h"
 #include "forms/units.h"
+#include "shared/recordrules.h"
 #include "shared/rowkey.h"
 #include "support/fills.h"
 #include "support/required.h"
@@ -43,8 +43,6 @@ constexpr auto kScoreHeader = "分数";
 constexpr auto kMarkHeader = "未保存";
 constexpr auto kChangedMark = "*";
 
-constexpr auto kClassMissing = "学生班号不能为空!";
-constexpr auto kCourseMissing = "考试课程不能为空!";
 constexpr auto kCounts = "学生 %1 人, 已录入 %2 人, 平均分 %3";
 constexpr auto kNoAverage = "-";
 constexpr auto kFaultLine = "学号 %1 %2 的分数 \"%3\" 有误: %4";
@@ -99,12 +97,15 @@ QHash<QString, Stored> StoredByStudent(data::RowSet* rows) {
     return stored;
 }
 
-// The period box takes what every entry box takes: no hidden character.
+// The period box takes what the scores screen's period box takes.
 class PeriodText : public QValidator {
   public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        return base::HoldsNoHiddenCharacter(input) ? Acceptable : Invalid;
+        return shared::ShowsEveryCharacter(shared::kScorePeriod, input) &&
+                       shared::OfCharacters(shared::kScorePeriod, input)
+                   ? Acceptable
+                   : Invalid;
     }
 };
 
@@ -135,7 +136,7 @@ void frmentry::BuildControls() {
     cboPeriod = forms::Place<QComboBox>(this, QStringLiteral("cboPeriod"), 1080, 120, 1380, 300);
     cboPeriod->setEditable(true);
     cboPeriod->setInsertPolicy(QComboBox::NoInsert);
-    cboPeriod->lineEdit()->setMaxLength(support::kScoreEntryLength);
+    cboPeriod->lineEdit()->setMaxLength(shared::kScorePeriod.length);
     cboPeriod->lineEdit()->setValidator(new PeriodText(cboPeriod));
     forms::PlainLabel(this, QStringLiteral("lblClass"), Text(kClassLabel), 2580, 165, 480, 255);
     cboClass =
@@ -265,18 +266,18 @@ void frmentry::ClearGrid() {
 
 void frmentry::LoadScores() {
     const QString period = cboPeriod->currentText();
-    if (period.isEmpty()) {
-        support::Hint(support::kPeriodMissing);
+    if (!shared::Entered(shared::kScorePeriod, period)) {
+        support::Hint(shared::kScorePeriod.missing);
         cboPeriod->setFocus();
         return;
     }
     if (cboClass->listIndex() < 0) {
-        support::Hint(kClassMissing);
+        support::Hint(shared::kScoreClass.missing);
         cboClass->setFocus();
         return;
     }
-    if (cboCourse->text().isEmpty()) {
-        support::Hint(kCourseMissing);
+    if (!shared::Entered(shared::kScoreCourse, cboCourse->text())) {
+        support::Hint(shared::kScoreCourse.missing);
         cboCourse->setFocus();
         return;
     }

@@ -281,7 +281,7 @@ void frmimport::FillMapping() {
         mapLists[i]->setVisible(used);
         mapLists[i]->clear();
         if (!used) continue;
-        fieldLabels[i]->setText(Text(fields[i].caption));
+        fieldLabels[i]->setText(Text(fields[i].column->caption));
         mapLists[i]->addItem(Text(kNoColumn));
         for (int c = 0; c < columns; ++c) {
             mapLists[i]->addItem(guess.headerRow

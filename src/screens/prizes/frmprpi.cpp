@@ -11,7 +11,7 @@
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "forms/units.h"
-#include "shared/dates.h"
+#include "shared/recordrules.h"
 #include "shared/rowkey.h"
 #include "support/catalogue.h"
 #include "support/fills.h"
@@ -28,22 +28,13 @@ constexpr auto kRemoveArrow = "X删除X";
 constexpr auto kDateLabel = "受到奖励或惩罚的时间";
 constexpr auto kKindListTitle = "奖 惩 信 息 列 表";
 constexpr auto kEditorFrame = "次块为奖惩信息列表添加和删除内容";
-constexpr auto kKindNameLabel = "奖惩名称";
-constexpr auto kNoteLabel = "备注信息";
 constexpr auto kAddCaption = "添  加";
 constexpr auto kDeleteCaption = "删  除";
-constexpr auto kDateHeader = "奖惩日期";
-constexpr auto kKindHeader = "奖惩名称";
 
-constexpr auto kKindNameMissing = " 奖惩名称不能为空!";
 constexpr auto kKindNameExists = "此奖惩名称已经存在!";
 constexpr auto kKindAdded = "奖惩信息添加成功!";
 constexpr auto kKindDeleted = "奖惩信息已经删除!";
-constexpr auto kNumberMissing = " 请输入学号!";
 constexpr auto kNoSuchStudent = "请确认此学号的学籍信息已存在!";
-constexpr auto kDateMissing = " 请输入奖惩日期!";
-constexpr auto kNotADate = "奖惩日期应为日期格式(yyyy-mm-dd)!";
-constexpr auto kKindMissing = " 请选择奖惩名称!";
 
 constexpr auto kAllKinds = "select * from prize_Form";
 constexpr auto kKindByName = "select * from prize_Form where prize_Name=?";
@@ -57,8 +48,9 @@ constexpr auto kKindTable = "prize_Form";
 constexpr auto kAwardTable = "prize_Stud";
 
 constexpr support::CatalogueTexts kCatalogue = {
-    kKindTable,       "prize_Name",    "prize_Rem", kAllKinds,    kKindByName, kDeleteKind,
-    kKindNameMissing, kKindNameExists, kKindAdded,  kKindDeleted, false,
+    kKindTable,      &shared::kPrizeName, &shared::kPrizeRemark,
+    kAllKinds,       kKindByName,         kDeleteKind,
+    kKindNameExists, kKindAdded,          kKindDeleted,
 };
 
 constexpr int kKeyCol = 1;
@@ -90,7 +82,8 @@ void frmprpi::BuildControls() {
 
     Label1 = forms::PlainLabel(this, QStringLiteral("Label1"), Text(kStudentNumberLabel), 360, 480,
                                1935, 255);
-    Text2 = forms::EntryBox(this, QStringLiteral("Text2"), 2280, 480, 1455, 300, 10);
+    Text2 = forms::EntryBox(this, QStringLiteral("Text2"), 2280, 480, 1455, 300,
+                            shared::kPrizeStudent.length);
 
     MSFlexGrid1 =
         forms::Place<forms::FlexGrid>(this, QStringLiteral("MSFlexGrid1"), 360, 840, 3405, 4575);
@@ -109,19 +102,21 @@ void frmprpi::BuildControls() {
     Text3[0]->hide();
     Label3 =
         forms::PlainLabel(this, QStringLiteral("Label3"), Text(kDateLabel), 4800, 480, 2175, 255);
-    Text3[1] = forms::EntryBox(this, QStringLiteral("Text3(1)"), 4800, 840, 2145, 300, 10);
+    Text3[1] = forms::EntryBox(this, QStringLiteral("Text3(1)"), 4800, 840, 2145, 300,
+                               shared::kPrizeDate.length);
 
     Label2 = forms::TitleLabel(this, QStringLiteral("Label2"), Text(kKindListTitle), 4800, 1440,
                                2175, 375);
     List1 = forms::Place<forms::ListBox>(this, QStringLiteral("List1"), 4800, 1800, 2175, 3630);
 
-    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(kKindNameLabel), 7320, 1440,
-                               1935, 255);
-    Text1[0] = forms::EntryBox(this, QStringLiteral("Text1(0)"), 7320, 1680, 2145, 300, 10);
-    Label5 =
-        forms::PlainLabel(this, QStringLiteral("Label5"), Text(kNoteLabel), 7320, 2280, 1935, 255);
-    Text1[1] = forms::EntryBox(this, QStringLiteral("Text1(1)"), 7320, 2520, 2145, 1140, 30,
-                               forms::TextBox::Kind::MultiLine);
+    Label4 = forms::PlainLabel(this, QStringLiteral("Label4"), Text(shared::kPrizeName.caption),
+                               7320, 1440, 1935, 255);
+    Text1[0] = forms::EntryBox(this, QStringLiteral("Text1(0)"), 7320, 1680, 2145, 300,
+                               shared::kPrizeName.length);
+    Label5 = forms::PlainLabel(this, QStringLiteral("Label5"), Text(shared::kPrizeRemark.caption),
+                               7320, 2280, 1935, 255);
+    Text1[1] = forms::EntryBox(this, QStringLiteral("Text1(1)"), 7320, 2520, 2145, 1140,
+                               shared::kPrizeRemark.length, forms::TextBox::Kind::MultiLine);
 
     Command1 = forms::ActionButton(this, QStringLiteral("Command1"), Text(kAddCaption), 8280, 4200,
                                    1095, 375);
@@ -146,9 +141,11 @@ void frmprpi::ConnectHandlers() {
 }
 
 void frmprpi::loadScreen() {
-    support::PrepareGrid(
-        MSFlexGrid1,
-        {{nullptr, 300}, {nullptr, 0}, {nullptr, 0}, {kDateHeader, 1200}, {kKindHeader, 1200}});
+    support::PrepareGrid(MSFlexGrid1, {{nullptr, 300},
+                                       {nullptr, 0},
+                                       {nullptr, 0},
+                                       {shared::kPrizeDate.caption, 1200},
+                                       {shared::kPrizeKind.caption, 1200}});
     MSFlexGrid1->setFixedCols(1);
     Text3[0]->setText(shared::NewRowKey());
     catalogue_->Reload();
@@ -163,7 +160,7 @@ void frmprpi::ReadStudentPrizes() {
 
 void frmprpi::GivePrize() {
     const QString number = Trimmed(Text2);
-    if (!support::AllEntered({{Text2->text(), kNumberMissing, Text2}})) return;
+    if (!support::AllEntered({support::Asked(shared::kPrizeStudent, Text2->text(), Text2)})) return;
     const std::optional<bool> known = Exists(Text(kStudentByNumber), {number});
     // A failed read has been told already; it says nothing about the student.
     if (!known) return;
@@ -172,15 +169,16 @@ void frmprpi::GivePrize() {
         Text2->setFocus();
         return;
     }
-    if (!support::AllEntered({{Text3[1]->text(), kDateMissing, Text3[1]}})) return;
+    if (!support::AllEntered({support::Asked(shared::kPrizeDate, Text3[1]->text(), Text3[1])}))
+        return;
     const QString date = Trimmed(Text3[1]);
-    if (!shared::IsDate(date)) {
-        support::Warn(kNotADate);
+    if (!shared::OfForm(shared::kPrizeDate, date)) {
+        support::Warn(shared::kPrizeDate.malformed);
         Text3[1]->setFocus();
         return;
     }
     if (List1->listIndex() < 0) {
-        support::Hint(kKindMissing);
+        support::Hint(shared::kPrizeKind.missing);
         List1->setFocus();
         return;
     }

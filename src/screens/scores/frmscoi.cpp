@@ -16,6 +16,7 @@
 #include "forms/textbox.h"
 #include "forms/units.h"
 #include "shared/celltext.h"
+#include "shared/recordrules.h"
 #include "shared/rowkey.h"
 #include "support/fills.h"
 #include "support/modes.h"
@@ -31,11 +32,6 @@ constexpr auto kCaption = "成绩信息";
 constexpr std::array kModeCaptions = {"添 加", "查 询", "修 改", "删 除"};
 constexpr auto kWaitNotice = "查询中 请稍后...";
 constexpr auto kGridTitle = "           成    绩    信    息    列     表";
-constexpr auto kPeriodLabel = "考试期号";
-constexpr auto kClassLabel = "学生班号";
-constexpr auto kStudentLabel = "学生编号";
-constexpr auto kCourseLabel = "考试课程";
-constexpr auto kScoreLabel = "考试分数";
 constexpr auto kAddCaption = "添  加";
 constexpr auto kQueryCaption = "查  询";
 constexpr auto kModifyCaption = "修  改";
@@ -44,9 +40,6 @@ constexpr auto kCancelCaption = "取  消";
 constexpr auto kDeletedMark = "已删除";
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kClassMissing = "学生班号不能为空!";
-constexpr auto kStudentMissing = "学生编号不能为空!";
-constexpr auto kCourseMissing = "考试课程不能为空!";
 constexpr auto kDuplicate = "同次同人同科只能添加一次";
 constexpr auto kAdded = "考试信息添加成功!";
 constexpr auto kModified = "考试信息修改成功!";
@@ -81,8 +74,10 @@ constexpr int kKeyLength = 14;
 QString Trim(const QString& text) { return base::TrimBlanks(text); }
 
 using support::Hint;
-using support::kPeriodMissing;
-using support::kScoreMissing;
+
+// A score's columns after its row key, in their order: the period, the class, the student,
+// the course and the score, as each panel labels them.
+constexpr auto& kScore = shared::kScoreColumns;
 
 }  // namespace
 
@@ -164,12 +159,11 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
                          std::array<forms::ComboBox*, 3>& lists, forms::PushButton*& action,
                          const char* actionCaption, forms::PushButton*& cancel) {
     forms::Panel* parent = Picture1[panel];
-    const char* captions[] = {kPeriodLabel, kClassLabel, kStudentLabel, kCourseLabel, kScoreLabel};
     const int lefts[] = {0, 1560, 3240, 4920, 6600};
     for (int slot = 0; slot < 5; ++slot) {
         forms::Label*& label = Label1[labels[slot]];
         label = forms::Place<forms::Label>(parent, QStringLiteral("Label1(%1)").arg(labels[slot]),
-                                           lefts[slot], 0, 1335, 255, Text(captions[slot]));
+                                           lefts[slot], 0, 1335, 255, Text(kScore[slot]->caption));
         label->setTransparent(true);
     }
     const QString boxName = QStringLiteral("Text%1(%2)").arg(panel + 1);
@@ -179,8 +173,10 @@ void frmscoi::BuildPanel(int panel, const std::array<int, 5>& labels,
         boxes[b] = forms::Place<forms::TextBox>(parent, boxName.arg(b), boxLefts[b], boxTops[b],
                                                 1380, 300);
         boxes[b]->setBackColor(forms::LayoutColor(forms::kHighlightText));
-        boxes[b]->setMaxLength(b == 0 ? kKeyLength : support::kScoreEntryLength);
     }
+    boxes[0]->setMaxLength(kKeyLength);
+    support::FitBox(boxes[1], shared::kScorePeriod);
+    support::FitBox(boxes[2], shared::kScoreValue);
     boxes[0]->hide();
     const QString listName = QStringLiteral("Combo%1(%2)").arg(panel + 1);
     for (int l = 0; l < 3; ++l) {
@@ -202,8 +198,7 @@ void frmscoi::ConnectHandlers() {
         connect(box, &forms::TextBox::keyPress, this,
                 [this, box](int& keyAscii) { FilterScoreKey(box, keyAscii); });
         // Keys meet the filter above; pasted, dropped and input-method text meets the same
-        // characters in the box itself.
-        box->setCharacterRule(forms::DecimalCharacter);
+        // characters in the box itself (BuildPanel gave it the score's rule).
     }
     const std::pair<forms::PushButton*, void (frmscoi::*)()> actions[] = {
         {Command1, &frmscoi::AddScore},    {Command2, &frmscoi::CancelAdd},
@@ -229,11 +224,11 @@ void frmscoi::loadScreen() {
 
 void frmscoi::SetUpGrid() {
     support::PrepareGrid(MSFlexGrid1, {{nullptr, 0},
-                                       {kPeriodLabel, kDataColWidth},
-                                       {kClassLabel, kDataColWidth},
-                                       {kStudentLabel, kDataColWidth},
-                                       {kCourseLabel, kDataColWidth},
-                                       {kScoreLabel, kDataColWidth, true}});
+                                       {kScore[0]->caption, kDataColWidth},
+                                       {kScore[1]->caption, kDataColWidth},
+                                       {kScore[2]->caption, kDataColWidth},
+                                       {kScore[3]->caption, kDataColWidth},
+                                       {kScore[4]->caption, kDataColWidth, true}});
 }
 
 std::unique_ptr<data::RowSet> frmscoi::ReadSome(const char* statement, const QStringList& values) {
@@ -306,11 +301,11 @@ void frmscoi::FilterScoreKey(forms::TextBox* box, int keyAscii) {
 
 bool frmscoi::ScoreEntered(const std::array<forms::TextBox*, 3>& boxes,
                            const std::array<forms::ComboBox*, 3>& lists) {
-    return support::AllEntered({{boxes[1]->text(), kPeriodMissing, boxes[1]},
-                                {lists[0]->text(), kClassMissing, lists[0]},
-                                {lists[1]->text(), kStudentMissing, lists[1]},
-                                {lists[2]->text(), kCourseMissing, lists[2]},
-                                {boxes[2]->text(), kScoreMissing, boxes[2]}});
+    return support::AllEntered({support::Asked(shared::kScorePeriod, boxes[1]->text(), boxes[1]),
+                                support::Asked(shared::kScoreClass, lists[0]->text(), lists[0]),
+                                support::Asked(shared::kScoreStudent, lists[1]->text(), lists[1]),
+                                support::Asked(shared::kScoreCourse, lists[2]->text(), lists[2]),
+                                support::Asked(shared::kScoreValue, boxes[2]->text(), boxes[2])});
 }
 
 void frmscoi::AddScore() {

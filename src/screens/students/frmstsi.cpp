@@ -17,6 +17,7 @@
 #include "forms/units.h"
 #include "shared/celltext.h"
 #include "shared/dates.h"
+#include "shared/recordrules.h"
 #include "support/fills.h"
 #include "support/modes.h"
 #include "support/queries.h"
@@ -36,24 +37,17 @@ constexpr auto kQueryCaption = "查  询";
 constexpr auto kModifyCaption = "修  改";
 constexpr auto kDeleteCaption = "删  除";
 constexpr auto kCancelCaption = "取  消";
+constexpr auto kClassHeader = "学生编号";
 
-// The hints as the window stores them, which are the query tab's.
-constexpr const char* kQueryHints[] = {
-    "在此输入学生学号", "在此输入学生姓名", "在此选择学生性别",
-    "在此输入出生日期", "在此输入学生学号", "查询入学日期起始",
-    "查询入学日期截止", "在此输入家庭住址", "在此输入备注信息",
-};
-// Boxes 4, 5 and 6 mean something else on the add, modify and delete tabs.
-constexpr const char* kEntryHints[] = {
-    "在此输入学生学号", "在此输入学生姓名", "在此选择学生性别", "在此输入出生日期", "在此选择学号",
-    "在此输入联系电话", "在此输入入学日期", "在此输入家庭住址", "在此输入备注信息",
-};
+// The nine columns of student_Form in their order: box i, grid column i and table column i
+// hold the same item. The boxes' hints on the add, modify and delete tabs are the columns'.
+constexpr auto& kStudent = shared::kStudentColumns;
+// On the query tab boxes 4, 5 and 6 take other criteria; their hints there are the captions
+// the window stores.
+constexpr int kFirstQueryHint = 4;
+constexpr const char* kQueryHints[] = {"在此输入学生学号", "查询入学日期起始", "查询入学日期截止"};
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kMissingPrefix = "请";
-constexpr auto kMissingSuffix = "!";
-constexpr auto kBadBirthDate = "出生日期应为日期格式(yyyy-mm-dd)!";
-constexpr auto kBadEnrolmentDate = "入学日期应为日期格式(yyyy-mm-dd)!";
 constexpr auto kDuplicateNumber = "学号不能重复!";
 constexpr auto kAdded = "学籍信息添加成功!";
 // Both query dates are refused with the start date's wording.
@@ -72,21 +66,26 @@ constexpr std::array kCriteria = {"student_NO=?", "student_Name=?", "student_Cla
 using Criteria = std::array<bool, kCriteria.size()>;
 
 constexpr int kColumns = 9;
+static_assert(std::size(kStudent) == kColumns);
 constexpr int kClassBox = 4;
 constexpr int kRemarkBox = 8;
 constexpr int kClosedHeight = 300;
 constexpr int kOpenHeight = 600;
-constexpr const char* kMale = "男";
-constexpr const char* kFemale = "女";
 
 struct BoxPlace {
-    int left, top, width, maxLength;
+    int left, top, width;
 };
 constexpr BoxPlace kBoxPlaces[] = {
-    {120, 6000, 1500, 10}, {1680, 6000, 1500, 8}, {3240, 6000, 1500, 0},
-    {4800, 6000, 1500, 0}, {6360, 6000, 1500, 0}, {7920, 6000, 1500, 13},
-    {9480, 6000, 1500, 0}, {120, 6480, 3070, 30}, {3240, 6480, 3070, 60},
+    {120, 6000, 1500},  {1680, 6000, 1500}, {3240, 6000, 1500},
+    {4800, 6000, 1500}, {6360, 6000, 1500}, {7920, 6000, 1500},
+    {9480, 6000, 1500}, {120, 6480, 3070},  {3240, 6480, 3070},
 };
+
+// The hint of box i as the window stores it, which is the query tab's.
+const char* StoredHint(int i) {
+    const bool query = i >= kFirstQueryHint && i < kFirstQueryHint + int(std::size(kQueryHints));
+    return query ? kQueryHints[i - kFirstQueryHint] : kStudent[i]->hint;
+}
 constexpr int kHintLefts[] = {120, 1200, 2280, 3240, 4320, 5400, 6480, 7560, 8520};
 
 }  // namespace
@@ -124,7 +123,7 @@ void frmstsi::BuildControls() {
 
     for (int i = 0; i < kColumns; ++i) {
         Label2[i] = forms::Place<forms::Label>(this, QStringLiteral("Label2(%1)").arg(i),
-                                               kHintLefts[i], 600, 855, 255, Text(kQueryHints[i]));
+                                               kHintLefts[i], 600, 855, 255, Text(StoredHint(i)));
         Label2[i]->hide();
     }
 
@@ -136,13 +135,16 @@ void frmstsi::BuildControls() {
     Combo1->setBackColor(forms::LayoutColor(forms::kTitleBarText));
 
     for (int i = 0; i < kColumns; ++i) {
-        const auto kind =
-            i >= 7 ? forms::TextBox::Kind::MultiLine : forms::TextBox::Kind::SingleLine;
+        const auto kind = kStudent[i]->characters == shared::Characters::Lines
+                              ? forms::TextBox::Kind::MultiLine
+                              : forms::TextBox::Kind::SingleLine;
         const BoxPlace& place = kBoxPlaces[i];
         Text1[i] =
             forms::Place<forms::TextBox>(this, QStringLiteral("Text1(%1)").arg(i), place.left,
                                          place.top, place.width, kClosedHeight, kind);
-        Text1[i]->setMaxLength(place.maxLength);
+        // The class box holds what its picker chose, and on the query tab any class number
+        // typed: it sets no limit of its own.
+        if (i != kClassBox) support::FitBox(Text1[i], *kStudent[i]);
         Text1[i]->setBackColor(forms::LayoutColor(forms::kHighlightText));
         Text1[i]->setText(Hint(i));
     }
@@ -213,8 +215,9 @@ bool frmstsi::IsHint(int index) const { return Text1[index]->text() == Hint(inde
 
 bool frmstsi::OnTab(int index) const { return Tabs->IsCurrent(index); }
 
-void frmstsi::SetHints(const char* const* hints) {
-    for (int i = 4; i <= 6; ++i) Label2[i]->setText(Text(hints[i]));
+void frmstsi::SetHints(bool query) {
+    for (int i = kFirstQueryHint; i < kFirstQueryHint + int(std::size(kQueryHints)); ++i)
+        Label2[i]->setText(Text(query ? StoredHint(i) : kStudent[i]->hint));
 }
 
 void frmstsi::DisableQueryOnlyBoxes() {
@@ -258,19 +261,20 @@ void frmstsi::ResetEntryFields() {
 }
 
 void frmstsi::PrepareGrid() {
-    support::PrepareGrid(MSFlexGrid1, {{"学号", 1000},
-                                       {"姓名", 1000},
-                                       {"性别", 1000},
-                                       {"出生日期", 1200},
-                                       {"学生编号", 1200},
-                                       {"联系电话", 1200},
-                                       {"入学日期", 1200},
-                                       {"家庭住址", 3000},
-                                       {"备注信息", 6000}});
+    // The class column's header is the grid's own.
+    support::PrepareGrid(MSFlexGrid1, {{kStudent[0]->caption, 1000},
+                                       {kStudent[1]->caption, 1000},
+                                       {kStudent[2]->caption, 1000},
+                                       {kStudent[3]->caption, 1200},
+                                       {kClassHeader, 1200},
+                                       {kStudent[5]->caption, 1200},
+                                       {kStudent[6]->caption, 1200},
+                                       {kStudent[7]->caption, 3000},
+                                       {kStudent[8]->caption, 6000}});
 }
 
 void frmstsi::TabSwitch(int index) {
-    SetHints(kEntryHints);
+    SetHints(false);
     Command5->setFocus(Qt::OtherFocusReason);
     switch (index) {
         case kAddTab:
@@ -278,7 +282,7 @@ void frmstsi::TabSwitch(int index) {
             ShowOnly(Command1);
             break;
         case kQueryTab:
-            SetHints(kQueryHints);
+            SetHints(true);
             ResetEntryFields();
             Text1[kClassBox]->show();
             Combo1->hide();
@@ -323,7 +327,8 @@ void frmstsi::LeaveBox(int index) {
 
 void frmstsi::SexToggle(int index) {
     if (index != 2) return;
-    Text1[2]->setText(Text1[2]->text() != Text(kMale) ? Text(kMale) : Text(kFemale));
+    const QString male = Text(shared::kMale);
+    Text1[2]->setText(Text1[2]->text() != male ? male : Text(shared::kFemale));
 }
 
 void frmstsi::ClassPickerClick() {
@@ -352,8 +357,7 @@ void frmstsi::Cancel() {
 bool frmstsi::EntryChecks() {
     for (int i = 0; i <= 7; ++i) {
         if (!IsHint(i)) continue;
-        forms::MsgBox(Text(kMissingPrefix) + Hint(i) + Text(kMissingSuffix),
-                      Text(support::kHintTitle));
+        forms::MsgBox(Text(shared::kAskForHint).arg(Hint(i)), Text(support::kHintTitle));
         // The class box is hidden behind its picker on these tabs.
         if (i == kClassBox) {
             Combo1->setFocus(Qt::OtherFocusReason);
@@ -363,14 +367,10 @@ bool frmstsi::EntryChecks() {
         return false;
     }
     // Blanks around a date are not part of it: the trimmed text is what gets stored.
-    if (!shared::IsDate(base::TrimBlanks(Text1[3]->text()))) {
-        support::Warn(kBadBirthDate);
-        FocusBox(3);
-        return false;
-    }
-    if (!shared::IsDate(base::TrimBlanks(Text1[6]->text()))) {
-        support::Warn(kBadEnrolmentDate);
-        FocusBox(6);
+    for (int i : {3, 6}) {
+        if (shared::OfForm(*kStudent[i], base::TrimBlanks(Text1[i]->text()))) continue;
+        support::Warn(kStudent[i]->malformed);
+        FocusBox(i);
         return false;
     }
     return true;

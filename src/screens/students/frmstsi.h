@@ -95,7 +95,8 @@ class frmstsi : public support::Screen {
 
     bool IsHint(int index) const;
     QString Hint(int index) const;
-    void SetHints(const char* const* hints);
+    // The hints of boxes 4, 5 and 6: the query tab's, or those of the other tabs.
+    void SetHints(bool query);
     void DisableQueryOnlyBoxes();
     void ShowBoxHeight(int index, bool open);
     void ShowOnly(forms::PushButton* button);
