@@ -3,18 +3,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QUrl>
 #include <optional>
 #include <utility>
 
-#include "base/settingsfile.h"
 #include "data/detail.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -24,16 +19,8 @@ namespace data {
 
 namespace {
 
-constexpr auto kDefaultDatabasePassword = "KT1975";
-constexpr auto kPasswordSetting = "DatabasePassword";
-constexpr int kBusyTimeoutMs = 5000;
 // The status of the statement that first meets a replaced file; it runs on no file at all.
 constexpr auto kReplacedFile = "the database file was replaced while the program ran";
-
-QString& DataFolderOverride() {
-    static QString folder;
-    return folder;
-}
 
 struct ConnectionParts {
     QString file;
@@ -288,97 +275,6 @@ void SettleDatabase() { Idle().Settle(); }
 void CloseIdleConnection() { Idle().Drop(); }
 
 int OpenConnections() { return LiveConnections(); }
-
-QString DataFolder() {
-    if (!DataFolderOverride().isEmpty()) return DataFolderOverride();
-    const QString exeFolder = QCoreApplication::applicationDirPath();
-    const QFileInfo portable(exeFolder + QStringLiteral("/Data"));
-    // A Data folder that holds the database is the database, writable or not: the records are
-    // there, and an empty one made elsewhere would hide them.
-    if (portable.isDir() && (portable.isWritable() || QFileInfo::exists(DatabaseFileIn(exeFolder))))
-        return exeFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-void SetDataFolder(const QString& folder) { DataFolderOverride() = folder; }
-
-QString DatabaseFileIn(const QString& folder) {
-    QString path = folder;
-    if (!path.endsWith(u'/')) path += u'/';
-    return path + QStringLiteral("Data/Status.db");
-}
-
-QString DatabaseFile() { return DatabaseFileIn(DataFolder()); }
-
-// One settings object for the process: building one per connection costs more than the
-// statement itself. Every QSettings of the process shares what it holds, so a password set
-// here or through another QSettings applies to the next statement.
-QSettings& Settings() {
-    static QSettings settings;
-    return settings;
-}
-
-QString DatabasePassword() {
-    return Settings()
-        .value(QLatin1String(kPasswordSetting), QLatin1String(kDefaultDatabasePassword))
-        .toString();
-}
-
-bool SetDatabasePassword(const QString& password) {
-    QSettings& settings = Settings();
-    settings.setValue(QLatin1String(kPasswordSetting), password);
-    return base::SaveSettingsOwnerOnly(settings);
-}
-
-bool DatabaseWritable(const QString& file) {
-    const QFileInfo info(file);
-    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
-}
-
-namespace {
-
-// A file in a folder that cannot be written is opened for reading only: the engine could make
-// no WAL index beside it, and without one it reads nothing. With no log left beside it either,
-// the file is read as one that nobody changes.
-QByteArray ReadOnlyName(const QString& file) {
-    const QFileInfo wal(file + QLatin1String("-wal"));
-    QByteArray name = "file:" + QUrl::toPercentEncoding(file, "/") + "?mode=ro";
-    if (!wal.exists() || wal.size() == 0) name += "&immutable=1";
-    return name;
-}
-
-}  // namespace
-
-sqlite3* OpenFile(const QString& file, bool create, QString& error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create) flags |= SQLITE_OPEN_CREATE;
-    QByteArray name = QFile::encodeName(file);
-    if (!create && QFileInfo::exists(file) && !DatabaseWritable(file)) {
-        name = ReadOnlyName(file);
-        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    }
-    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // WAL is a property of the file, set when it is made (and kept by every later open);
-    // synchronous is per connection. Memory-mapped I/O stays off, as it is by default: an I/O
-    // error there would end the program.
-    char* message = nullptr;
-    const char* settings =
-        create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA synchronous=FULL;";
-    const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    return db;
-}
 
 std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QString& error) {
     ConnectionParts parts;

@@ -1,16 +1,79 @@
 #include "data/database.h"
 
-#include <QDir>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
+#include <QDate>
+#include <QDir>
+#include <QJsonDocument>
+#include <QSet>
+
+#include "base/text.h"
 #include "data/connection.h"
+#include "data/dates.h"
 #include "data/detail.h"
 #include "data/engine.h"
 #include "data/pgconnection.h"
 #include "data/rowset.h"
+#include "data/runquery.h"
+#include "data/runstatement.h"
 
 namespace data {
 
 namespace {
+
+bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
+               QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(connection.handle(), statement.toUtf8(), error) ||
+        !stmt.BindTexts(values, error))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+        return false;
+    }
+    return true;
+}
+
+struct Reach {
+    bool outOfReach = false;
+    std::function<void()> listener;
+};
+Reach& TheReach() {
+    static Reach reach;
+    return reach;
+}
+
+void NoteReach(const QString& status) {
+    Reach& reach = TheReach();
+    const bool outOfReach = IsUnreachable(status);
+    if (outOfReach == reach.outOfReach) return;
+    reach.outOfReach = outOfReach;
+    if (reach.listener) reach.listener();
+}
+
+std::unique_ptr<RowSet> RunQueryOnFile(const QString& connectionText, const QString& statement,
+                                       const QStringList& values, QString& status) {
+    return RunStatement(
+        statement, status,
+        [&](QString& error) { return ConnectionForStatement(connectionText, error); },
+        [&](const std::shared_ptr<Connection>& connection, QString& error) {
+            return RunAction(*connection, statement, values, error);
+        },
+        [&](const std::shared_ptr<Connection>& connection, const QString& sql, QString& error) {
+            return RowSet::Open(connection, sql, values, error);
+        });
+}
+
+// The servers this process has prepared (OnServer::Prepare); a database met again after
+// CloseServerConnections may have been made anew meanwhile.
+QSet<QString>& ServersPrepared() {
+    static QSet<QString> servers;
+    return servers;
+}
 
 class OnFile final : public Database {
   public:
@@ -26,7 +89,7 @@ class OnFile final : public Database {
 
     std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
                                 QString& status) override {
-        return RunQueryOnFile(statement, values, status);
+        return RunQueryOnFile(ConnectionText(), statement, values, status);
     }
 
     BackupResult Snapshot(const QString& target) override { return backups_.Snapshot(target); }
@@ -51,7 +114,15 @@ class OnFile final : public Database {
     }
     bool RecordNote(const QString& kind, const QString& key, const QJsonObject& values,
                     QString& status) override {
-        return RecordNoteOnFile(kind, key, values, status);
+        QString error;
+        std::shared_ptr<Connection> connection = ConnectionForStatement(ConnectionText(), error);
+        if (connection && WriteHistoryNote(connection->handle(), kind, key, values, error)) {
+            status = QStringLiteral("insert query successful");
+            return true;
+        }
+        if (connection) NoteFailure(connection.get());
+        status = FailureStatus(error);
+        return false;
     }
 
     bool UnrepairedSchema(QList<SchemaFinding>& findings, QString& error) override {
@@ -85,7 +156,8 @@ class OnServer final : public Database {
 
     std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
                                 QString& status) override {
-        return RunQueryOnServer(statement, values, status);
+        Prepare();
+        return RunQueryOnServer(ConnectionText(), statement, values, status);
     }
 
     BackupResult Snapshot(const QString&) override { return Refusal(); }
@@ -99,11 +171,19 @@ class OnServer final : public Database {
     // The server's history is kept by its access control, not by a chain (pgschema.cpp).
     bool CheckHistory(HistoryChain&, QString&) override { return true; }
     bool PruneHistory(const QString& day, qint64& removed, QString& error) override {
-        return PruneServerHistory(day, removed, error);
+        Prepare();
+        return PruneServerHistory(ConnectionText(), day, removed, error);
     }
+    // On the server the entry has no hash: its history has no chain.
     bool RecordNote(const QString& kind, const QString& key, const QJsonObject& values,
                     QString& status) override {
-        return RecordNoteOnServer(kind, key, values, status);
+        const QString json =
+            QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+        const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
+        Run(QStringLiteral("insert into history_Form (history_Time, history_User, history_Table, "
+                           "history_Key, history_New) values (?, ?, ?, ?, ?)"),
+            {now, CurrentOperator(), kind, key, json}, status);
+        return !IsFailure(status);
     }
 
     bool UnrepairedSchema(QList<SchemaFinding>&, QString&) override { return true; }
@@ -112,6 +192,24 @@ class OnServer final : public Database {
     bool PreparesRepeatedStatements() const override { return false; }
 
   private:
+    // Before this process's first statement on the server: a database made before the history
+    // gets it, and one whose tally updates one row per table a row per statement; both on a
+    // connection of their own, outside any transaction, so that no rollback takes them back.
+    // A database that cannot take them (the desk's role may not alter the tables) goes on
+    // without, and is tried again by the next process.
+    void Prepare() {
+        ServerParts parts;
+        if (ServersPrepared().contains(ConnectionText()) ||
+            !ParseServerConnectionText(ConnectionText(), parts))
+            return;
+        QString error;
+        const OwnServerConnection conn(OpenServer(parts, error));
+        if (!conn) return;  // the statement itself meets the failure and tells it
+        if (UpgradeServerToHistory(conn.get(), error) || PQstatus(conn.get()) == CONNECTION_OK)
+            ServersPrepared().insert(ConnectionText());
+        UpgradeServerTally(conn.get());
+    }
+
     static BackupResult Refusal() {
         BackupResult result;
         result.problem = BackupProblem::OnServer;
@@ -172,6 +270,53 @@ Database& CurrentDatabase() {
 QString DatabaseConnectionText() { return CurrentDatabase().ConnectionText(); }
 
 QString DatabaseShownName() { return CurrentDatabase().ShownName(); }
+
+// --- the façade of runquery.h ---
+
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status) {
+    std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status);
+    NoteReach(status);
+    return rows;
+}
+
+bool DatabaseOutOfReach() { return TheReach().outOfReach; }
+
+void OnReachChanged(std::function<void()> listener) { TheReach().listener = std::move(listener); }
+
+void CloseServerConnections() {
+    CloseServerPool();
+    ServersPrepared().clear();
+}
+
+// --- the façade of history.h and schemacheck.h ---
+
+bool CheckDatabaseHistory(HistoryChain& chain, QString& error) {
+    chain = {};
+    return CurrentDatabase().CheckHistory(chain, error);
+}
+
+bool RecordHistoryNote(const QString& kind, const QString& key, const QJsonObject& values,
+                       QString& status) {
+    return CurrentDatabase().RecordNote(kind, key, values, status);
+}
+
+bool PruneHistory(const QString& day, qint64& removed, QString& error) {
+    removed = 0;
+    // Whatever is written while the caller's snapshot is taken is written today, and so is
+    // never among the changes removed.
+    const QDate first = QDate::fromString(day, base::Text(kDateFormat));
+    if (!first.isValid() || first > QDate::currentDate()) {
+        error = QStringLiteral("%1 不是今天或以前的日期").arg(day);
+        return false;
+    }
+    return CurrentDatabase().PruneHistory(first.toString(base::Text(kDateFormat)), removed, error);
+}
+
+bool UnrepairedSchemaOfDatabase(QList<SchemaFinding>& findings, QString& error) {
+    findings.clear();
+    return CurrentDatabase().UnrepairedSchema(findings, error);
+}
 
 // --- the façade of backup.h over the current database ---
 

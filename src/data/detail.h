@@ -17,8 +17,9 @@ namespace data {
 
 class Connection;
 
-// The connection a statement runs on: the running transaction's, or a new one of its own.
-std::shared_ptr<Connection> ConnectionForStatement(QString& error);
+// The connection a statement runs on: the running transaction's, or a new one of its own to
+// the file of `connectionText`.
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error);
 
 // Tells the running transaction, if `connection` is its own, that a step failed.
 void NoteFailure(const Connection* connection);
@@ -66,18 +67,8 @@ QString BackupsFolderOf(const QString& database);
 // RemoveLeftovers beside `database` and in its Backups.
 void RemoveLeftoversOf(const QString& database);
 
-// RecordHistoryNote on each engine, and the file's PruneHistory on its open connection
-// (history.cpp).
-bool RecordNoteOnFile(const QString& kind, const QString& key, const QJsonObject& values,
-                      QString& status);
-bool RecordNoteOnServer(const QString& kind, const QString& key, const QJsonObject& values,
-                        QString& status);
+// The file's PruneHistory on its open connection (history.cpp).
 bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error);
-
-// RunQuery on each engine (runquery.cpp, pgstatement.cpp).
-class RowSet;
-std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringList& values,
-                                       QString& status);
 
 // A prepared statement that finalizes itself.
 class PreparedStatement {

@@ -16,11 +16,9 @@
 #include "base/text.h"
 #include "data/argon2.h"
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/pgconnection.h"
-#include "data/runquery.h"
 #include "data/schema.h"
 
 namespace data {
@@ -425,39 +423,6 @@ bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
     });
 }
 
-bool CheckDatabaseHistory(HistoryChain& chain, QString& error) {
-    chain = {};
-    return CurrentDatabase().CheckHistory(chain, error);
-}
-
-bool RecordHistoryNote(const QString& kind, const QString& key, const QJsonObject& values,
-                       QString& status) {
-    return CurrentDatabase().RecordNote(kind, key, values, status);
-}
-
-bool RecordNoteOnServer(const QString& kind, const QString& key, const QJsonObject& values,
-                        QString& status) {
-    const QString json = QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
-    const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
-    RunQuery(QStringLiteral("insert into history_Form (history_Time, history_User, "
-                            "history_Table, history_Key, history_New) values (?, ?, ?, ?, ?)"),
-             {now, CurrentOperator(), kind, key, json}, status);
-    return !IsFailure(status);
-}
-
-bool RecordNoteOnFile(const QString& kind, const QString& key, const QJsonObject& values,
-                      QString& status) {
-    QString error;
-    std::shared_ptr<Connection> connection = ConnectionForStatement(error);
-    if (connection && WriteHistoryNote(connection->handle(), kind, key, values, error)) {
-        status = QStringLiteral("insert query successful");
-        return true;
-    }
-    if (connection) NoteFailure(connection.get());
-    status = FailureStatus(error);
-    return false;
-}
-
 bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
                       const QJsonObject& values, QString& error) {
     const QByteArray now =
@@ -554,18 +519,6 @@ QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
         values << value;
     }
     return values;
-}
-
-bool PruneHistory(const QString& day, qint64& removed, QString& error) {
-    removed = 0;
-    // Whatever is written while the caller's snapshot is taken is written today, and so is
-    // never among the changes removed.
-    const QDate first = QDate::fromString(day, base::Text(kDateFormat));
-    if (!first.isValid() || first > QDate::currentDate()) {
-        error = QStringLiteral("%1 不是今天或以前的日期").arg(day);
-        return false;
-    }
-    return CurrentDatabase().PruneHistory(first.toString(base::Text(kDateFormat)), removed, error);
 }
 
 bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error) {

@@ -7,23 +7,18 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
 
 #include "base/text.h"
-#include "data/connection.h"
 #include "data/engine.h"
 #include "data/history.h"
 
 namespace data {
 
-QSettings& Settings();  // connection.cpp: the one settings object of the process
-
 namespace {
 
-constexpr auto kServerSetting = "DatabaseServer";
 // A few open connections per process: a statement seldom waits for another, and a desk
 // holds no more of the server's connections than it uses.
 constexpr std::size_t kKeptConnections = 4;
@@ -75,12 +70,6 @@ QByteArray OutcomeOf(const PGresult* result, Rerun rerun) {
 // instead of being refused first.
 QSet<QString>& NeedPassword() {
     static QSet<QString> servers;
-    return servers;
-}
-
-// The servers whose database this process has found with the history (or given it).
-QSet<QByteArray>& HistoryReady() {
-    static QSet<QByteArray> servers;
     return servers;
 }
 
@@ -138,22 +127,6 @@ QByteArray KeyOf(const ServerParts& parts) {
 
 }  // namespace
 
-// --- the setting and the connection text ---
-
-QString DatabaseServer() {
-    return base::TrimBlanks(Settings().value(QLatin1String(kServerSetting)).toString());
-}
-
-bool SetDatabaseServer(const QString& server) {
-    QSettings& settings = Settings();
-    if (base::TrimBlanks(server).isEmpty())
-        settings.remove(QLatin1String(kServerSetting));
-    else
-        settings.setValue(QLatin1String(kServerSetting), base::TrimBlanks(server));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
 QString ServerShownName(const QString& setting) {
     const QByteArray server = setting.toUtf8();
     char* parseError = nullptr;
@@ -175,11 +148,7 @@ QString ServerShownName(const QString& setting) {
     return shown.join(u' ');
 }
 
-void CloseServerConnections() {
-    ThePool().Clear();
-    // A database met again may have been made anew meanwhile.
-    HistoryReady().clear();
-}
+void CloseServerPool() { ThePool().Clear(); }
 
 bool ParseServerConnectionText(const QString& text, ServerParts& parts) {
     const QString driver = QStringLiteral("DRIVER=%1;").arg(QLatin1String(kServerEngineName));
@@ -400,13 +369,22 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
     return false;
 }
 
-std::shared_ptr<ServerConnection> ServerConnection::Take(QString& error) {
+std::shared_ptr<ServerConnection> ServerConnection::Take(const QString& connectionText,
+                                                         QString& error) {
     ServerParts parts;
-    if (!ParseServerConnectionText(DatabaseConnectionText(), parts)) {
+    if (!ParseServerConnectionText(connectionText, parts)) {
         error = QStringLiteral("malformed connection text");
         return nullptr;
     }
-    auto connection = std::make_shared<ServerConnection>(KeyOf(parts));
+    return TakeKey(KeyOf(parts), error);
+}
+
+std::shared_ptr<ServerConnection> ServerConnection::Another(QString& error) const {
+    return TakeKey(key_, error);
+}
+
+std::shared_ptr<ServerConnection> ServerConnection::TakeKey(const QByteArray& key, QString& error) {
+    auto connection = std::make_shared<ServerConnection>(key);
     // An unreachable server fails here, as a missing file fails at its opening.
     if (!connection->Acquire(error)) return nullptr;
     connection->Release();
@@ -435,18 +413,9 @@ bool ServerConnection::Acquire(QString& error) {
     return false;
 }
 
-// Before anything runs on the session: a database made before the history gets it, once per
-// process, and the session names the signed-in operator for the history's triggers. Both
-// are done outside any transaction, so that no rollback takes them back.
+// Before anything runs on the session, outside any transaction so that no rollback takes it
+// back: the session names the signed-in operator for the history's triggers.
 bool ServerConnection::Prepare(QString& error) {
-    if (!HistoryReady().contains(key_)) {
-        QString ignored;
-        // A database that cannot take it (the desk's role may not alter the tables) goes on
-        // without, and is tried again by the next process.
-        if (UpgradeServerToHistory(conn_, ignored) || PQstatus(conn_) == CONNECTION_OK)
-            HistoryReady().insert(key_);
-        UpgradeServerTally(conn_);
-    }
     const QByteArray name = CurrentOperator().toUtf8();
     if (operator_ == name) return true;
     ServerResult result(Run("select set_config('quillon.operator', $1, false)", {name}));

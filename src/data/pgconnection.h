@@ -69,8 +69,11 @@ pg_conn* OpenServer(const ServerParts& parts, QString& error);
 // holds its connection from Begin to its end.
 class ServerConnection {
   public:
-    // The way to the server of the current connection text; fails when it cannot be reached.
-    static std::shared_ptr<ServerConnection> Take(QString& error);
+    // The way to the server of `connectionText` ("DRIVER=PostgreSQL;...;PWD=..."); fails when
+    // it cannot be reached.
+    static std::shared_ptr<ServerConnection> Take(const QString& connectionText, QString& error);
+    // Another way to the same server, of its own.
+    std::shared_ptr<ServerConnection> Another(QString& error) const;
 
     explicit ServerConnection(QByteArray key) : key_(std::move(key)) {}
     ~ServerConnection();
@@ -93,6 +96,7 @@ class ServerConnection {
     bool InTransaction() const { return inTransaction_; }
 
   private:
+    static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, QString& error);
     struct Step {
         QByteArray sql;
         ServerValues values;
@@ -158,8 +162,10 @@ bool UpgradeServerTally(pg_conn* conn);
 // running transaction's own change. Nothing when the tally cannot be read.
 std::optional<qint64> ServerTally(ServerConnection& running, const QString& table);
 
-// PruneHistory on the server: every change made before `day`, in one statement.
-bool PruneServerHistory(const QString& day, qint64& removed, QString& error);
+// PruneHistory on the server of `connectionText`: every change made before `day`, in one
+// statement.
+bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
+                        QString& error);
 
 // The statement as the server reads it: "?" and "?N" markers become "$N", SQLite's
 // "collate binary" becomes the server's byte-wise "C" collation. Quoted texts stay as they
@@ -169,13 +175,17 @@ QByteArray ServerStatement(const QString& statement);
 // The statement that reads `sql` and at most `limit` rows of it.
 QByteArray ServerLimited(const QByteArray& sql, qint64 limit);
 
-// RunQuery on the server: the same statement kinds and the same three status texts.
-std::unique_ptr<RowSet> RunQueryOnServer(const QString& statement, const QStringList& values,
-                                         QString& status);
+// RunQuery on the server of `connectionText`: the same statement kinds and the same three
+// status texts.
+std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
+                                         const QStringList& values, QString& status);
 
-// The connection a server statement runs on: the running transaction's, or one of its own
-// (defined with the file's twin in transaction.cpp).
-std::shared_ptr<ServerConnection> ServerForStatement(QString& error);
+// Lets every kept server connection go (CloseServerConnections, database.cpp).
+void CloseServerPool();
+
+// The connection a server statement runs on: the running transaction's, or one of its own to
+// the server of `connectionText` (defined with the file's twin in transaction.cpp).
+std::shared_ptr<ServerConnection> ServerForStatement(const QString& connectionText, QString& error);
 void NoteFailure(const ServerConnection* connection);
 
 }  // namespace data

@@ -83,7 +83,7 @@ qint64 FirstNumber(const ServerResult& result) {
 
 std::optional<qint64> ServerTally(ServerConnection& running, const QString& table) {
     QString error;
-    std::shared_ptr<ServerConnection> own = ServerConnection::Take(error);
+    std::shared_ptr<ServerConnection> own = running.Another(error);
     if (!own) return std::nullopt;
     const ServerValues name = ServerTexts({table});
     ServerResult committed =

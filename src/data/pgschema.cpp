@@ -529,8 +529,9 @@ bool UpgradeServerTally(pg_conn* conn) {
                        functions, error);
 }
 
-bool PruneServerHistory(const QString& day, qint64& removed, QString& error) {
-    std::shared_ptr<ServerConnection> server = ServerConnection::Take(error);
+bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
+                        QString& error) {
+    std::shared_ptr<ServerConnection> server = ServerConnection::Take(connectionText, error);
     if (!server) return false;
     ServerResult result =
         server->Exec(QByteArrayLiteral("delete from history_Form where history_Time < $1"),

@@ -7,18 +7,12 @@
 #include "data/pgconnection.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
+#include "data/runstatement.h"
 #include "data/server.h"
 
 namespace data {
 
 namespace {
-
-constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
-
-QString FirstWord(const QString& statement) {
-    const qsizetype space = statement.indexOf(u' ');
-    return space < 0 ? statement : statement.left(space);
-}
 
 // The columns whose texts the file compares with NOCASE (and the server with quillon_nocase),
 // in lower case as the server folds names.
@@ -164,33 +158,17 @@ QByteArray ServerLimited(const QByteArray& sql, qint64 limit) {
     return "select * from (" + sql + ") as quillon_rows limit " + QByteArray::number(limit);
 }
 
-std::unique_ptr<RowSet> RunQueryOnServer(const QString& statement, const QStringList& values,
-                                         QString& status) {
-    const QString firstWord = FirstWord(statement);
-    QString error;
-    std::shared_ptr<ServerConnection> connection = ServerForStatement(error);
-    if (!connection) {
-        status = FailureStatus(error);
-        return nullptr;
-    }
-    if (QString::fromLatin1(kActionWords).contains(firstWord.toUpper())) {
-        if (!connection->Exec(ServerStatement(statement), ServerTexts(values), Rerun::Same,
-                              error)) {
-            status = FailureStatus(error);
-            NoteFailure(connection.get());
-            return nullptr;
-        }
-        status = firstWord + QStringLiteral(" query successful");
-        return nullptr;
-    }
-    auto rowSet = RowSet::OpenOnServer(connection, base::TrimBlanks(statement), values, error);
-    if (!rowSet) {
-        status = FailureStatus(error);
-        NoteFailure(connection.get());
-        return nullptr;
-    }
-    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
-    return rowSet;
+std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
+                                         const QStringList& values, QString& status) {
+    return RunStatement(
+        statement, status,
+        [&](QString& error) { return ServerForStatement(connectionText, error); },
+        [&](const std::shared_ptr<ServerConnection>& connection, QString& error) {
+            return connection->Exec(ServerStatement(statement), ServerTexts(values), Rerun::Same,
+                                    error) != nullptr;
+        },
+        [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
+            QString& error) { return RowSet::OpenOnServer(connection, sql, values, error); });
 }
 
 }  // namespace data

@@ -24,7 +24,7 @@ RepeatedStatement::~RepeatedStatement() {
 }
 
 bool RepeatedStatement::Prepare(QString& error) {
-    connection_ = ConnectionForStatement(error);
+    connection_ = ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
     if (!connection_) return false;
     const QByteArray sql = sql_.toUtf8();
     sqlite3_stmt* stmt = nullptr;

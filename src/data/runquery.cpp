@@ -1,97 +1,11 @@
 #include "data/runquery.h"
 
-#include <sqlite3.h>
+// The failures' words: what an engine's failure means to the clerk, and which of them find
+// the database out of reach. RunQuery itself is the current database's (database.cpp).
 
-#include "base/text.h"
-#include "data/connection.h"
-#include "data/database.h"
-#include "data/detail.h"
 #include "data/pgconnection.h"
 
 namespace data {
-
-namespace {
-
-constexpr auto kActionWords = "INSERT,DELETE,UPDATE";
-
-QString FirstWord(const QString& statement) {
-    const qsizetype space = statement.indexOf(u' ');
-    return space < 0 ? statement : statement.left(space);
-}
-
-bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
-               QString& error) {
-    PreparedStatement stmt;
-    if (!stmt.Prepare(connection.handle(), statement.toUtf8(), error) ||
-        !stmt.BindTexts(values, error))
-        return false;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
-        return false;
-    }
-    return true;
-}
-
-struct Reach {
-    bool outOfReach = false;
-    std::function<void()> listener;
-};
-Reach& TheReach() {
-    static Reach reach;
-    return reach;
-}
-
-void NoteReach(const QString& status) {
-    Reach& reach = TheReach();
-    const bool outOfReach = IsUnreachable(status);
-    if (outOfReach == reach.outOfReach) return;
-    reach.outOfReach = outOfReach;
-    if (reach.listener) reach.listener();
-}
-
-}  // namespace
-
-std::unique_ptr<RowSet> RunQueryOnFile(const QString& statement, const QStringList& values,
-                                       QString& status) {
-    const QString firstWord = FirstWord(statement);
-    QString error;
-    std::shared_ptr<Connection> connection = ConnectionForStatement(error);
-    if (!connection) {
-        status = FailureStatus(error);
-        return nullptr;
-    }
-    if (QString::fromLatin1(kActionWords).contains(firstWord.toUpper())) {
-        if (!RunAction(*connection, statement, values, error)) {
-            status = FailureStatus(error);
-            NoteFailure(connection.get());
-            return nullptr;
-        }
-        status = firstWord + QStringLiteral(" query successful");
-        return nullptr;
-    }
-    auto rowSet = RowSet::Open(connection, base::TrimBlanks(statement), values, error);
-    if (!rowSet) {
-        status = FailureStatus(error);
-        NoteFailure(connection.get());
-        return nullptr;
-    }
-    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
-    return rowSet;
-}
-
-std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
-                                 QString& status) {
-    std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status);
-    NoteReach(status);
-    return rows;
-}
-
-bool DatabaseOutOfReach() { return TheReach().outOfReach; }
-
-void OnReachChanged(std::function<void()> listener) { TheReach().listener = std::move(listener); }
 
 namespace {
 

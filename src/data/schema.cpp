@@ -176,18 +176,6 @@ void RemoveFileAndCompanions(const QString& file) {
 
 }  // namespace
 
-bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
-    for (const QString& sql : statements) {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-            sqlite3_free(message);
-            return false;
-        }
-    }
-    return true;
-}
-
 // A link fails when the name exists, where a rename would replace it.
 bool PutInPlace(const QString& partial, const QString& file, QString& error) {
     const QByteArray from = QFile::encodeName(partial);

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/detail.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -166,11 +165,6 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
         repaired.clear();
     }
     return ok;
-}
-
-bool UnrepairedSchemaOfDatabase(QList<SchemaFinding>& findings, QString& error) {
-    findings.clear();
-    return CurrentDatabase().UnrepairedSchema(findings, error);
 }
 
 }  // namespace data

@@ -45,4 +45,16 @@ bool PreparedStatement::BindTexts(const QStringList& values, QString& error) {
     return true;
 }
 
+bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
+    for (const QString& sql : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace data

@@ -27,15 +27,15 @@ RunningTransaction& Running() {
 
 }  // namespace
 
-std::shared_ptr<Connection> ConnectionForStatement(QString& error) {
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error) {
     RunningTransaction& running = Running();
-    if (!running.active) return Connection::Open(DatabaseConnectionText(), error);
+    if (!running.active) return Connection::Open(connectionText, error);
     if (running.failed && !running.failure.isEmpty()) {
         error = running.failure;
         return nullptr;
     }
     if (running.connection) return running.connection;
-    auto connection = Connection::Open(DatabaseConnectionText(), error);
+    auto connection = Connection::Open(connectionText, error);
     const char* begin = running.lock == Transaction::Write ? "BEGIN IMMEDIATE" : "BEGIN";
     if (!connection || !connection->Exec(begin, error)) {
         running.failed = true;
@@ -47,15 +47,16 @@ std::shared_ptr<Connection> ConnectionForStatement(QString& error) {
 
 // On a server every transaction is SERIALIZABLE: the isolation covers the check that comes
 // before a write, whichever lock the caller asked for.
-std::shared_ptr<ServerConnection> ServerForStatement(QString& error) {
+std::shared_ptr<ServerConnection> ServerForStatement(const QString& connectionText,
+                                                     QString& error) {
     RunningTransaction& running = Running();
-    if (!running.active) return ServerConnection::Take(error);
+    if (!running.active) return ServerConnection::Take(connectionText, error);
     if (running.failed && !running.failure.isEmpty()) {
         error = running.failure;
         return nullptr;
     }
     if (running.server) return running.server;
-    auto server = ServerConnection::Take(error);
+    auto server = ServerConnection::Take(connectionText, error);
     if (!server || !server->Begin(error)) {
         running.failed = true;
         return nullptr;

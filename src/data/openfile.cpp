@@ -1,0 +1,70 @@
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "data/connection.h"
+
+// Opening a database file with the settings every connection gets: below every other part of
+// the data layer that opens one.
+
+namespace data {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+bool DatabaseWritable(const QString& file) {
+    const QFileInfo info(file);
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+namespace {
+
+// A file in a folder that cannot be written is opened for reading only: the engine could make
+// no WAL index beside it, and without one it reads nothing. With no log left beside it either,
+// the file is read as one that nobody changes.
+QByteArray ReadOnlyName(const QString& file) {
+    const QFileInfo wal(file + QLatin1String("-wal"));
+    QByteArray name = "file:" + QUrl::toPercentEncoding(file, "/") + "?mode=ro";
+    if (!wal.exists() || wal.size() == 0) name += "&immutable=1";
+    return name;
+}
+
+}  // namespace
+
+sqlite3* OpenFile(const QString& file, bool create, QString& error) {
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    QByteArray name = QFile::encodeName(file);
+    if (!create && QFileInfo::exists(file) && !DatabaseWritable(file)) {
+        name = ReadOnlyName(file);
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    }
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // WAL is a property of the file, set when it is made (and kept by every later open);
+    // synchronous is per connection. Memory-mapped I/O stays off, as it is by default: an I/O
+    // error there would end the program.
+    char* message = nullptr;
+    const char* settings =
+        create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA synchronous=FULL;";
+    const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+}  // namespace data

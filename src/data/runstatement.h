@@ -1,0 +1,57 @@
+#pragma once
+
+// RunQuery's one course on either engine (the data module's own, like detail.h).
+
+#include <QString>
+#include <memory>
+
+#include "base/text.h"
+#include "data/rowset.h"
+#include "data/runquery.h"
+
+namespace data {
+
+// Whether `firstWord` makes an action statement: found in "INSERT,DELETE,UPDATE" once
+// upper-cased, as RunQuery's status has always said.
+inline bool IsActionWord(const QString& firstWord) {
+    return QStringLiteral("INSERT,DELETE,UPDATE").contains(firstWord.toUpper());
+}
+
+inline QString FirstWordOf(const QString& statement) {
+    const qsizetype space = statement.indexOf(u' ');
+    return space < 0 ? statement : statement.left(space);
+}
+
+// The connection (`connect(error)`), then an action statement by `act(connection, error)` or a
+// reading one by `open(connection, trimmed statement, error)`; one of RunQuery's three texts
+// in `status`, and a failed step told to the running transaction.
+template <typename Connect, typename Act, typename Open>
+std::unique_ptr<RowSet> RunStatement(const QString& statement, QString& status, Connect connect,
+                                     Act act, Open open) {
+    const QString firstWord = FirstWordOf(statement);
+    QString error;
+    auto connection = connect(error);
+    if (!connection) {
+        status = FailureStatus(error);
+        return nullptr;
+    }
+    if (IsActionWord(firstWord)) {
+        if (!act(connection, error)) {
+            status = FailureStatus(error);
+            NoteFailure(connection.get());
+            return nullptr;
+        }
+        status = firstWord + QStringLiteral(" query successful");
+        return nullptr;
+    }
+    std::unique_ptr<RowSet> rowSet = open(connection, base::TrimBlanks(statement), error);
+    if (!rowSet) {
+        status = FailureStatus(error);
+        NoteFailure(connection.get());
+        return nullptr;
+    }
+    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
+    return rowSet;
+}
+
+}  // namespace data
