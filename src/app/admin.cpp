@@ -16,7 +16,6 @@
 #include "admin_import.h"
 #include "admin_server.h"
 #include "adminoptions.h"
-#include "base/characters.h"
 #include "data/backup.h"
 #include "data/connection.h"
 #include "data/database.h"
@@ -29,7 +28,6 @@
 
 namespace {
 
-using admin::Ask;
 using admin::AskSecret;
 using admin::Fail;
 using admin::ReadLine;
@@ -41,23 +39,10 @@ using admin::CommandLine;
 // Makes a new database file with its first account, asking for what the options leave out.
 int CreateWithAccount(const CommandLine& line, const QString& file) {
     if (QFileInfo::exists(file)) return Fail(QStringLiteral("%1 已经存在，保持原样").arg(file));
-    const QString name = line.Has("--user") ? line.Value("--user") : Ask("用户名称：");
-    // A name that looks like another (a mark that turns it round, an unseen space) or that other
-    // tools cut short (a NUL) is never an account; the program's own boxes refuse them too.
-    if (!base::HoldsNoHiddenCharacter(name))
-        return Fail(QStringLiteral("用户名称里有控制字符或看不见的字符"));
-    QString password;
-    QString confirmation;
-    if (line.Has("--password-stdin")) {
-        password = confirmation = ReadLine();
-    } else {
-        password = AskSecret("密码：");
-        confirmation = AskSecret("再输入一次密码：");
-    }
-    const auto problem = shared::CheckFirstAccount(name, password, confirmation);
-    if (problem != shared::AccountProblem::None) return Fail(admin::AccountProblemText(problem));
+    admin::FirstAccount account;
     QString error;
-    if (!shared::CreateNewDatabase(file, name, password, error)) return Fail(error);
+    if (!admin::AskFirstAccount(line, account, error)) return Fail(error);
+    if (!shared::CreateNewDatabase(file, account.name, account.password, error)) return Fail(error);
     return 0;
 }
 

@@ -7,43 +7,24 @@
 #include <iostream>
 #include <string>
 
-#include "base/characters.h"
 #include "data/connection.h"
 #include "data/server.h"
-#include "shared/newdatabase.h"
 #include "shared/passwords.h"
 #include "terminal.h"
 
 namespace {
 
-using admin::AskSecret;
 using admin::Fail;
-using admin::ReadLine;
 
 using admin::CommandLine;
 
 int InitServer(const CommandLine& line) {
-    QString name = line.Value("--user");
-    if (!line.Has("--user")) {
-        name = admin::Ask("用户名称：");
-    }
-    // As for a database file: a name that looks like another or that other tools cut short is
-    // never an account.
-    if (!base::HoldsNoHiddenCharacter(name))
-        return Fail(QStringLiteral("用户名称里有控制字符或看不见的字符"));
-    QString password;
-    QString confirmation;
-    if (line.Has("--password-stdin")) {
-        password = confirmation = ReadLine();
-    } else {
-        password = AskSecret("密码：");
-        confirmation = AskSecret("再输入一次密码：");
-    }
-    const auto problem = shared::CheckFirstAccount(name, password, confirmation);
-    if (problem != shared::AccountProblem::None) return Fail(admin::AccountProblemText(problem));
+    admin::FirstAccount account;
     QString error;
-    if (!data::CreateServerDatabase(line.Value("--server"), line.Value("--owner"), name.trimmed(),
-                                    shared::HashPassword(password), error))
+    if (!admin::AskFirstAccount(line, account, error)) return Fail(error);
+    if (!data::CreateServerDatabase(line.Value("--server"), line.Value("--owner"),
+                                    account.name.trimmed(), shared::HashPassword(account.password),
+                                    error))
         return Fail(error);
     std::cout << "已在数据库服务器上建立数据表和第一个操作员帐户。\n";
     return 0;

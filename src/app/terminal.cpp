@@ -7,7 +7,32 @@
 #include <iostream>
 #include <string>
 
+#include "base/characters.h"
+#include "shared/newdatabase.h"
+
 namespace admin {
+
+namespace {
+
+// Why a first account is refused.
+// Why a first account is refused.
+QString AccountProblemText(shared::AccountProblem problem) {
+    switch (problem) {
+        case shared::AccountProblem::EmptyName:
+            return QStringLiteral("用户名称是空的");
+        case shared::AccountProblem::NameTooLong:
+            return QStringLiteral("用户名称不能超过%1个字符").arg(shared::kUserNameWidth);
+        case shared::AccountProblem::EmptyPassword:
+            return QStringLiteral("密码是空的");
+        case shared::AccountProblem::PasswordsDiffer:
+            return QStringLiteral("两次输入的密码不同");
+        case shared::AccountProblem::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
 
 int Fail(const QString& message, int code) {
     std::cerr << "quillon-admin: " << message.toStdString() << "\n";
@@ -53,20 +78,23 @@ QString OperatorName() {
     return QStringLiteral("quillon-admin:") + name;
 }
 
-QString AccountProblemText(shared::AccountProblem problem) {
-    switch (problem) {
-        case shared::AccountProblem::EmptyName:
-            return QStringLiteral("用户名称是空的");
-        case shared::AccountProblem::NameTooLong:
-            return QStringLiteral("用户名称不能超过%1个字符").arg(shared::kUserNameWidth);
-        case shared::AccountProblem::EmptyPassword:
-            return QStringLiteral("密码是空的");
-        case shared::AccountProblem::PasswordsDiffer:
-            return QStringLiteral("两次输入的密码不同");
-        case shared::AccountProblem::None:
-            break;
+bool AskFirstAccount(const CommandLine& line, FirstAccount& account, QString& why) {
+    account.name = line.Has("--user") ? line.Value("--user") : Ask("用户名称：");
+    // A name that looks like another (a mark that turns it round, an unseen space) or that other
+    // tools cut short (a NUL) is never an account; the program's own boxes refuse them too.
+    if (!base::HoldsNoHiddenCharacter(account.name)) {
+        why = QStringLiteral("用户名称里有控制字符或看不见的字符");
+        return false;
     }
-    return {};
+    QString confirmation;
+    if (line.Has("--password-stdin")) {
+        account.password = confirmation = ReadLine();
+    } else {
+        account.password = AskSecret("密码：");
+        confirmation = AskSecret("再输入一次密码：");
+    }
+    why = AccountProblemText(shared::CheckFirstAccount(account.name, account.password, confirmation));
+    return why.isEmpty();
 }
 
 QString CountsText(const data::RecordCounts& counts) {

@@ -3,8 +3,8 @@
 
 #include <QString>
 
+#include "adminoptions.h"
 #include "data/backup.h"
-#include "shared/newdatabase.h"
 
 namespace admin {
 
@@ -24,8 +24,15 @@ QString AskSecret(const char* prompt);
 // The operator the change history names for what the tool changes: "quillon-admin:" and the
 // login name of the account that runs it (its user number when it has no name).
 QString OperatorName();
-// Why a first account is refused (init, generate, init --server).
-QString AccountProblemText(shared::AccountProblem problem);
+struct FirstAccount {
+    QString name;  // as given: the database keeps it trimmed
+    QString password;
+};
+
+// The first account of a new database (init, generate, init --server): the name from --user
+// or asked for, the password from a line of standard input (--password-stdin) or asked twice
+// without echo, checked as the first-run dialog checks it. False with the refusal in `why`.
+bool AskFirstAccount(const CommandLine& line, FirstAccount& account, QString& why);
 // "班级 N，学生 N，成绩 N，奖惩 N".
 QString CountsText(const data::RecordCounts& counts);
 

@@ -78,33 +78,46 @@ class TestAdmin : public QObject {
         data::SetDataFolder({});
     }
 
+    // The same first account is refused alike by every command that makes one; on a server
+    // before the server is reached, so no server is needed here ("SCHOOL": the run's folder).
     void initRefuses_data() {
+        QTest::addColumn<QStringList>("command");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name")
-            << QStringList{"--user", "  "} << QByteArray("pw\n") << "用户名称是空的";
-        QTest::newRow("name over 10")
-            << QStringList{"--user", "abcdefghijk"} << QByteArray("pw\n") << "不能超过10个字符";
-        QTest::newRow("empty password")
-            << QStringList{"--user", "admin"} << QByteArray(" \n") << "密码是空的";
-        QTest::newRow("right-to-left mark in the name")
-            << QStringList{"--user", "\u200fadmin"} << QByteArray("pw\n") << "看不见的字符";
-        QTest::newRow("override in the name")
-            << QStringList{"--user", "\u202e三张"} << QByteArray("pw\n") << "看不见的字符";
-        QTest::newRow("control character in the name")
-            << QStringList{"--user", "a\u0001b"} << QByteArray("pw\n") << "看不见的字符";
-        QTest::newRow("zero-width space in the name")
-            << QStringList{"--user", "ad\u200bmin"} << QByteArray("pw\n") << "看不见的字符";
+        const QList<QStringList> commands = {
+            {"init", "--data-dir", "SCHOOL"},
+            {"generate", "--students", "1", "--data-dir", "SCHOOL"},
+            {"init", "--server", "host=/nonexistent dbname=none"}};
+        for (const QStringList& command : commands) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s: %s", qPrintable(command.mid(0, 2).join(u' ')), name);
+            };
+            row("empty name") << command << QStringList{"--user", "  "} << QByteArray("pw\n")
+                               << "用户名称是空的";
+            row("name over 10") << command << QStringList{"--user", "abcdefghijk"}
+                                 << QByteArray("pw\n") << "不能超过10个字符";
+            row("empty password") << command << QStringList{"--user", "admin"}
+                                   << QByteArray(" \n") << "密码是空的";
+            row("right-to-left mark in the name") << command << QStringList{"--user", "\u200fadmin"}
+                                                   << QByteArray("pw\n") << "看不见的字符";
+            row("override in the name") << command << QStringList{"--user", "\u202e三张"}
+                                         << QByteArray("pw\n") << "看不见的字符";
+            row("control character in the name") << command << QStringList{"--user", "a\u0001b"}
+                                                  << QByteArray("pw\n") << "看不见的字符";
+            row("zero-width space in the name") << command << QStringList{"--user", "ad\u200bmin"}
+                                                 << QByteArray("pw\n") << "看不见的字符";
+        }
     }
     void initRefuses() {
+        QFETCH(QStringList, command);
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
         QFETCH(QString, message);
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
-        const Run run = Admin(QStringList{"init", "--data-dir", dir, "--password-stdin"} + args,
-                              input, home.path());
+        command.replaceInStrings(QRegularExpression("^SCHOOL$"), dir);
+        const Run run = Admin(command + QStringList{"--password-stdin"} + args, input, home.path());
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.output.contains(message), qPrintable(run.output));
         QVERIFY(!QFile::exists(dir + "/Data/Status.db"));
