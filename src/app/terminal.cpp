@@ -93,7 +93,8 @@ bool AskFirstAccount(const CommandLine& line, FirstAccount& account, QString& wh
         account.password = AskSecret("密码：");
         confirmation = AskSecret("再输入一次密码：");
     }
-    why = AccountProblemText(shared::CheckFirstAccount(account.name, account.password, confirmation));
+    why =
+        AccountProblemText(shared::CheckFirstAccount(account.name, account.password, confirmation));
     return why.isEmpty();
 }
 

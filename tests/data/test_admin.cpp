@@ -16,33 +16,8 @@
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "fixture/testdb.h"
+#include "fixture/tool.h"
 #include "shared/passwords.h"
-
-namespace {
-
-struct Run {
-    int exitCode;
-    QString output;  // standard output, then standard error
-    QString out;     // standard output alone
-};
-
-Run Admin(const QStringList& args, const QByteArray& input, const QString& home) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLON_ADMIN), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    const QByteArray out = process.readAllStandardOutput();
-    return {process.exitCode(), QString::fromUtf8(out + process.readAllStandardError()),
-            QString::fromUtf8(out)};
-}
-
-}  // namespace
 
 class TestAdmin : public QObject {
     Q_OBJECT
@@ -53,8 +28,9 @@ class TestAdmin : public QObject {
     void initMakesAWorkingDatabase() {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
-        const Run run = Admin({"init", "--data-dir", dir, "--user", " 教务 ", "--password-stdin"},
-                              "pass word\n", home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"init", "--data-dir", dir, "--user", " 教务 ", "--password-stdin"},
+                           home.path(), "pass word\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         const QString file = dir + "/Data/Status.db";
         QCOMPARE(QFile::permissions(file) & 0x0077, QFileDevice::Permissions());
@@ -94,19 +70,19 @@ class TestAdmin : public QObject {
                 return QTest::addRow("%s: %s", qPrintable(command.mid(0, 2).join(u' ')), name);
             };
             row("empty name") << command << QStringList{"--user", "  "} << QByteArray("pw\n")
-                               << "用户名称是空的";
+                              << "用户名称是空的";
             row("name over 10") << command << QStringList{"--user", "abcdefghijk"}
-                                 << QByteArray("pw\n") << "不能超过10个字符";
-            row("empty password") << command << QStringList{"--user", "admin"}
-                                   << QByteArray(" \n") << "密码是空的";
+                                << QByteArray("pw\n") << "不能超过10个字符";
+            row("empty password") << command << QStringList{"--user", "admin"} << QByteArray(" \n")
+                                  << "密码是空的";
             row("right-to-left mark in the name") << command << QStringList{"--user", "\u200fadmin"}
-                                                   << QByteArray("pw\n") << "看不见的字符";
-            row("override in the name") << command << QStringList{"--user", "\u202e三张"}
-                                         << QByteArray("pw\n") << "看不见的字符";
-            row("control character in the name") << command << QStringList{"--user", "a\u0001b"}
                                                   << QByteArray("pw\n") << "看不见的字符";
-            row("zero-width space in the name") << command << QStringList{"--user", "ad\u200bmin"}
+            row("override in the name") << command << QStringList{"--user", "\u202e三张"}
+                                        << QByteArray("pw\n") << "看不见的字符";
+            row("control character in the name") << command << QStringList{"--user", "a\u0001b"}
                                                  << QByteArray("pw\n") << "看不见的字符";
+            row("zero-width space in the name") << command << QStringList{"--user", "ad\u200bmin"}
+                                                << QByteArray("pw\n") << "看不见的字符";
         }
     }
     void initRefuses() {
@@ -117,7 +93,8 @@ class TestAdmin : public QObject {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
         command.replaceInStrings(QRegularExpression("^SCHOOL$"), dir);
-        const Run run = Admin(command + QStringList{"--password-stdin"} + args, input, home.path());
+        const fixture::ToolRun run =
+            fixture::Admin(command + QStringList{"--password-stdin"} + args, home.path(), input);
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.output.contains(message), qPrintable(run.output));
         QVERIFY(!QFile::exists(dir + "/Data/Status.db"));
@@ -126,9 +103,10 @@ class TestAdmin : public QObject {
     // The name is refused before the server is reached, so no server is needed here.
     void serverInitRefusesHiddenCharactersInTheName() {
         QTemporaryDir home;
-        const Run run = Admin({"init", "--server", "host=/nonexistent dbname=none", "--user",
-                               "\u202e三张", "--password-stdin"},
-                              "pw\n", home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"init", "--server", "host=/nonexistent dbname=none", "--user",
+                            "\u202e三张", "--password-stdin"},
+                           home.path(), "pw\n");
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.output.contains("看不见的字符"), qPrintable(run.output));
     }
@@ -136,13 +114,13 @@ class TestAdmin : public QObject {
     void initNeverOverwrites() {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
-        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
-                      home.path())
+        QVERIFY(fixture::Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"},
+                               home.path(), "pw\n")
                     .exitCode == 0);
         QFile file(dir + "/Data/Status.db");
         const qint64 size = file.size();
-        const Run again = Admin({"init", "--data-dir", dir, "--user", "b", "--password-stdin"},
-                                "pw\n", home.path());
+        const fixture::ToolRun again = fixture::Admin(
+            {"init", "--data-dir", dir, "--user", "b", "--password-stdin"}, home.path(), "pw\n");
         QVERIFY(again.exitCode != 0);
         QVERIFY2(again.output.contains("已经存在"), qPrintable(again.output));
         QCOMPARE(file.size(), size);
@@ -153,9 +131,9 @@ class TestAdmin : public QObject {
         QFile blocker(home.path() + "/plainfile");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const Run run =
-            Admin({"init", "--data-dir", blocker.fileName(), "--user", "a", "--password-stdin"},
-                  "pw\n", home.path());
+        const fixture::ToolRun run = fixture::Admin(
+            {"init", "--data-dir", blocker.fileName(), "--user", "a", "--password-stdin"},
+            home.path(), "pw\n");
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.output.contains("无法建立文件夹"), qPrintable(run.output));
     }
@@ -163,15 +141,16 @@ class TestAdmin : public QObject {
     void setDatabasePasswordChangesFileAndSetting() {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
-        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
-                      home.path())
+        QVERIFY(fixture::Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"},
+                               home.path(), "pw\n")
                     .exitCode == 0);
-        const Run wrong = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
-                                "wrong\nnew-secret\n", home.path());
+        const fixture::ToolRun wrong =
+            fixture::Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
+                           home.path(), "wrong\nnew-secret\n");
         QVERIFY(wrong.exitCode != 0);
-        const Run run =
-            Admin({"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"},
-                  "KT1975\nnew-secret\n", home.path());
+        const fixture::ToolRun run = fixture::Admin(
+            {"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"}, home.path(),
+            "KT1975\nnew-secret\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QFile settings(home.path() + "/config/Quillon/Quillon.conf");
         QVERIFY(settings.open(QIODevice::ReadOnly));
@@ -199,11 +178,12 @@ class TestAdmin : public QObject {
         QFETCH(bool, changed);
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
-        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
-                      home.path())
+        QVERIFY(fixture::Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"},
+                               home.path(), "pw\n")
                     .exitCode == 0);
-        const Run run = Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
-                              "KT1975\nnew-secret\n" + answer, home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"set-database-password", "--data-dir", dir, "--password-stdin"},
+                           home.path(), "KT1975\nnew-secret\n" + answer);
         QCOMPARE(run.exitCode, changed ? 0 : 1);
         QVERIFY2(run.output.contains("确定更改数据库密码吗？"), qPrintable(run.output));
         QCOMPARE(data::CheckDatabaseFile(dir + "/Data/Status.db", "KT1975").ok(), !changed);
@@ -221,23 +201,23 @@ class TestAdmin : public QObject {
         QTemporaryDir home;
         const QString dir = home.path() + "/school";
         const QString usual = home.path() + "/data/Quillon/Quillon/Data/Status.db";
-        QVERIFY(Admin({"init", "--user", "a", "--password-stdin"}, "pw\n", home.path()).exitCode ==
-                0);
-        QVERIFY(QFile::exists(usual));
-        QVERIFY(Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"}, "pw\n",
-                      home.path())
+        QVERIFY(fixture::Admin({"init", "--user", "a", "--password-stdin"}, home.path(), "pw\n")
                     .exitCode == 0);
-        QVERIFY(Admin({"backup", "--data-dir", dir}, {}, home.path()).exitCode == 0);
-        const Run run =
-            Admin({"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"},
-                  "KT1975\nnew-secret\n", home.path());
+        QVERIFY(QFile::exists(usual));
+        QVERIFY(fixture::Admin({"init", "--data-dir", dir, "--user", "a", "--password-stdin"},
+                               home.path(), "pw\n")
+                    .exitCode == 0);
+        QVERIFY(fixture::Admin({"backup", "--data-dir", dir}, home.path()).exitCode == 0);
+        const fixture::ToolRun run = fixture::Admin(
+            {"set-database-password", "--data-dir", dir, "--password-stdin", "--yes"}, home.path(),
+            "KT1975\nnew-secret\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         for (const QString& named :
              {QString("这个用户帐户的设置"), home.path() + "/config/Quillon/Quillon.conf", usual,
               dir + "/Data/Backups 里的 1 个备份", QString("其他学校")})
             QVERIFY2(run.output.contains(named), qPrintable(named + " missing in " + run.output));
-        QVERIFY(Admin({"verify", "--data-dir", dir}, {}, home.path()).exitCode == 0);
-        const Run other = Admin({"verify"}, {}, home.path());
+        QVERIFY(fixture::Admin({"verify", "--data-dir", dir}, home.path()).exitCode == 0);
+        const fixture::ToolRun other = fixture::Admin({"verify"}, home.path());
         QVERIFY2(other.exitCode == 1, qPrintable(other.output));
     }
 
@@ -249,8 +229,9 @@ class TestAdmin : public QObject {
             QSettings desk(home.path() + "/config/Quillon/Quillon.conf", QSettings::IniFormat);
             desk.setValue("DatabaseServer", "host=/nonexistent dbname=none connect_timeout=5");
         }
-        const Run run = Admin({"set-database-password", "--password-stdin", "--yes"},
-                              "KT1975\nnew-secret\n", home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"set-database-password", "--password-stdin", "--yes"}, home.path(),
+                           "KT1975\nnew-secret\n");
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.output.contains("数据库服务器不接受新密码，什么也没有更改"),
                  qPrintable(run.output));
@@ -266,10 +247,10 @@ class TestAdmin : public QObject {
         QTemporaryDir home;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(
-            Admin({"init", "--data-dir", home.path() + "/whole", "--user", "u", "--password-stdin"},
-                  "pw\n", home.path())
-                .exitCode == 0);
+        QVERIFY(fixture::Admin({"init", "--data-dir", home.path() + "/whole", "--user", "u",
+                                "--password-stdin"},
+                               home.path(), "pw\n")
+                    .exitCode == 0);
         const qint64 whole = qMax<qint64>(clock.elapsed(), 20);
         QRandomGenerator random(20261222);
         for (int kill = 0; kill < 30; ++kill) {
@@ -305,10 +286,11 @@ class TestAdmin : public QObject {
                 QVERIFY2(count == 2,
                          qPrintable(QStringLiteral("kill %1 left an incomplete file").arg(kill)));
             } else {
-                QCOMPARE(Admin({"init", "--data-dir", dir, "--user", "u", "--password-stdin"},
-                               "pw\n", home.path())
-                             .exitCode,
-                         0);
+                QCOMPARE(
+                    fixture::Admin({"init", "--data-dir", dir, "--user", "u", "--password-stdin"},
+                                   home.path(), "pw\n")
+                        .exitCode,
+                    0);
             }
         }
     }
@@ -322,9 +304,10 @@ class TestAdmin : public QObject {
     void generateRefusesAnImpossibleSchool() {
         QFETCH(QString, students);
         QTemporaryDir home;
-        const Run run = Admin({"generate", "--students", students, "--data-dir", home.path(),
-                               "--user", "u", "--password-stdin"},
-                              "pw\n", home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"generate", "--students", students, "--data-dir", home.path(), "--user",
+                            "u", "--password-stdin"},
+                           home.path(), "pw\n");
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.output.contains("1 到 10000000"), qPrintable(run.output));
         QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
@@ -346,14 +329,14 @@ class TestAdmin : public QObject {
         QFETCH(QStringList, args);
         QTemporaryDir home;
         if (!args.isEmpty()) args << "--data-dir" << home.path();
-        const Run run = Admin(args, {}, home.path());
+        const fixture::ToolRun run = fixture::Admin(args, home.path());
         QVERIFY2(run.exitCode == 2, qPrintable(QString::number(run.exitCode) + run.output));
         QVERIFY(!QFile::exists(home.path() + "/Data/Status.db"));
     }
 
     void helpListsTheCommands() {
         QTemporaryDir home;
-        const Run run = Admin({"--help"}, {}, home.path());
+        const fixture::ToolRun run = fixture::Admin({"--help"}, home.path());
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.output.contains("init") && run.output.contains("set-database-password"));
     }
@@ -362,7 +345,7 @@ class TestAdmin : public QObject {
     // and out, the history, the server, the password; --help and --version come last.
     void helpOrdersTheCommandsByTask() {
         QTemporaryDir home;
-        const Run run = Admin({"--help"}, {}, home.path());
+        const fixture::ToolRun run = fixture::Admin({"--help"}, home.path());
         qsizetype previous = -1;
         for (const char* command :
              {"  init [", "  generate ", "  backup ", "  restore ", "  verify ", "  import ",
@@ -422,7 +405,7 @@ class TestAdmin : public QObject {
         QFETCH(QByteArray, input);
         QTemporaryDir home;
         args.replaceInStrings("@", home.path() + "/school");
-        const Run run = Admin(args, input, home.path());
+        const fixture::ToolRun run = fixture::Admin(args, home.path(), input);
         QVERIFY(!run.output.isEmpty());
         static const QRegularExpression english(
             QStringLiteral("(?<![-/\\w.])[A-Za-z]{2,} [A-Za-z]{2,}(?![\\w/])"));
@@ -434,9 +417,10 @@ class TestAdmin : public QObject {
     // terms.
     void generateWritesItsCountsToStandardOutput() {
         QTemporaryDir home;
-        const Run run = Admin({"generate", "--students", "3", "--data-dir", home.path() + "/g",
-                               "--user", "u", "--password-stdin"},
-                              "pw\n", home.path());
+        const fixture::ToolRun run =
+            fixture::Admin({"generate", "--students", "3", "--data-dir", home.path() + "/g",
+                            "--user", "u", "--password-stdin"},
+                           home.path(), "pw\n");
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QVERIFY2(run.out.contains("班级 1，学生 3，成绩 60，"), qPrintable(run.out));
     }

@@ -16,6 +16,7 @@
 #include "data/runquery.h"
 #include "data/transaction.h"
 #include "fixture/testdb.h"
+#include "fixture/tool.h"
 
 using data::BackupProblem;
 using data::SchemaFinding;
@@ -90,30 +91,6 @@ void FillSchool(const fixture::TempDatabase& db, const QString& classNo, int sco
              scores);
 }
 
-struct Run {
-    int exitCode;
-    QString output;
-};
-
-QProcessEnvironment AdminEnvironment(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    return env;
-}
-
-Run Admin(const QStringList& args, const QByteArray& input, const QString& home) {
-    QProcess process;
-    process.setProcessEnvironment(AdminEnvironment(home));
-    process.start(QStringLiteral(QUILLON_ADMIN), args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
-}
-
 // What the file holds besides the program's schema, read past the program's data layer.
 Findings SchemaOf(const QString& file) {
     sqlite3* db = nullptr;
@@ -148,7 +125,7 @@ class TestBackup : public QObject {
         FillSchool(db, "C1", 30000);
         QProcess writer;
         QTemporaryDir home;
-        writer.setProcessEnvironment(AdminEnvironment(home.path()));
+        writer.setProcessEnvironment(fixture::ToolEnvironment(home.path()));
         writer.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder()});
         QVERIFY(writer.waitForReadyRead(60000));
         // Waits, not timings: a slow machine only waits longer.
@@ -295,7 +272,7 @@ class TestBackup : public QObject {
         for (const char* state : {"hold", "idle"}) {
             QProcess holder;
             QTemporaryDir home;
-            holder.setProcessEnvironment(AdminEnvironment(home.path()));
+            holder.setProcessEnvironment(fixture::ToolEnvironment(home.path()));
             holder.start(QStringLiteral(QUILLON_SCORE_WRITER), {db.folder(), state});
             QVERIFY(holder.waitForReadyRead(60000));
             const data::BackupResult refused = data::RestoreDatabase(chosen);
@@ -537,7 +514,7 @@ class TestBackup : public QObject {
         QVERIFY(QFileInfo(file + "-wal").size() > 0);
         QElapsedTimer clock;
         clock.start();
-        const Run whole = Admin(args, {}, home.path());
+        const fixture::ToolRun whole = fixture::Admin(args, home.path());
         QVERIFY2(whole.exitCode == 0, qPrintable(whole.output));
         const qint64 span = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
 
@@ -551,7 +528,7 @@ class TestBackup : public QObject {
         for (int round = 0; round < 60; ++round) {
             prepare();
             QProcess admin;
-            admin.setProcessEnvironment(AdminEnvironment(home.path()));
+            admin.setProcessEnvironment(fixture::ToolEnvironment(home.path()));
             admin.start(QStringLiteral(QUILLON_ADMIN), args);
             QVERIFY(admin.waitForStarted());
             if (round % 2 == 0) {
@@ -704,7 +681,7 @@ class TestBackup : public QObject {
                 .replace("@altered", altered);
         args << "--data-dir" << db.folder();
 
-        const Run run = Admin(args, input, home.path());
+        const fixture::ToolRun run = fixture::Admin(args, home.path(), input);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.output));
         QVERIFY2(run.output.contains(said), qPrintable(run.output));
         QCOMPARE(Classes(db.file()), classes);

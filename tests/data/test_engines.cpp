@@ -29,6 +29,7 @@
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
+#include "fixture/tool.h"
 #include "shared/passwords.h"
 
 using data::IsFailure;
@@ -172,25 +173,8 @@ QList<QStringList> EveryChange() {
     return changes;
 }
 
-struct AdminRun {
-    int exitCode;
-    QString output;
-};
-
-AdminRun Admin(const QStringList& args, const QString& home, const QByteArray& input = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    process.setProcessEnvironment(env);
-    process.start(QUILLON_ADMIN, args);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(),
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
-}
+using AdminRun = fixture::ToolRun;
+using fixture::Admin;
 
 // An empty schema of its own on the test server; the connection string that reaches it.
 QString EmptyServerSchema(const QString& name) {

@@ -8,14 +8,6 @@
 #include "fixture/testdb.h"
 #include "fixture/tool.h"
 
-namespace {
-
-fixture::ToolRun Admin(const QStringList& args, const QString& home) {
-    return fixture::RunTool(QStringLiteral(QUILLON_ADMIN), args, home);
-}
-
-}  // namespace
-
 class TestAdminExport : public QObject {
     Q_OBJECT
 
@@ -36,11 +28,11 @@ class TestAdminExport : public QObject {
             "('06120110000213', '2006-2', '20060101', '2006019999', '=体育', '-5')"));
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("scores.") + format);
-        const fixture::ToolRun run =
-            Admin({QStringLiteral("export"), QStringLiteral("--table"),
-                   QStringLiteral("score_Form"), QStringLiteral("--format"), format,
-                   QStringLiteral("--to"), file, QStringLiteral("--data-dir"), db.folder()},
-                  home.path());
+        const fixture::ToolRun run = fixture::Admin(
+            {QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("score_Form"),
+             QStringLiteral("--format"), format, QStringLiteral("--to"), file,
+             QStringLiteral("--data-dir"), db.folder()},
+            home.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         QList<QStringList> expected = {
             {"score_NO", "score_Per", "score_Cla", "score_Stu", "score_Cou", "score_Val"}};
@@ -70,11 +62,11 @@ class TestAdminExport : public QObject {
             "('06120110000213', '2006-1', '20060101', '2006019999', '体育', '092')"));
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("scores.xlsx"));
-        const fixture::ToolRun run =
-            Admin({QStringLiteral("export"), QStringLiteral("--table"),
-                   QStringLiteral("score_Form"), QStringLiteral("--format"), QStringLiteral("xlsx"),
-                   QStringLiteral("--to"), file, QStringLiteral("--data-dir"), db.folder()},
-                  home.path());
+        const fixture::ToolRun run = fixture::Admin(
+            {QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("score_Form"),
+             QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--to"), file,
+             QStringLiteral("--data-dir"), db.folder()},
+            home.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         const readback::Workbook book = readback::ReadXlsx(file);
         const QString text = QStringLiteral("inlineStr");
@@ -104,10 +96,10 @@ class TestAdminExport : public QObject {
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("out"));
         const fixture::ToolRun run =
-            Admin(QStringList{QStringLiteral("export")} + options +
-                      QStringList{QStringLiteral("--to"), file, QStringLiteral("--data-dir"),
-                                  db.folder()},
-                  home.path());
+            fixture::Admin(QStringList{QStringLiteral("export")} + options +
+                               QStringList{QStringLiteral("--to"), file,
+                                           QStringLiteral("--data-dir"), db.folder()},
+                           home.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!QFile::exists(file));
         QCOMPARE(db.Value(QStringLiteral("select count(*) from score_Form")), QStringLiteral("1"));

@@ -4,18 +4,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "fixture/gui.h"
 #include "forms/messagebox.h"
 
 using namespace forms;
 using Entry = MessageRecorder::Entry;
-
-namespace forms {
-// Readable QCOMPARE failures.
-char* toString(const MessageRecorder::Entry& entry) {
-    const char* icon = entry.icon == MsgIcon::Warning ? "warning" : "none";
-    return QTest::toString(QStringLiteral("{%1, %2, %3}").arg(entry.text, entry.title, icon));
-}
-}  // namespace forms
 
 class TestMessageBox : public QObject {
     Q_OBJECT

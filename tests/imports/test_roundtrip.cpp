@@ -15,10 +15,6 @@
 
 namespace {
 
-fixture::ToolRun Admin(const QStringList& args, const QString& home) {
-    return fixture::RunTool(QStringLiteral(QUILLON_ADMIN), args, home);
-}
-
 // Class numbers, student numbers and course names that are keys elsewhere, hostile too.
 const QStringList kClasses = {"=C1", "'+C2", "007", "a,b\"c"};
 const QStringList kCourses = {"=SUM(A1)", "'-课程", "_x0041_", "数学, 一"};
@@ -97,18 +93,18 @@ class TestRoundTrip : public QObject {
         QTemporaryDir home;
         const QString file = home.filePath(table + u'.' + format);
         const QStringList where = {QStringLiteral("--data-dir"), db.folder()};
-        const fixture::ToolRun exported =
-            Admin(QStringList{"export", "--table", table, "--format", format, "--to", file} + where,
-                  home.path());
+        const fixture::ToolRun exported = fixture::Admin(
+            QStringList{"export", "--table", table, "--format", format, "--to", file} + where,
+            home.path());
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.output));
         const QList<QStringList> before = Table(db, table);
         const QString lastChange =
             db.Value(QStringLiteral("select coalesce(max(history_No), 0) from history_Form"));
 
         // Over the same records: every row is found unchanged.
-        const fixture::ToolRun again =
-            Admin(QStringList{"import", "--kind", Kind(table), "--from", file, "--update"} + where,
-                  home.path());
+        const fixture::ToolRun again = fixture::Admin(
+            QStringList{"import", "--kind", Kind(table), "--from", file, "--update"} + where,
+            home.path());
         QVERIFY2(again.exitCode == 0, qPrintable(again.output));
         QVERIFY2(
             again.output.contains(
@@ -121,7 +117,7 @@ class TestRoundTrip : public QObject {
 
         // Into a table without them: the same rows again (a score gets a key of its own).
         db.Exec(QStringLiteral("delete from %1").arg(table));
-        const fixture::ToolRun back = Admin(
+        const fixture::ToolRun back = fixture::Admin(
             QStringList{"import", "--kind", Kind(table), "--from", file} + where, home.path());
         QVERIFY2(back.exitCode == 0, qPrintable(back.output));
         if (table == QLatin1String("score_Form")) {
@@ -150,7 +146,7 @@ class TestRoundTrip : public QObject {
         csv.close();
         const QString lastChange =
             db.Value(QStringLiteral("select coalesce(max(history_No), 0) from history_Form"));
-        const fixture::ToolRun run = Admin(
+        const fixture::ToolRun run = fixture::Admin(
             {"import", "--kind", "classes", "--from", file, "--update", "--data-dir", db.folder()},
             home.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));

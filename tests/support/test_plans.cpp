@@ -3,19 +3,9 @@
 
 #include <QRegularExpression>
 #include <QTest>
-#include <utility>
 
-#include "core/login/frmLogin.h"
 #include "fixture/testdb.h"
-#include "screens/classes/frmclai.h"
-#include "screens/courses/frmcoui.h"
-#include "screens/entry/frmentry.h"
-#include "screens/history/frmhist.h"
-#include "screens/lookup/frmsumi.h"
-#include "screens/prizes/frmprpi.h"
-#include "screens/scores/frmscoi.h"
-#include "screens/students/frmstsi.h"
-#include "screens/users/frmcusi.h"
+#include "fixture/windows.h"
 
 class TestPlans : public QObject {
     Q_OBJECT
@@ -25,21 +15,9 @@ class TestPlans : public QObject {
 
     void searchesAnIndex_data() {
         QTest::addColumn<QString>("statement");
-        const std::pair<const char*, QStringList> windows[] = {
-            {"frmLogin", core::frmLogin::BoundStatements()},
-            {"frmcusi", screens::frmcusi::BoundStatements()},
-            {"frmclai", screens::frmclai::BoundStatements()},
-            {"frmstsi", screens::frmstsi::BoundStatements()},
-            {"frmcoui", screens::frmcoui::BoundStatements()},
-            {"frmscoi", screens::frmscoi::BoundStatements()},
-            {"frmprpi", screens::frmprpi::BoundStatements()},
-            {"frmsumi", screens::frmsumi::BoundStatements()},
-            {"frmhist", screens::frmhist::BoundStatements()},
-            {"frmentry", screens::frmentry::BoundStatements()},
-        };
-        for (const auto& [window, statements] : windows) {
+        for (const auto& [window, statements] : fixture::EveryWindowsStatements()) {
             // Every window looks rows up by a value; an empty list would check nothing.
-            QVERIFY2(!statements.isEmpty(), window);
+            QVERIFY2(!statements.isEmpty(), qPrintable(window));
             for (const QString& statement : statements)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(window, statement)))
                     << statement;

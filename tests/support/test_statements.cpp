@@ -4,19 +4,11 @@
 
 #include <QRegularExpression>
 #include <QTest>
-#include <utility>
 
-#include "core/login/frmLogin.h"
 #include "data/runquery.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
-#include "screens/classes/frmclai.h"
-#include "screens/courses/frmcoui.h"
-#include "screens/lookup/frmsumi.h"
-#include "screens/prizes/frmprpi.h"
-#include "screens/scores/frmscoi.h"
-#include "screens/students/frmstsi.h"
-#include "screens/users/frmcusi.h"
+#include "fixture/windows.h"
 
 namespace {
 
@@ -45,18 +37,8 @@ class TestStatements : public QObject {
 
     void runsOnTheEngine_data() {
         QTest::addColumn<QString>("statement");
-        const std::pair<const char*, QStringList> windows[] = {
-            {"frmLogin", core::frmLogin::BoundStatements()},
-            {"frmcusi", screens::frmcusi::BoundStatements()},
-            {"frmclai", screens::frmclai::BoundStatements()},
-            {"frmstsi", screens::frmstsi::BoundStatements()},
-            {"frmcoui", screens::frmcoui::BoundStatements()},
-            {"frmscoi", screens::frmscoi::BoundStatements()},
-            {"frmprpi", screens::frmprpi::BoundStatements()},
-            {"frmsumi", screens::frmsumi::BoundStatements()},
-        };
-        for (const auto& [window, statements] : windows) {
-            QVERIFY2(!statements.isEmpty(), window);
+        for (const auto& [window, statements] : fixture::EveryWindowsStatements()) {
+            QVERIFY2(!statements.isEmpty(), qPrintable(window));
             for (const QString& statement : statements)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(window, statement)))
                     << statement;
