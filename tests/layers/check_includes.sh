@@ -11,13 +11,15 @@
 #     exchange  -> nothing of ours; Qt Core and the file libraries
 #     imports   -> exchange, shared, data; Qt Core
 #     reports   -> shared, data; Qt Core
+#     paper     -> reports, shared, data; Qt Core and Qt Gui (pages painted without widgets,
+#                  so that quillon-admin prints the cards the windows print)
 #     forms     -> exchange; Qt
 #     core      -> forms, shared, data
 #     support   -> forms, shared, data
-#     a screen  -> support, forms, reports, shared, data; never another screen
+#     a screen  -> support, forms, reports, paper, shared, data; never another screen
 #                  (screens/<name>); the import window also imports and exchange
 #     menu      -> the screens, support, core, forms, shared, data
-#     app       -> menu, core, generator, exchange, imports, reports, shared, data
+#     app       -> menu, core, generator, exchange, imports, reports, paper, shared, data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -41,6 +43,7 @@ layer_of_file() {
         exchange/*) echo exchange ;;
         imports/*) echo imports ;;
         reports/*) echo reports ;;
+        paper/*) echo paper ;;
         forms/*) echo forms ;;
         core/*) echo core ;;
         support/*) echo support ;;
@@ -68,16 +71,17 @@ allowed() {  # <from layer> <to layer>
         generator) [[ $to == shared || $to == data ]] ;;
         imports) [[ $to == exchange || $to == shared || $to == data ]] ;;
         reports) [[ $to == shared || $to == data ]] ;;
+        paper) [[ $to == reports || $to == shared || $to == data ]] ;;
         forms) [[ $to == exchange ]] ;;
         core) [[ $to == forms || $to == shared || $to == data ]] ;;
         support) [[ $to == forms || $to == shared || $to == data ]] ;;
         screen:imports) [[ $to == support || $to == forms || $to == shared || $to == data ||
             $to == imports || $to == exchange ]] ;;
-        screen:*) [[ $to == support || $to == forms || $to == reports || $to == shared ||
-            $to == data ]] ;;
+        screen:*) [[ $to == support || $to == forms || $to == reports || $to == paper ||
+            $to == shared || $to == data ]] ;;
         menu) [[ $to == screen:* || $to == support || $to == core || $to == forms || $to == shared || $to == data ]] ;;
         app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports ||
-            $to == reports || $to == shared || $to == data ]] ;;
+            $to == reports || $to == paper || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac
 }
@@ -115,11 +119,16 @@ check_angle() {  # <file> <line> <layer> <name>
             return ;;
     esac
     case $layer in
-        base | data | shared | generator | exchange | imports | reports) ;;
+        base | data | shared | generator | exchange | imports | reports | paper) ;;
         *) return ;;
     esac
     local module
     module=$(qt_module_of "$name")
+    if [[ $layer == paper ]]; then
+        [[ -z $module || $module == QtCore || $module == QtGui ]] ||
+            fail "$file:$line" "the paper layer may use Qt Core and Qt Gui only, not <$name> ($module)"
+        return
+    fi
     [[ -z $module || $module == QtCore ]] ||
         fail "$file:$line" "the $layer layer may use Qt Core only, not <$name> ($module)"
 }

@@ -34,9 +34,11 @@ put support/screen.h '#include "forms/grid.h"' '#include "base/text.h"' '#includ
 put screens/users/frmcusi.h '#include "support/screen.h"' '#include "screens/users/frmcusi.h"' '#include <QWidget>'
 put screens/classes/frmclai.h '#include "support/screen.h"' '#include "reports/sheet.h"'
 put reports/sheet.h '#include "data/runquery.h"' '#include "shared/session.h"' '#include <QString>'
+put paper/pages.h '#include "reports/sheet.h"' '#include <QPainter>' '#include <QtGui/QPdfWriter>'
+put screens/classes/frmclap.h '#include "paper/pages.h"'
 put menu/screens.h '#include "screens/users/frmcusi.h"' '#include "screens/classes/frmclai.h"' '#include "core/startup.h"'
 put app/main.cpp '#include "menu/screens.h"' '#include "generator/generator.h"' '#include "main.h"' '#include "exchange/table.h"'
-put app/main.h '#include <QApplication>' '#include "reports/sheet.h"'
+put app/main.h '#include <QApplication>' '#include "reports/sheet.h"' '#include "paper/pages.h"'
 put data/CMakeLists.txt 'quillon_include_root(quillon_data data)'
 
 if ! output=$("$check" "$tree" "$qt" 2>&1); then
@@ -76,6 +78,11 @@ cases=(
     'reports/bad.cpp|#include "support/screen.h"'
     'reports/bad.cpp|#include <QPainter>'
     'shared/bad.cpp|#include "reports/sheet.h"'
+    'paper/bad.cpp|#include <QWidget>'
+    'paper/bad.cpp|#include "forms/grid.h"'
+    'paper/bad.cpp|#include "support/screen.h"'
+    'reports/bad.cpp|#include "paper/pages.h"'
+    'forms/bad.cpp|#include "paper/pages.h"'
     'elsewhere/bad.cpp|#include <QString>'
     'forms/CMakeLists.txt|target_include_directories(quillon_forms PUBLIC ${PROJECT_SOURCE_DIR}/src)'
 )
