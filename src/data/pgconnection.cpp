@@ -13,6 +13,7 @@
 
 #include "base/text.h"
 #include "data/engine.h"
+#include "data/find.h"
 #include "data/history.h"
 
 namespace data {
@@ -520,6 +521,10 @@ bool ServerConnection::RunAgain(QString& error) {
 
 bool ServerConnection::Commit(QString& error) {
     if (!inTransaction_) return true;
+    // The students written get their keys for the find in the same transaction.
+    if (std::any_of(steps_.begin(), steps_.end(),
+                    [](const Step& step) { return WritesStudents(step.sql); }))
+        WriteFindKeysOfTransaction(*this);
     for (int attempt = 0;; ++attempt) {
         ServerResult result(Run("COMMIT", {}));
         if (ServerSucceeded(conn_, result.get(), error)) {

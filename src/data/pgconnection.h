@@ -149,6 +149,10 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error);
 // The change history's table, indexes, functions and triggers on the server, as the file's.
 QStringList ServerHistoryStatements();
 
+// The statement that makes the table `name` (one of the eight or of the program's own, as
+// schema.h lists them) on a server, when it is not there.
+QString ServerTableStatement(const QString& name);
+
 // Gives a server database made before the history its table, functions and triggers; does
 // nothing when the table stands. Safe from several desks at once (one waits for the other).
 bool UpgradeServerToHistory(pg_conn* conn, QString& error);

@@ -13,6 +13,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/pgconnection.h"
@@ -109,10 +110,11 @@ constexpr auto kCountsDiffer = "%1: %2 rows on one side, %3 on the other";
 constexpr auto kContentsDiffer =
     "%1 的内容复制后与原来的不一致（某些文字或日期未能原样保存），未复制任何记录";
 
-// The shape of the table `name`: one of the eight.
+// The shape of the table `name`: one of the eight or of the program's own.
 const TableShape* ShapeOf(const QString& name) {
-    for (const TableShape& table : Tables())
-        if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0) return &table;
+    for (const auto* tables : {&Tables(), &OwnTables()})
+        for (const TableShape& table : *tables)
+            if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0) return &table;
     return nullptr;
 }
 
@@ -134,6 +136,10 @@ QString ServerType(ColumnKind kind) {
             return QStringLiteral("date");
         case ColumnKind::DateTime:
             return QStringLiteral("timestamp(0)");
+        case ColumnKind::Key:
+            return QStringLiteral("text COLLATE \"C\"");
+        case ColumnKind::Count:
+            return QStringLiteral("integer");
         case ColumnKind::Text:
             break;
     }
@@ -541,17 +547,23 @@ bool PruneServerHistory(const QString& connectionText, const QString& day, qint6
     return true;
 }
 
+QString ServerTableStatement(const QString& name) {
+    const TableShape* table = ShapeOf(name);
+    if (!table) return {};
+    QStringList columns;
+    for (const auto& [column, kind] : DeclaredColumns(name))
+        columns << column + u' ' + ServerType(kind);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(QLatin1String(table->name), columns.join(QStringLiteral(", ")));
+}
+
 QStringList ServerSchemaStatements() {
     QStringList statements{QString::fromLatin1(kCollation)};
     // The tables, columns, indexes and tallied tables are the file's (schema.h); only the
     // types, the tally's triggers and the history are the server's own.
-    for (const TableShape& table : Tables()) {
-        QStringList columns;
-        for (const auto& [column, kind] : DeclaredColumns(QLatin1String(table.name)))
-            columns << column + u' ' + ServerType(kind);
-        statements << QStringLiteral("CREATE TABLE %1 (%2)")
-                          .arg(QLatin1String(table.name), columns.join(QStringLiteral(", ")));
-    }
+    for (const TableShape& table : Tables())
+        statements << ServerTableStatement(QLatin1String(table.name))
+                          .replace(QStringLiteral(" IF NOT EXISTS"), QString());
     statements << QStringLiteral("CREATE TABLE %1 (table_Name %2, row_Count integer)")
                       .arg(QLatin1String(kTallyTable), ServerType(ColumnKind::Text));
     for (const IndexShape& index : Indexes())
@@ -573,7 +585,7 @@ QStringList ServerSchemaStatements() {
                           "quillon_tally_removed()")
                           .arg(table);
     }
-    return statements + ServerHistoryStatements();
+    return statements + ServerHistoryStatements() + ServerFindStatements();
 }
 
 bool CreateServerDatabase(const QString& serverText, const QString& owner, const QString& userId,
@@ -619,10 +631,11 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
         ok =
             error.isEmpty() && (hasSchema || ExecOnServer(server, ServerSchemaStatements(), error));
         // A database made before the history gets it first.
-        ok = ok && (!hasSchema || ExecOnServer(server,
-                                               QStringList{QString::fromLatin1(kUpgradeLock)} +
-                                                   ServerHistoryStatements(),
-                                               error));
+        ok = ok &&
+             (!hasSchema || ExecOnServer(server,
+                                         QStringList{QString::fromLatin1(kUpgradeLock)} +
+                                             ServerHistoryStatements() + ServerFindStatements(),
+                                         error));
         ok = ok && ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
     }
     for (const TableShape& table : Tables()) {
@@ -639,7 +652,8 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
     ok = ok && historyBefore >= 0 &&
          CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
          ExecOnServer(server, ServerHistoryTriggers("ENABLE"), error) &&
-         ContentsAgree(db, server, counts, error) &&
+         // The students copied wait for their keys, which no server trigger can write.
+         FillServerFindKeys(server, error) && ContentsAgree(db, server, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
     QString ignored;

@@ -15,6 +15,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
 
@@ -79,6 +80,16 @@ const std::vector<TableDef>& TableDefs() {
     return defs;
 }
 
+const std::vector<TableDef>& OwnTableDefs() {
+    static const std::vector<TableDef> defs = {
+        {kFindTable,
+         {{"find_Stu", kTextColumn},
+          {"find_Key", ColumnKind::Key},
+          {"find_Rank", ColumnKind::Count}}},
+    };
+    return defs;
+}
+
 // The file's type of each kind of column.
 const char* FileType(ColumnKind kind) {
     switch (kind) {
@@ -86,10 +97,36 @@ const char* FileType(ColumnKind kind) {
             return "DATE";
         case ColumnKind::DateTime:
             return "DATETIME";
+        case ColumnKind::Key:
+            return "TEXT COLLATE BINARY";
+        case ColumnKind::Count:
+            return "INTEGER";
         case ColumnKind::Text:
             break;
     }
     return kText;
+}
+
+QString CreateStatement(const TableDef& def) {
+    QStringList columns;
+    for (const ColumnDef& column : def.columns)
+        columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name),
+                                               QLatin1String(FileType(column.kind)));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(QLatin1String(def.name), columns.join(QStringLiteral(", ")));
+}
+
+QList<TableShape> ShapesOf(const std::vector<TableDef>& defs) {
+    QList<TableShape> list;
+    for (const TableDef& def : defs) {
+        TableShape shape{def.name, {}, {}};
+        for (const ColumnDef& column : def.columns) {
+            shape.columns << QString::fromLatin1(column.name);
+            shape.kinds << column.kind;
+        }
+        list << shape;
+    }
+    return list;
 }
 
 // Non-unique indexes on the columns the screens look rows up by. Each holds one column, so
@@ -226,37 +263,34 @@ QStringList RecountStatements() {
 }
 
 const QList<TableShape>& Tables() {
-    static const QList<TableShape> shapes = [] {
-        QList<TableShape> list;
-        for (const TableDef& def : TableDefs()) {
-            TableShape shape{def.name, {}, {}};
-            for (const ColumnDef& column : def.columns) {
-                shape.columns << QString::fromLatin1(column.name);
-                shape.kinds << column.kind;
-            }
-            list << shape;
-        }
-        return list;
-    }();
+    static const QList<TableShape> shapes = ShapesOf(TableDefs());
     return shapes;
+}
+
+const QList<TableShape>& OwnTables() {
+    static const QList<TableShape> shapes = ShapesOf(OwnTableDefs());
+    return shapes;
+}
+
+QString TableStatement(const QString& name) {
+    for (const auto* defs : {&TableDefs(), &OwnTableDefs()})
+        for (const TableDef& def : *defs)
+            if (name.compare(QLatin1String(def.name), Qt::CaseInsensitive) == 0)
+                return CreateStatement(def);
+    return {};
 }
 
 QStringList SchemaStatements() {
     QStringList statements;
-    for (const TableDef& def : TableDefs()) {
-        QStringList columns;
-        for (const ColumnDef& column : def.columns)
-            columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name),
-                                                   QLatin1String(FileType(column.kind)));
-        statements << QStringLiteral("CREATE TABLE %1 (%2)")
-                          .arg(QLatin1String(def.name), columns.join(QStringLiteral(", ")));
-    }
+    for (const TableDef& def : TableDefs()) statements << CreateStatement(def);
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
     for (const IndexShape& index : kIndexes)
         statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                           .arg(index.Name(), QLatin1String(index.table),
                                QLatin1String(index.column));
     statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
+    for (const TableDef& def : OwnTableDefs()) statements << CreateStatement(def);
+    statements << FindStatements();
     return statements;
 }
 

@@ -12,7 +12,13 @@ inline constexpr auto kTallyTable = "tally_Form";
 
 // What a column holds; each engine declares it with a type of its own (the file's texts
 // ignore letter case as NOCASE, the server's through its own collation).
-enum class ColumnKind { Text, Date, DateTime };
+enum class ColumnKind {
+    Text,
+    Date,
+    DateTime,
+    Key,    // a text compared byte by byte (the find's keys, looked up by their beginning)
+    Count,  // a whole number
+};
 
 // The eight tables, each with its columns in their binding order and the kind of each.
 struct TableShape {
@@ -21,6 +27,13 @@ struct TableShape {
     QList<ColumnKind> kinds;
 };
 const QList<TableShape>& Tables();
+
+// The program's own tables made from the same list, beside the eight (the tally, the gate and
+// the history have statements of their own): the find's keys.
+const QList<TableShape>& OwnTables();
+// The statement that makes the table `name` (one of the eight or of the program's own) in a
+// file.
+QString TableStatement(const QString& name);
 
 // The indexes of the eight tables: each on one column, not unique, named <table>_<column>;
 // `rowsPerKey` is the planner's figure of a large school ("<rows> <rows per key>").

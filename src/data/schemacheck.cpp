@@ -8,6 +8,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/schema.h"
@@ -122,6 +123,8 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     // A file made before the history gets all of it, its figures for the planner too; one
     // made before its chain gets the chain.
     if (!UpgradeToHistory(db, error)) return false;
+    // One made before the find's keys gets their table, every student waiting for its keys.
+    if (!UpgradeToFind(db, error)) return false;
     QList<SchemaFinding> findings;
     if (!FindSchemaDifferences(db, findings, error)) return false;
     if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;

@@ -5,7 +5,7 @@
 #     check_includes.sh <src folder> <Qt include folder>
 #
 # The arrows (each layer may also include its own headers and base/):
-#     data      -> nothing of ours; Qt Core, sqlite3, libpq, libsodium
+#     data      -> nothing of ours; Qt Core, sqlite3, libpq, libsodium, ICU
 #     shared    -> data; Qt Core
 #     generator -> shared, data; Qt Core
 #     exchange  -> nothing of ours; Qt Core and the file libraries
@@ -112,6 +112,10 @@ check_angle() {  # <file> <line> <layer> <name>
         libpq-fe.h)
             [[ $layer == data ]] ||
                 fail "$file:$line" "the $layer layer may not include <$name>: only data speaks to the server"
+            return ;;
+        unicode/*)
+            [[ $layer == data ]] ||
+                fail "$file:$line" "the $layer layer may not include <$name>: ICU's pinyin is the data layer's"
             return ;;
         sodium.h)
             [[ $layer == data || $layer == shared ]] ||

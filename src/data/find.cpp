@@ -1,0 +1,649 @@
+#include "data/find.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QSet>
+#include <optional>
+#include <vector>
+
+#include "base/text.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/detail.h"
+#include "data/gate.h"
+#include "data/pgconnection.h"
+#include "data/pinyin.h"
+#include "data/schema.h"
+
+namespace data {
+
+namespace {
+
+// What the file's insert trigger calls with the new row's number and name.
+constexpr auto kFindFunction = "quillon_find";
+// Students marked in one transaction by the filler: a short one, so that no desk's write
+// waits for long.
+constexpr int kStudentsPerBatch = 500;
+// A batch that collides with another desk's write on a server runs again, this many times.
+constexpr int kServerRuns = 5;
+// Waited for by every desk that upgrades a server database, as the history's upgrade waits.
+constexpr auto kUpgradeLock = "SELECT pg_advisory_xact_lock(hashtext('quillon_find'))";
+
+// A student removed takes its keys; another row of the same number (which no window writes,
+// but an old file may hold) waits for its keys again.
+constexpr auto kRemoved =
+    "DELETE FROM find_Form WHERE find_Stu = OLD.student_NO; INSERT INTO find_Form (find_Stu) "
+    "SELECT student_NO FROM student_Form WHERE student_NO = OLD.student_NO LIMIT 1;";
+
+const char* const kFileStatements[] = {
+    "CREATE INDEX find_Form_find_Key ON find_Form (find_Key, find_Rank, find_Stu)",
+    "CREATE INDEX find_Form_find_Stu ON find_Form (find_Stu)",
+    "CREATE TRIGGER student_Form_find_insert AFTER INSERT ON student_Form BEGIN SELECT "
+    "quillon_find(NEW.student_NO, NEW.student_Name); END",
+    "CREATE TRIGGER student_Form_find_delete AFTER DELETE ON student_Form BEGIN %1 END",
+    // No window changes a row in place; a row changed from outside waits for its keys.
+    "CREATE TRIGGER student_Form_find_update AFTER UPDATE OF student_NO, student_Name ON "
+    "student_Form BEGIN %1 DELETE FROM find_Form WHERE find_Stu = NEW.student_NO; INSERT INTO "
+    "find_Form (find_Stu) VALUES (NEW.student_NO); END",
+};
+
+// The server's trigger cannot reach ICU: a new row waits for its keys, which this program
+// writes (FillServerFindKeys, FillFindKeys).
+const char* const kServerStatements[] = {
+    "CREATE INDEX IF NOT EXISTS find_Form_find_Key ON find_Form (find_Key, find_Rank, find_Stu)",
+    "CREATE INDEX IF NOT EXISTS find_Form_find_Stu ON find_Form (find_Stu)",
+    "CREATE OR REPLACE FUNCTION quillon_find_student() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    "DECLARE written text := coalesce(current_setting('quillon.find_written', true), ''); "
+    "BEGIN IF TG_OP <> 'INSERT' THEN %1 END IF; IF TG_OP <> 'DELETE' THEN INSERT INTO find_Form "
+    "(find_Stu) VALUES (NEW.student_NO); IF length(written) < %2 THEN PERFORM "
+    "set_config('quillon.find_written', written || NEW.student_NO || chr(31), true); END IF; "
+    "END IF; RETURN NULL; END $$",
+    "CREATE OR REPLACE TRIGGER student_Form_find AFTER INSERT OR DELETE OR UPDATE OF student_NO, "
+    "student_Name ON student_Form FOR EACH ROW EXECUTE FUNCTION quillon_find_student()",
+};
+
+// Every student waiting for its keys; the marks go by the index of the keys.
+constexpr auto kCountWaiting =
+    "select count(*) from (select distinct find_Stu from find_Form where find_Key is null) w";
+constexpr auto kWaitingFile =
+    "select w.find_Stu, s.student_Name from (select distinct find_Stu from find_Form where "
+    "find_Key is null limit ?) w left join student_Form s on s.student_NO = w.find_Stu";
+// The students the running transaction wrote, as its trigger noted them in a setting of the
+// transaction's own: no other desk's rows are read, so that two desks adding at once never
+// collide over the marks.
+constexpr auto kWrittenInTransaction = "select current_setting('quillon.find_written', true)";
+// How long the note grows; a transaction that wrote more (a large import) finds its own marks
+// by the rows' transaction instead.
+constexpr int kWrittenNoteLength = 20000;
+constexpr auto kWaitingOfTransaction =
+    "select w.find_Stu, s.student_Name from (select distinct find_Stu from find_Form where "
+    "find_Key is null and xmin = pg_current_xact_id()::xid limit $1) w left join student_Form s "
+    "on s.student_NO = w.find_Stu";
+constexpr auto kNamesOfStudents =
+    "select student_NO, student_Name from student_Form where student_NO = any($1::text[])";
+constexpr auto kWaitingServer =
+    "select w.find_Stu, s.student_Name from (select distinct find_Stu from find_Form where "
+    "find_Key is null limit $1) w left join student_Form s on s.student_NO = w.find_Stu";
+
+// The matches of the typed text: ?1 the text, ?2 the first text past its range, ?3 the text
+// as a number, ?4 "1" when it is digits only, ?5 how many to show. The keys' range and the
+// numbers that hold the digits, each student once at its best rank; the count of all of them
+// beside the best few.
+constexpr auto kFindFile =
+    "with m(stu, r) as (select find_Stu, find_Rank from find_Form where find_Key >= ?1 and "
+    "find_Key < ?2 union all select student_NO, case when student_NO = ?3 then 0 else 2 end from "
+    "student_Form where ?4 = '1' and instr(student_NO, ?3) > 0), g as (select stu, min(r) as r "
+    "from m group by stu), t as (select stu, r, count(*) over () as total from g order by r, stu "
+    "limit ?5) select t.total, s.student_NO, s.student_Name, s.student_Sex, s.student_Cla, "
+    "c.class_Name, s.student_Tel from t join student_Form s on s.student_NO = t.stu left join "
+    "class_Form c on c.class_NO = s.student_Cla order by t.r, t.stu";
+constexpr auto kFindServer =
+    "with m(stu, r) as (select find_Stu, find_Rank from find_Form where find_Key >= $1 and "
+    "find_Key < $2 union all select student_NO, case when student_NO = $3 then 0 else 2 end from "
+    "student_Form where $4 = '1' and strpos(student_NO COLLATE \"C\", $3) > 0), g as (select stu, "
+    "min(r) as r from m group by stu), t as (select stu, r, count(*) over () as total from g "
+    "order by r, stu limit $5::integer) select t.total, s.student_NO, s.student_Name, "
+    "s.student_Sex, s.student_Cla, c.class_Name, s.student_Tel from t join student_Form s on "
+    "s.student_NO = t.stu left join class_Form c on c.class_NO = s.student_Cla order by t.r, "
+    "t.stu";
+
+QString Removed() { return QString::fromLatin1(kRemoved); }
+
+// --- the file ---
+
+bool Step(sqlite3* db, sqlite3_stmt* stmt, QString& error) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    error = QString::fromUtf8(sqlite3_errmsg(db));
+    return false;
+}
+
+void BindText(sqlite3_stmt* stmt, int index, const QByteArray& text) {
+    sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+}
+
+// Writes the keys of one name of the student `number` through `insert`.
+bool InsertKeys(sqlite3* db, sqlite3_stmt* insert, const QByteArray& number, const QString& name,
+                QString& error) {
+    for (const FindKey& key : FindKeysOfName(name)) {
+        BindText(insert, 1, number);
+        BindText(insert, 2, key.key.toUtf8());
+        sqlite3_bind_int(insert, 3, static_cast<int>(key.place));
+        if (!Step(db, insert, error)) return false;
+    }
+    return true;
+}
+
+constexpr auto kInsertKey =
+    "insert into find_Form (find_Stu, find_Key, find_Rank) values (?, ?, ?)";
+
+// Called by the insert trigger in the statement that adds the student.
+void WriteKeysOfRow(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const auto text = [&](int i) {
+        if (i >= argc || sqlite3_value_type(argv[i]) == SQLITE_NULL) return QByteArray();
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                          sqlite3_value_bytes(argv[i]));
+    };
+    PreparedStatement insert;
+    QString error;
+    if (!insert.Prepare(db, kInsertKey, error) ||
+        !InsertKeys(db, insert.get(), text(0), QString::fromUtf8(text(1)), error)) {
+        const QByteArray message = error.toUtf8();
+        sqlite3_result_error(context, message.constData(), static_cast<int>(message.size()));
+        return;
+    }
+    sqlite3_result_null(context);
+}
+
+int RegisterOnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    RegisterFindFunctions(db);
+    return SQLITE_OK;
+}
+
+// Every connection the process opens gets the function, the data layer's own and the raw
+// ones of the program's tools alike.
+const bool kEveryConnection =
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterOnOpen)) == SQLITE_OK;
+
+bool TableStands(sqlite3* db, QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(db, "select 1 from sqlite_master where type = 'table' and name = ?", error) ||
+        !stmt.BindTexts({QLatin1String(kFindTable)}, error))
+        return false;
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+// A waiting student and its name (nothing when the row went meanwhile).
+struct Waiting {
+    QString number;
+    std::optional<QString> name;
+};
+
+// The waiting students' keys through one engine: the file's or a server's.
+class KeyStore {
+  public:
+    virtual ~KeyStore() = default;
+    virtual bool Begin(QString& error) = 0;
+    virtual bool Commit(QString& error) = 0;
+    virtual void Rollback() = 0;
+    virtual bool Collided() const { return false; }
+    virtual qint64 CountWaiting(QString& error) = 0;
+    virtual bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) = 0;
+    // Replaces every row of the students `numbers` by the keys of their names.
+    virtual bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
+                         QString& error) = 0;
+};
+
+class FileKeys : public KeyStore {
+  public:
+    explicit FileKeys(sqlite3* db) : db_(db) {}
+    bool Begin(QString& error) override {
+        return ExecAll(db_, {QStringLiteral("BEGIN IMMEDIATE")}, error);
+    }
+    bool Commit(QString& error) override { return ExecAll(db_, {QStringLiteral("COMMIT")}, error); }
+    void Rollback() override {
+        QString ignored;
+        ExecAll(db_, {QStringLiteral("ROLLBACK")}, ignored);
+    }
+    qint64 CountWaiting(QString& error) override {
+        PreparedStatement stmt;
+        if (!stmt.Prepare(db_, kCountWaiting, error)) return -1;
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+            error = QString::fromUtf8(sqlite3_errmsg(db_));
+            return -1;
+        }
+        return sqlite3_column_int64(stmt.get(), 0);
+    }
+    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) override {
+        PreparedStatement stmt;
+        if (!stmt.Prepare(db_, kWaitingFile, error) ||
+            !stmt.BindTexts({QString::number(limit)}, error))
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            const auto* number = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
+            waiting.push_back(
+                {QString::fromUtf8(number),
+                 name ? std::optional<QString>(QString::fromUtf8(name)) : std::nullopt});
+        }
+        if (rc == SQLITE_DONE) return true;
+        error = QString::fromUtf8(sqlite3_errmsg(db_));
+        return false;
+    }
+    bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
+                 QString& error) override {
+        PreparedStatement remove;
+        PreparedStatement insert;
+        if (!remove.Prepare(db_, "delete from find_Form where find_Stu = ?", error) ||
+            !insert.Prepare(db_, kInsertKey, error))
+            return false;
+        for (const QString& number : numbers) {
+            BindText(remove.get(), 1, number.toUtf8());
+            if (!Step(db_, remove.get(), error)) return false;
+        }
+        for (const Waiting& row : names)
+            if (row.name && !InsertKeys(db_, insert.get(), row.number.toUtf8(), *row.name, error))
+                return false;
+        return true;
+    }
+
+  private:
+    sqlite3* db_;
+};
+
+// --- the server ---
+
+// A text array in the server's literal form.
+QByteArray ArrayLiteral(const QStringList& texts) {
+    QByteArray literal = "{";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) literal += ',';
+        literal += '"';
+        for (const char c : texts[i].toUtf8()) {
+            if (c == '"' || c == '\\') literal += '\\';
+            literal += c;
+        }
+        literal += '"';
+    }
+    return literal + '}';
+}
+
+class ServerKeys : public KeyStore {
+  public:
+    // `own`: the store begins and ends its transactions itself.
+    ServerKeys(pg_conn* conn, bool own) : conn_(conn), own_(own) {}
+    bool Begin(QString& error) override {
+        collided_ = false;
+        return !own_ || Run("BEGIN ISOLATION LEVEL SERIALIZABLE", {}, error);
+    }
+    bool Commit(QString& error) override { return !own_ || Run("COMMIT", {}, error); }
+    void Rollback() override {
+        if (own_) PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+    bool Collided() const override { return collided_; }
+    qint64 CountWaiting(QString& error) override {
+        ServerResult result = Query(kCountWaiting, {}, error);
+        return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
+    }
+    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) override {
+        ServerResult result = Query(WaitingStatement(), {QByteArray::number(limit)}, error);
+        if (!result) return false;
+        for (int r = 0; r < PQntuples(result.get()); ++r)
+            waiting.push_back(
+                {QString::fromUtf8(PQgetvalue(result.get(), r, 0)),
+                 PQgetisnull(result.get(), r, 1)
+                     ? std::nullopt
+                     : std::optional<QString>(QString::fromUtf8(PQgetvalue(result.get(), r, 1)))});
+        return true;
+    }
+    bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
+                 QString& error) override {
+        QStringList students, keys, ranks;
+        for (const Waiting& row : names) {
+            if (!row.name) continue;
+            for (const FindKey& key : FindKeysOfName(*row.name)) {
+                students << row.number;
+                keys << key.key;
+                ranks << QString::number(static_cast<int>(key.place));
+            }
+        }
+        return Run("delete from find_Form where find_Stu = any($1::text[])",
+                   {ArrayLiteral(numbers)}, error) &&
+               Run("insert into find_Form (find_Stu, find_Key, find_Rank) select * from "
+                   "unnest($1::text[], $2::text[], $3::integer[])",
+                   {ArrayLiteral(students), ArrayLiteral(keys), ArrayLiteral(ranks)}, error);
+    }
+
+  protected:
+    virtual const char* WaitingStatement() const { return kWaitingServer; }
+    virtual ServerResult Query(const char* sql, const std::vector<QByteArray>& values,
+                               QString& error) {
+        std::vector<const char*> texts;
+        for (const QByteArray& value : values) texts.push_back(value.constData());
+        ServerResult result(PQexecParams(conn_, sql, static_cast<int>(texts.size()), nullptr,
+                                         texts.data(), nullptr, nullptr, 0));
+        if (ServerSucceeded(conn_, result.get(), error)) return result;
+        const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        collided_ = state && qstrcmp(state, "40001") == 0;
+        return nullptr;
+    }
+    bool Run(const char* sql, const std::vector<QByteArray>& values, QString& error) {
+        return Query(sql, values, error) != nullptr;
+    }
+
+    pg_conn* conn_;
+    bool own_;
+    bool collided_ = false;
+};
+
+bool FillBatch(KeyStore& store, int& students, QString& error);
+
+// The same inside a transaction of the data layer's own, whose every step runs again when it
+// is run again.
+class TransactionKeys : public ServerKeys {
+  public:
+    explicit TransactionKeys(ServerConnection& server)
+        : ServerKeys(nullptr, false), server_(server) {}
+
+    // The keys of the students this transaction wrote.
+    bool WriteWritten(QString& error) {
+        ServerResult written = Query(kWrittenInTransaction, {}, error);
+        if (!written) return false;
+        const QString note = QString::fromUtf8(PQgetvalue(written.get(), 0, 0));
+        if (note.size() >= kWrittenNoteLength) {
+            ownMarks_ = true;
+            int students = 0;
+            do {
+                if (!FillBatch(*this, students, error)) return false;
+            } while (students > 0);
+            return true;
+        }
+        QStringList numbers;
+        for (const QString& number : note.split(QChar(0x1f), Qt::SkipEmptyParts))
+            if (!numbers.contains(number)) numbers << number;
+        if (numbers.isEmpty()) return true;
+        ServerResult rows = Query(kNamesOfStudents, {ArrayLiteral(numbers)}, error);
+        if (!rows) return false;
+        std::vector<Waiting> names;
+        for (int r = 0; r < PQntuples(rows.get()); ++r)
+            names.push_back({QString::fromUtf8(PQgetvalue(rows.get(), r, 0)),
+                             QString::fromUtf8(PQgetvalue(rows.get(), r, 1))});
+        return Replace(numbers, names, error);
+    }
+
+  private:
+    ServerResult Query(const char* sql, const std::vector<QByteArray>& values,
+                       QString& error) override {
+        ServerValues texts(values.begin(), values.end());
+        return server_.Exec(sql, texts, Rerun::Anything, error);
+    }
+
+    const char* WaitingStatement() const override {
+        return ownMarks_ ? kWaitingOfTransaction : kWaitingServer;
+    }
+
+    ServerConnection& server_;
+    bool ownMarks_ = false;
+};
+
+// One batch of waiting students: read, their keys written, each once.
+bool FillBatch(KeyStore& store, int& students, QString& error) {
+    std::vector<Waiting> waiting;
+    if (!store.ReadWaiting(kStudentsPerBatch, waiting, error)) return false;
+    QStringList numbers;
+    QSet<QString> seen;
+    for (const Waiting& row : waiting)
+        if (!seen.contains(row.number)) {
+            seen.insert(row.number);
+            numbers << row.number;
+        }
+    students = static_cast<int>(numbers.size());
+    return numbers.isEmpty() || store.Replace(numbers, waiting, error);
+}
+
+// Every waiting student, a transaction per batch (or all inside the caller's).
+bool FillAll(KeyStore& store, const std::function<bool(qint64, qint64)>& progress, QString& error) {
+    const qint64 total = store.CountWaiting(error);
+    if (total < 0) return false;
+    qint64 done = 0;
+    for (int runs = 0;;) {
+        int students = 0;
+        if (!store.Begin(error)) return false;
+        if (!FillBatch(store, students, error) || !store.Commit(error)) {
+            const bool again = store.Collided() && ++runs < kServerRuns;
+            store.Rollback();
+            if (again) continue;
+            return false;
+        }
+        runs = 0;
+        if (students == 0) return true;
+        done += students;
+        if (progress && !progress(std::min(done, total), std::max(done, total))) return true;
+    }
+}
+
+}  // namespace
+
+QStringList FindStatements() {
+    Q_UNUSED(kEveryConnection);
+    QStringList statements;
+    for (const char* statement : kFileStatements)
+        statements << QString::fromLatin1(statement).replace(QStringLiteral("%1"), Removed());
+    return statements;
+}
+
+QStringList ServerFindStatements() {
+    QStringList statements{ServerTableStatement(QLatin1String(kFindTable))};
+    for (const char* statement : kServerStatements)
+        statements << QString::fromLatin1(statement)
+                          .replace(QStringLiteral("%1"), Removed())
+                          .replace(QStringLiteral("%2"), QString::number(kWrittenNoteLength));
+    return statements;
+}
+
+void RegisterFindFunctions(sqlite3* db) {
+    sqlite3_create_function_v2(db, kFindFunction, 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                               &WriteKeysOfRow, nullptr, nullptr, nullptr);
+}
+
+bool UpgradeToFind(sqlite3* db, QString& error) {
+    if (TableStands(db, error)) return true;
+    if (!error.isEmpty() || !ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
+    // Another desk may have upgraded the file while this one waited for the lock.
+    bool ok = TableStands(db, error) ||
+              (error.isEmpty() &&
+               ExecAll(db,
+                       QStringList{TableStatement(QLatin1String(kFindTable))} + FindStatements() +
+                           QStringList{QStringLiteral(
+                               "INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO "
+                               "FROM student_Form")},
+                       error));
+    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    QString ignored;
+    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+    return false;
+}
+
+bool UpgradeServerToFind(pg_conn* conn, QString& error) {
+    const auto run = [&](const QByteArray& sql) {
+        ServerResult result(PQexec(conn, sql.constData()));
+        return ServerSucceeded(conn, result.get(), error);
+    };
+    const auto stands = [&] {
+        ServerResult result(PQexec(conn, "select to_regclass('find_form') is not null"));
+        return ServerSucceeded(conn, result.get(), error) && PQntuples(result.get()) == 1 &&
+               PQgetvalue(result.get(), 0, 0)[0] == 't';
+    };
+    if (stands()) return true;
+    if (!error.isEmpty() || !run("BEGIN") || !run(kUpgradeLock)) {
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
+        return false;
+    }
+    bool ok = stands();
+    if (!ok && error.isEmpty()) {
+        ok = true;
+        for (const QString& statement : ServerFindStatements())
+            if (!(ok = run(statement.toUtf8()))) break;
+        ok = ok && run("INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO FROM "
+                       "student_Form");
+    }
+    if (ok) return run("COMMIT");
+    PQclear(PQexec(conn, "ROLLBACK"));
+    return false;
+}
+
+bool FillServerFindKeys(pg_conn* conn, QString& error) {
+    ServerKeys store(conn, false);
+    return FillAll(store, {}, error);
+}
+
+bool WritesStudents(const QByteArray& sql) {
+    const QByteArray lower = sql.left(200).toLower();
+    return lower.contains("student_form") && !lower.trimmed().startsWith("select");
+}
+
+void WriteFindKeysOfTransaction(ServerConnection& server) {
+    QString error;
+    if (!server.Exec("SAVEPOINT quillon_find", {}, Rerun::Anything, error)) return;
+    TransactionKeys store(server);
+    const bool ok = store.WriteWritten(error);
+    QString ignored;
+    server.Exec(ok ? "RELEASE SAVEPOINT quillon_find" : "ROLLBACK TO SAVEPOINT quillon_find", {},
+                Rerun::Anything, ignored);
+}
+
+FindTarget CurrentFindTarget() {
+    Database& database = CurrentDatabase();
+    FindTarget target;
+    target.server = !database.HasFile();
+    const QString text = database.ConnectionText();
+    if (!target.server) {
+        const QString password = QStringLiteral(";PWD=");
+        const qsizetype at = text.indexOf(password);
+        target.where = database.File();
+        target.password = at < 0 ? QString() : text.mid(at + password.size());
+        return target;
+    }
+    ServerParts parts;
+    if (ParseServerConnectionText(text, parts)) {
+        target.where = parts.server;
+        target.password = parts.password;
+    }
+    return target;
+}
+
+namespace {
+
+// A server database made before the keys gets their table before this process first looks
+// there, on a connection of its own and outside any transaction (as the history's upgrade).
+void PrepareServer(const QString& connectionText) {
+    static QSet<QString> prepared;
+    ServerParts parts;
+    if (prepared.contains(connectionText) || !ParseServerConnectionText(connectionText, parts))
+        return;
+    QString error;
+    pg_conn* conn = OpenServer(parts, error);
+    if (!conn) return;  // the find itself meets the failure and tells it
+    if (UpgradeServerToFind(conn, error)) prepared.insert(connectionText);
+    PQfinish(conn);
+}
+
+}  // namespace
+
+qint64 StudentsWithoutFindKeys(QString& error) {
+    if (!CurrentDatabase().HasFile()) {
+        PrepareServer(CurrentDatabase().ConnectionText());
+        std::shared_ptr<ServerConnection> server =
+            ServerForStatement(CurrentDatabase().ConnectionText(), error);
+        ServerResult result =
+            server ? server->Exec(kCountWaiting, {}, Rerun::Anything, error) : nullptr;
+        return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
+    }
+    std::shared_ptr<Connection> connection =
+        ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
+    if (!connection) return -1;
+    return FileKeys(connection->handle()).CountWaiting(error);
+}
+
+bool FillFindKeys(const FindTarget& target,
+                  const std::function<bool(qint64 done, qint64 total)>& progress, QString& error) {
+    if (target.server) {
+        pg_conn* conn = OpenServer({target.where, target.password}, error);
+        if (!conn) return false;
+        ServerKeys store(conn, true);
+        const bool ok = FillAll(store, progress, error);
+        PQfinish(conn);
+        return ok;
+    }
+    sqlite3* db = OpenFile(target.where, false, error);
+    if (!db) return false;
+    bool ok = PasswordOpensGate(db, target.password, error);
+    if (ok) {
+        FileKeys store(db);
+        ok = FillAll(store, progress, error);
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+QByteArray FindStatement(bool server) { return server ? kFindServer : kFindFile; }
+
+QStringList FindValues(const QString& typed, int limit) {
+    const QString text = FindTextOf(typed);
+    bool digits = !text.isEmpty();
+    for (const QChar c : text) digits = digits && c >= u'0' && c <= u'9';
+    return {text, PastPrefix(text), text, digits ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(limit)};
+}
+
+bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error) {
+    found = {};
+    const QStringList values = FindValues(typed, limit);
+    if (values.first().isEmpty()) return true;
+    const auto add = [&](qint64 total, const std::function<QString(int)>& field) {
+        found.total = total;
+        found.shown.append({field(1), field(2), field(3), field(4), field(5), field(6)});
+    };
+    if (!CurrentDatabase().HasFile()) {
+        PrepareServer(CurrentDatabase().ConnectionText());
+        std::shared_ptr<ServerConnection> server =
+            ServerForStatement(CurrentDatabase().ConnectionText(), error);
+        ServerResult result =
+            server ? server->Exec(kFindServer, ServerTexts(values), Rerun::Anything, error)
+                   : nullptr;
+        if (!result) {
+            if (server) NoteFailure(server.get());
+            return false;
+        }
+        for (int r = 0; r < PQntuples(result.get()); ++r)
+            add(QByteArray(PQgetvalue(result.get(), r, 0)).toLongLong(),
+                [&](int c) { return QString::fromUtf8(PQgetvalue(result.get(), r, c)); });
+        return true;
+    }
+    std::shared_ptr<Connection> connection =
+        ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
+    if (!connection) return false;
+    sqlite3* db = connection->handle();
+    PreparedStatement stmt;
+    if (!stmt.Prepare(db, kFindFile, error) || !stmt.BindTexts(values, error)) {
+        NoteFailure(connection.get());
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        add(sqlite3_column_int64(stmt.get(), 0), [&](int c) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c)));
+        });
+    if (rc == SQLITE_DONE) return true;
+    error = QString::fromUtf8(sqlite3_errmsg(db));
+    NoteFailure(connection.get());
+    return false;
+}
+
+}  // namespace data

@@ -1,0 +1,100 @@
+// Finding a student by a part of the number, of the name or of the name's pinyin: the keys of
+// every student's name (pinyin.h) kept in a table of the program's own, so that a keystroke
+// reads one index range.
+//
+// The keys follow every write of the register by the engine's own triggers, whoever writes:
+// on the file a trigger hands each new row to a function of this process, which writes its
+// keys in the same statement; on a server, where no trigger can reach ICU, the trigger marks
+// the student as waiting and this program writes the keys: at the end of a copy, and on first
+// use of the find (FillFindKeys), for a database made before the table or rows written by a
+// desk without it. A student removed takes its keys with it on both engines.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct sqlite3;
+struct pg_conn;
+
+namespace data {
+
+class ServerConnection;
+
+// The program's own table of keys, one row each:
+//   find_Stu   the student number
+//   find_Key   a key of the student's name (pinyin.h), compared byte by byte; null while the
+//              student waits for its keys
+//   find_Rank  1: the key starts the name, 2: it starts later in it
+inline constexpr auto kFindTable = "find_Form";
+
+// The file's indexes and triggers of the table (the table itself stands in schema.cpp's list).
+QStringList FindStatements();
+// The same on a server: table, indexes, the marking function and its trigger.
+QStringList ServerFindStatements();
+
+// Gives a connection the function the file's trigger calls. Every connection of this process
+// gets it when it opens; a connection without it cannot add a student.
+void RegisterFindFunctions(sqlite3* db);
+
+// Gives a database made before the table its table, indexes and triggers, every student marked
+// as waiting for its keys; does nothing when the table stands. Safe from several desks at once.
+bool UpgradeToFind(sqlite3* db, QString& error);
+bool UpgradeServerToFind(pg_conn* conn, QString& error);
+
+// Writes the keys of every waiting student on `conn`, inside the caller's transaction.
+bool FillServerFindKeys(pg_conn* conn, QString& error);
+
+// Whether a statement writes the register, so that its transaction ends by writing the keys.
+bool WritesStudents(const QByteArray& sql);
+// Writes the keys of the students the running transaction of `server` wrote, just before it
+// commits. A database whose role may not write them goes on without: the students then wait
+// for the find (FillFindKeys), and the transaction is kept all the same.
+void WriteFindKeysOfTransaction(ServerConnection& server);
+
+// Where the waiting students' keys are written from another thread: the database of the
+// moment, named once in the thread that runs the windows.
+struct FindTarget {
+    bool server = false;
+    QString where;     // the database file, or the server's connection string
+    QString password;  // DatabasePassword
+};
+FindTarget CurrentFindTarget();
+
+// How many students wait for their keys; -1 when it cannot be read.
+qint64 StudentsWithoutFindKeys(QString& error);
+
+// Writes the keys of every waiting student, a batch per transaction on a connection of its
+// own, so that it may run in a thread of its own while the windows go on. `progress` hears
+// the students done and the number there were at the start after each batch; it stops the
+// work by returning false.
+bool FillFindKeys(const FindTarget& target,
+                  const std::function<bool(qint64 done, qint64 total)>& progress, QString& error);
+
+// One student found.
+struct FoundStudent {
+    QString number;
+    QString name;
+    QString sex;
+    QString classNo;
+    QString className;
+    QString telephone;
+};
+
+struct FoundStudents {
+    qint64 total = 0;           // every student that matches
+    QList<FoundStudent> shown;  // the best `limit` of them, best first
+};
+
+// The students whose number holds the typed digits, or one of whose keys starts with the
+// typed text (FindTextOf): the exact number first, then the names that start with the text,
+// then the rest, each by number. Nothing for a text of blanks.
+bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error);
+
+// The statement FindStudents runs on the engine of the moment and its values, for the
+// benchmarks that run the same through the raw engine.
+QByteArray FindStatement(bool server);
+QStringList FindValues(const QString& typed, int limit);
+
+}  // namespace data
