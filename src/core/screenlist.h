@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -31,6 +32,7 @@ struct CommandEntry {
     QString menuName;  // the menu item's object name, "backupMenu"
     QString caption;   // the menu item's text, "备份数据库..."
     std::function<void(frmMain&)> run;
+    QKeySequence shortcut = {};  // the item's key from anywhere in the main window, if any
 };
 using CommandList = std::vector<CommandEntry>;
 

@@ -1,12 +1,18 @@
 #include "menu/commands.h"
 
+#include <QAction>
+#include <QMdiSubWindow>
+
 #include "base/text.h"
 #include "core/main/frmMain.h"
 #include "data/database.h"
 #include "menu/databasebackup.h"
 #include "screens/entry/frmentry.h"
+#include "screens/find/frmfind.h"
 #include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"
+#include "screens/lookup/frmsumi.h"
+#include "support/links.h"
 
 namespace menu {
 
@@ -59,10 +65,41 @@ core::CommandList DataCommands() {
 
 namespace menu {
 
+namespace {
+
+constexpr auto kFindStudentCaption = "查找学生...";
+constexpr auto kRecordMenu = "sumiMenu";
+
+// The find window leads to the personal record screen of the main window it stands in, the
+// number filled in as if typed.
+void LeadFindToTheRecords() {
+    screens::support::SetPersonalRecordLink([](QWidget* from, const QString& number) {
+        for (QWidget* widget = from; widget; widget = widget->parentWidget()) {
+            auto* main = qobject_cast<core::frmMain*>(widget);
+            if (!main) continue;
+            auto* item = main->findChild<QAction*>(QLatin1String(kRecordMenu));
+            if (item) item->trigger();
+            QMdiSubWindow* window = main->OpenScreen(QLatin1String(kRecordMenu));
+            if (auto* record =
+                    window ? qobject_cast<screens::frmsumi*>(window->widget()) : nullptr) {
+                record->Text1[0]->setText(number);
+                record->Text1[0]->setFocus();
+            }
+            return;
+        }
+    });
+}
+
+}  // namespace
+
 core::CommandList TeachCommands() {
+    LeadFindToTheRecords();
     return {
         {QStringLiteral("classScoresMenu"), base::Text(kClassScoresCaption),
          [](core::frmMain& main) { screens::frmentry::Open(main.Workspace()); }},
+        {QStringLiteral("findStudentMenu"), base::Text(kFindStudentCaption),
+         [](core::frmMain& main) { screens::frmfind::Open(main.Workspace()); },
+         QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
 }
 

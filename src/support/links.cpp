@@ -11,7 +11,18 @@ StudentHistoryLink& StudentHistory() {
     return link;
 }
 
+PersonalRecordLink& PersonalRecord() {
+    static PersonalRecordLink link;
+    return link;
+}
+
 }  // namespace
+
+void SetPersonalRecordLink(PersonalRecordLink link) { PersonalRecord() = std::move(link); }
+
+void ShowPersonalRecord(QWidget* from, const QString& studentNumber) {
+    if (PersonalRecord()) PersonalRecord()(from, studentNumber);
+}
 
 void SetStudentHistoryLink(StudentHistoryLink link) { StudentHistory() = std::move(link); }
 

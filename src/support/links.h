@@ -15,4 +15,10 @@ using StudentHistoryLink = std::function<void(QWidget* from, const QString& stud
 void SetStudentHistoryLink(StudentHistoryLink link);
 void ShowStudentHistory(QWidget* from, const QString& studentNumber);
 
+// Shows the personal record of one student, the number filled in, from the window `from`
+// stands in.
+using PersonalRecordLink = std::function<void(QWidget* from, const QString& studentNumber)>;
+void SetPersonalRecordLink(PersonalRecordLink link);
+void ShowPersonalRecord(QWidget* from, const QString& studentNumber);
+
 }  // namespace screens::support

@@ -119,6 +119,7 @@ void frmMain::BuildCommandMenu(const char* name, const char* caption, const Comm
     for (const CommandEntry& command : commands) {
         QAction* action = menu->addAction(command.caption);
         action->setObjectName(command.menuName);
+        action->setShortcut(command.shortcut);
         connect(action, &QAction::triggered, this, [this, &command] {
             if (command.run) command.run(*this);
         });
