@@ -36,10 +36,6 @@ constexpr auto kNoSuchStudent = "此学生编号不存在!";
 constexpr auto kNotInClass = "该学生不在此班级!";
 constexpr auto kNoSuchCourse = "此课程名称不存在!";
 constexpr auto kCourseNotTaken = "该班级没有此课程!";
-constexpr auto kDuplicateStudent = "学号不能重复!";
-constexpr auto kDuplicateScore = "同次同人同科只能添加一次";
-constexpr auto kDuplicateClass = "此班级编号已存在!";
-constexpr auto kDuplicateCourse = "此课程名称已经存在!";
 // The boxes take no hidden character (base/characters.h); a file may not bring one either,
 // nor bytes of another character set, which would be stored as the replacement character.
 constexpr auto kHiddenCharacter = "%1中有控制字符或不可见的字符 (文件第 %2 列)!";
@@ -321,15 +317,15 @@ class Rules {
     QString DuplicateReason() const {
         switch (kind_) {
             case Kind::Students:
-                return Text(kDuplicateStudent);
+                return Text(shared::kStudentNumberTaken);
             case Kind::Scores:
-                return Text(kDuplicateScore);
+                return Text(shared::kScoreTaken);
             case Kind::Classes:
-                return Text(kDuplicateClass);
+                return Text(shared::kClassNumberTaken);
             case Kind::Courses:
                 break;
         }
-        return Text(kDuplicateCourse);
+        return Text(shared::kCourseNameTaken);
     }
 
     // What the table holds under the row's key, as a fingerprint of every column of every

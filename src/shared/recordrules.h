@@ -104,6 +104,8 @@ inline constexpr Column kStudentRemark{.name = "student_Rem",
                                        .length = 60,
                                        .characters = Characters::Lines,
                                        .hint = "在此输入备注信息"};
+// A student number the register holds already (letter case aside, as every key).
+inline constexpr auto kStudentNumberTaken = "学号不能重复!";
 inline constexpr const Column* kStudentColumns[] = {
     &kStudentNumber, &kStudentName,      &kStudentSex,     &kStudentBirth, &kStudentClass,
     &kStudentPhone,  &kStudentEnrolment, &kStudentAddress, &kStudentRemark};
@@ -117,6 +119,7 @@ inline constexpr Column kClassTeacher{
     .name = "class_Tea", .caption = "导员姓名", .length = 5, .missing = "导员姓名不能为空!"};
 inline constexpr Column kClassRemark{
     .name = "class_Rem", .caption = "备注信息", .length = 30, .characters = Characters::Lines};
+inline constexpr auto kClassNumberTaken = "此班级编号已存在!";
 inline constexpr const Column* kClassColumns[] = {&kClassNumber, &kClassName, &kClassTeacher,
                                                   &kClassRemark};
 
@@ -128,6 +131,7 @@ inline constexpr Column kCourseName{.name = "course_Name",
                                     .blanksAreNone = true};
 inline constexpr Column kCourseRemark{
     .name = "course_Rem", .caption = "备注", .length = 30, .characters = Characters::Lines};
+inline constexpr auto kCourseNameTaken = "此课程名称已经存在!";
 // The class that takes a course, picked from the class numbers.
 inline constexpr Column kCourseClass{
     .name = "class_NO", .caption = "班号", .length = 10, .blanksAreNone = true};
@@ -157,6 +161,8 @@ inline constexpr Column kScoreValue{.name = "score_Val",
                                     .characters = Characters::Decimal,
                                     .missing = "考试分数不能为空!",
                                     .blanksAreNone = true};
+// A score's key is its period, class, student and course together.
+inline constexpr auto kScoreTaken = "同次同人同科只能添加一次";
 inline constexpr const Column* kScoreColumns[] = {&kScorePeriod, &kScoreClass, &kScoreStudent,
                                                   &kScoreCourse, &kScoreValue};
 
@@ -164,6 +170,7 @@ inline constexpr const Column* kScoreColumns[] = {&kScorePeriod, &kScoreClass, &
 // The screen's messages begin with a blank.
 inline constexpr Column kPrizeName{
     .name = "prize_Name", .caption = "奖惩名称", .length = 10, .missing = " 奖惩名称不能为空!"};
+inline constexpr auto kPrizeNameTaken = "此奖惩名称已经存在!";
 inline constexpr Column kPrizeRemark{
     .name = "prize_Rem", .caption = "备注信息", .length = 30, .characters = Characters::Lines};
 inline constexpr Column kPrizeStudent{
@@ -180,6 +187,11 @@ inline constexpr Column kPrizeKind{.name = "prize_Kind",
                                    .length = 10,
                                    .missing = " 请选择奖惩名称!",
                                    .blanksAreNone = true};
+
+// ---- user_Form, the operators (frmcusi): the name; a password is kept as its hash.
+inline constexpr Column kUserName{
+    .name = "user_ID", .caption = "用户名称", .length = 10, .missing = "用户名称不能为空!"};
+inline constexpr auto kUserNameTaken = "此用户名已经存在!";
 
 // The character rule of a column's box (forms::TextBox::setCharacterRule): nullptr when it
 // takes every character that is not hidden.

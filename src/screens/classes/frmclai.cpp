@@ -30,7 +30,6 @@ constexpr auto kModifyCaption = "修  改";
 constexpr auto kDeleteCaption = "删  除";
 constexpr auto kCancelCaption = "取  消";
 
-constexpr auto kNumberExists = "此班级编号已存在!";
 constexpr auto kAdded = "班级信息添加成功!";
 constexpr auto kModified = "班级信息修改成功!";
 constexpr auto kDeleted = "班级信息以经删除!";
@@ -239,7 +238,7 @@ void frmclai::AddClass() {
         case support::AddOutcome::Failed:
             return;
         case support::AddOutcome::Taken:
-            support::Warn(kNumberExists);
+            support::Warn(shared::kClassNumberTaken);
             Text1[0]->setFocus();
             return;
         case support::AddOutcome::Added:

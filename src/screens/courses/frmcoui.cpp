@@ -29,7 +29,6 @@ constexpr auto kDeleteCaption = "删  除";
 const char* const kArrowCaptions[] = {"< <", "<<<", "> >", ">>>"};
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kNameExists = "此课程名称已经存在!";
 constexpr auto kCourseAdded = "课程信息添加成功!";
 constexpr auto kCourseDeleted = "课程信息已经删除!";
 constexpr auto kAllClasses = "select * from class_Form";
@@ -43,8 +42,8 @@ constexpr auto kCourseTable = "course_Form";
 constexpr auto kClassCourseTable = "class_Cour";
 
 constexpr support::CatalogueTexts kCatalogue = {
-    kCourseTable,  &shared::kCourseName, &shared::kCourseRemark, kAllCourses,    kCourseByName,
-    kDeleteCourse, kNameExists,          kCourseAdded,           kCourseDeleted,
+    kCourseTable,  &shared::kCourseName,     &shared::kCourseRemark, kAllCourses,    kCourseByName,
+    kDeleteCourse, shared::kCourseNameTaken, kCourseAdded,           kCourseDeleted,
 };
 
 constexpr int kNoSelection = -1;

@@ -15,6 +15,7 @@
 #include "forms/printing.h"
 #include "forms/textbox.h"
 #include "forms/units.h"
+#include "shared/recordrules.h"
 #include "support/fills.h"
 #include "support/links.h"
 
@@ -26,12 +27,6 @@ constexpr auto kCaption = "个人信息->查  询";
 const char* const kFieldLabels[] = {"学号", "姓名", "性别", "生日", "班号", "联系电话", "入学日期"};
 constexpr auto kScoresTitle = "                     成  绩  表";
 constexpr auto kPrizesTitle = "           奖  惩  表";
-constexpr auto kPrizeDateHeader = "奖惩日期";
-constexpr auto kPrizeKindHeader = "奖惩名称";
-constexpr auto kPeriodHeader = "考试期号";
-constexpr auto kClassHeader = "学生班号";
-constexpr auto kCourseHeader = "考试课程";
-constexpr auto kScoreHeader = "考试分数";
 
 constexpr auto kPrintRecord = "打印个人记录...";
 constexpr auto kRecordTitle = "学生个人记录";
@@ -40,7 +35,9 @@ constexpr auto kStudentByNumber = "select * from student_Form where student_NO=?
 constexpr auto kPrizesOfStudent = "select * from prize_Stud where prize_Stu=?";
 constexpr auto kScoresOfStudent = "select * from score_Form where score_Stu=?";
 
-constexpr int kBoxLength = 10;
+// The number box takes a student number; the register's boxes, which only show the entry,
+// as many characters.
+constexpr int kBoxLength = shared::kStudentNumber.length;
 constexpr int kEntryColumns = 6;  // name, sex, birth date, class, telephone, enrolment date
 
 // Where the register boxes stand in the panel, Text1(1) first: the telephone comes last
@@ -117,19 +114,20 @@ void frmsumi::loadScreen() {
 
 void frmsumi::SetUpPrizeGrid() {
     MSFlexGrid1->setFixedCols(0);
-    support::PrepareGrid(
-        MSFlexGrid1,
-        {{nullptr, 0}, {nullptr, 0}, {kPrizeDateHeader, 1700}, {kPrizeKindHeader, 1700}});
+    support::PrepareGrid(MSFlexGrid1, {{nullptr, 0},
+                                       {nullptr, 0},
+                                       {shared::kPrizeDate.caption, 1700},
+                                       {shared::kPrizeKind.caption, 1700}});
 }
 
 void frmsumi::SetUpScoreGrid() {
     MSFlexGrid2->setFixedCols(0);
     support::PrepareGrid(MSFlexGrid2, {{nullptr, 0},
-                                       {kPeriodHeader, 1550},
-                                       {kClassHeader, 1550},
+                                       {shared::kScorePeriod.caption, 1550},
+                                       {shared::kScoreClass.caption, 1550},
                                        {nullptr, 0},
-                                       {kCourseHeader, 1550},
-                                       {kScoreHeader, 1550, true}});
+                                       {shared::kScoreCourse.caption, 1550},
+                                       {shared::kScoreValue.caption, 1550, true}});
 }
 
 // The three lookups are independent: a deleted student's scores and rewards still show. A

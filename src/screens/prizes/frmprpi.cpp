@@ -31,7 +31,6 @@ constexpr auto kEditorFrame = "次块为奖惩信息列表添加和删除内容"
 constexpr auto kAddCaption = "添  加";
 constexpr auto kDeleteCaption = "删  除";
 
-constexpr auto kKindNameExists = "此奖惩名称已经存在!";
 constexpr auto kKindAdded = "奖惩信息添加成功!";
 constexpr auto kKindDeleted = "奖惩信息已经删除!";
 constexpr auto kNoSuchStudent = "请确认此学号的学籍信息已存在!";
@@ -48,9 +47,9 @@ constexpr auto kKindTable = "prize_Form";
 constexpr auto kAwardTable = "prize_Stud";
 
 constexpr support::CatalogueTexts kCatalogue = {
-    kKindTable,      &shared::kPrizeName, &shared::kPrizeRemark,
-    kAllKinds,       kKindByName,         kDeleteKind,
-    kKindNameExists, kKindAdded,          kKindDeleted,
+    kKindTable,   &shared::kPrizeName, &shared::kPrizeRemark,   kAllKinds,
+    kKindByName,  kDeleteKind,         shared::kPrizeNameTaken, kKindAdded,
+    kKindDeleted,
 };
 
 constexpr int kKeyCol = 1;

@@ -40,7 +40,6 @@ constexpr auto kCancelCaption = "取  消";
 constexpr auto kDeletedMark = "已删除";
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kDuplicate = "同次同人同科只能添加一次";
 constexpr auto kAdded = "考试信息添加成功!";
 constexpr auto kModified = "考试信息修改成功!";
 constexpr auto kChooseToModify = "清选择要修改的纪录!";
@@ -325,7 +324,7 @@ void frmscoi::AddScore() {
         if (!taken) return;
         if (*taken) {
             step.Commit();
-            support::Warn(kDuplicate);
+            support::Warn(shared::kScoreTaken);
             Text1[2]->setText({});
             Combo1[0]->setFocus();
             return;
@@ -455,7 +454,7 @@ void frmscoi::ModifyScore() {
         if (!taken) return;
         if (*taken) {
             step.Commit();
-            support::Warn(kDuplicate);
+            support::Warn(shared::kScoreTaken);
             Text3[2]->setText({});
             Combo3[0]->setFocus();
             return;

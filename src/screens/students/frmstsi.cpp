@@ -48,7 +48,6 @@ constexpr int kFirstQueryHint = 4;
 constexpr const char* kQueryHints[] = {"在此输入学生学号", "查询入学日期起始", "查询入学日期截止"};
 
 constexpr auto kNoClasses = "请先进行班级设置!";
-constexpr auto kDuplicateNumber = "学号不能重复!";
 constexpr auto kAdded = "学籍信息添加成功!";
 // Both query dates are refused with the start date's wording.
 constexpr auto kBadQueryDate = "起始日期应为日期格式(yyyy-mm-dd)!";
@@ -403,7 +402,7 @@ void frmstsi::AddStudent() {
         case support::AddOutcome::Failed:
             return;
         case support::AddOutcome::Taken:
-            support::Warn(kDuplicateNumber);
+            support::Warn(shared::kStudentNumberTaken);
             FocusBox(0);
             return;
         case support::AddOutcome::Added:

@@ -15,6 +15,7 @@
 #include "forms/textbox.h"
 #include "forms/units.h"
 #include "shared/passwords.h"
+#include "shared/recordrules.h"
 #include "shared/session.h"
 #include "support/fills.h"
 #include "support/modes.h"
@@ -29,7 +30,6 @@ constexpr auto kListTitle = "   用  户  列  表";
 constexpr auto kAddTab = "  添   加";
 constexpr auto kModifyTab = "  修   改";
 constexpr auto kDeleteTab = "  删   除";
-constexpr auto kNameLabel = "用户名称";
 constexpr auto kPasswordLabel = "用户密码";
 constexpr auto kConfirmLabel = "确认密码";
 constexpr auto kOldPasswordLabel = "旧的密码";
@@ -39,10 +39,8 @@ constexpr auto kModifyCaption = "修  改";
 constexpr auto kDeleteCaption = "删  除";
 constexpr auto kCancelCaption = "取  消";
 
-constexpr auto kNameEmpty = "用户名称不能为空!";
 constexpr auto kPasswordEmpty = "用户密码不能为空!";
 constexpr auto kPasswordsDiffer = "两次密码输入不同!";
-constexpr auto kNameExists = "此用户名已经存在!";
 constexpr auto kAdded = "用户信息添加成功!";
 constexpr auto kChooseUser = "请你选择用户名称!";
 constexpr auto kOldPasswordNeeded = "修改密码要旧密码!";
@@ -75,11 +73,12 @@ constexpr auto kDeleteOtherUser =
     "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary "
     "and user_ID<>?2 collate binary";
 
-constexpr int kMaxLength = 10;
+constexpr int kPasswordLength = 10;
 constexpr int kPanels = 3;
 // First box and number of boxes of each panel.
 constexpr int kFirstBox[kPanels] = {0, 3, 7};
 constexpr int kBoxCount[kPanels] = {3, 4, 2};
+constexpr auto kNameLabel = shared::kUserName.caption;
 constexpr const char* kAddLabels[] = {kNameLabel, kPasswordLabel, kConfirmLabel};
 constexpr const char* kModifyLabels[] = {kNameLabel, kOldPasswordLabel, kNewPasswordLabel,
                                          kConfirmLabel};
@@ -137,7 +136,7 @@ void frmcusi::BuildPanel(int p, int firstBox, int boxCount, const char* const* c
 
         Text1[index] = forms::Place<forms::TextBox>(panel, QStringLiteral("Text1(%1)").arg(index),
                                                     1440, top, 2100, 300);
-        Text1[index]->setMaxLength(kMaxLength);
+        Text1[index]->setMaxLength(i == 0 ? shared::kUserName.length : kPasswordLength);
         // The name box of each panel is filled from the list only; the others take passwords.
         if (i == 0) {
             if (p > 0) Text1[index]->setEnabled(false);
@@ -241,7 +240,7 @@ std::optional<QString> frmcusi::StoredPassword(const QString& password) {
 
 void frmcusi::AddUser() {
     // A password of blanks alone is stored trimmed, that is empty, and would let anybody in.
-    if (!support::AllEntered({{Text1[0]->text(), kNameEmpty, Text1[0]},
+    if (!support::AllEntered({support::Asked(shared::kUserName, Text1[0]->text(), Text1[0]),
                               {base::TrimBlanks(Text1[1]->text()), kPasswordEmpty, Text1[1]}}))
         return;
     if (Text1[1]->text() != Text1[2]->text()) {
@@ -259,7 +258,7 @@ void frmcusi::AddUser() {
         case support::AddOutcome::Failed:
             return;
         case support::AddOutcome::Taken:
-            support::Warn(kNameExists);
+            support::Warn(shared::kUserNameTaken);
             Text1[0]->setFocus();
             return;
         case support::AddOutcome::Added:
