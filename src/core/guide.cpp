@@ -19,7 +19,7 @@ namespace {
 
 constexpr auto kGuideCaption = "Quillon 使用指南";
 constexpr auto kNoGuide = "找不到使用指南：\n%1";
-constexpr auto kHintTitle = "提示";
+using forms::kHintTitle;
 
 QPointer<QWidget>& OpenGuide() {
     static QPointer<QWidget> window;

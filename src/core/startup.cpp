@@ -24,7 +24,7 @@ namespace core {
 
 namespace {
 
-constexpr auto kWarningTitle = "警告";
+using forms::kWarningTitle;
 constexpr auto kReadOnlyDatabase = "数据库文件或其文件夹只读，只能查看记录，不能保存修改：\n%1";
 constexpr auto kForeignSchema =
     "数据库文件中有不是本程序建立的结构，它们可能在保存时改动或删除记录：\n%1\n"

@@ -15,7 +15,7 @@ FailureNotice::Action::~Action() { --notice_.depth_; }
 void FailureNotice::Report(const QString& status) {
     if (reported_) return;
     reported_ = true;
-    MsgBox(status, QStringLiteral("警告"));
+    MsgBox(status, QString::fromUtf8(kWarningTitle));
 }
 
 }  // namespace forms

@@ -24,8 +24,6 @@ constexpr auto kCsvFilter = "CSV 文件 (*.csv)";
 constexpr auto kExporting = "正在导出...";
 constexpr auto kCancel = "取消";
 constexpr auto kExported = "已导出 %1 行到 %2";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
 constexpr auto kFileDate = "yyyyMMdd";
 // What a window puts between its name and the tab shown ("成绩信息->查 询").
 constexpr auto kTabSeparator = "->";

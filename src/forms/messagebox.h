@@ -10,6 +10,10 @@ namespace forms {
 
 enum class MsgIcon { None, Warning };
 
+// The titles of the boxes, the same in every window: a hint, and a warning.
+inline constexpr auto kHintTitle = "提示";
+inline constexpr auto kWarningTitle = "警告";
+
 // Shows a modal message box with an OK button only and returns when the operator closes it.
 // There is no icon unless Warning is asked for (Qt would otherwise pick one per call).
 // The box stands over `over`'s window; without one, over the modal dialog that is open, or

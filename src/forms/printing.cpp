@@ -46,8 +46,6 @@ constexpr auto kPdfFilter = "PDF 文件 (*.pdf)";
 constexpr auto kPdfSuffix = "pdf";
 constexpr auto kPdfSaved = "已保存到 %1";
 constexpr auto kPdfFailed = "写入失败";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
 constexpr double kTitlePoints = 14;
 constexpr double kTextPoints = 10;
 // The grey behind the caption row: the grids' fixed row, lighter for paper.

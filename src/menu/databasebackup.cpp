@@ -27,8 +27,8 @@ using base::Text;
 
 namespace {
 
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
+using forms::kHintTitle;
+using forms::kWarningTitle;
 
 constexpr auto kBackupCaption = "备份数据库";
 constexpr auto kRestoreCaption = "恢复数据库";

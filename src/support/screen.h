@@ -15,6 +15,7 @@
 #include "data/transaction.h"
 #include "forms/failures.h"
 #include "forms/form.h"
+#include "forms/messagebox.h"
 #include "forms/textbox.h"
 #include "support/fills.h"
 #include "support/loaded.h"
@@ -28,8 +29,8 @@ using base::Text;
 namespace screens::support {
 
 // The caption texts of the hint and warning boxes, the same on every screen.
-inline constexpr auto kHintTitle = "提示";
-inline constexpr auto kWarningTitle = "警告";
+using forms::kHintTitle;
+using forms::kWarningTitle;
 
 // What became of an add that first checks that its key is free.
 enum class AddOutcome {

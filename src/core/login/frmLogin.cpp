@@ -26,7 +26,7 @@ constexpr auto kOkCaption = "确   定";
 constexpr auto kCancelCaption = "取   消";
 constexpr auto kNoSuchUser = "没有这个用户，请重新输入用户名!";
 constexpr auto kWrongPassword = "输入密码不正确，请重新输入！";
-constexpr auto kWarningTitle = "警告";
+using forms::kWarningTitle;
 
 constexpr auto kAllUsers = "select * from user_Form";
 constexpr auto kUserById = "select * from user_Form where user_ID=?";

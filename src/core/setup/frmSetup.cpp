@@ -25,8 +25,8 @@ constexpr auto kPasswordsDiffer = "两次密码输入不同!";
 constexpr auto kCreateFailed = "数据库创建失败: ";
 // Said once the database is made, so that the operator knows which file holds the records.
 constexpr auto kCreatedAt = "数据库已建立: ";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
+using forms::kHintTitle;
+using forms::kWarningTitle;
 
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;

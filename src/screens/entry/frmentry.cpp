@@ -50,7 +50,6 @@ constexpr auto kMendFirst = "学号 %1 的分数 \"%2\" 有误: %3。请改正�
 constexpr auto kNothingToSave = "没有需要保存的修改!";
 constexpr auto kSaved = "成绩保存成功: 添加 %1 条, 修改 %2 条, 删除 %3 条!";
 constexpr auto kNotSaved = "成绩没有保存, 本次没有写入任何分数!";
-constexpr auto kUnsavedTitle = "提示";
 constexpr auto kUnsaved = "有 %1 个学生的分数修改尚未保存, 放弃这些修改吗?";
 constexpr auto kDropChanges = "放弃修改";
 constexpr auto kGoBack = "返回";
@@ -241,7 +240,7 @@ void frmentry::PickCourse() {
 
 bool frmentry::MayDropUnsaved() {
     if (unsaved_ == 0) return true;
-    return forms::Ask(this, {QStringLiteral("dlgUnsaved"), Text(kUnsavedTitle),
+    return forms::Ask(this, {QStringLiteral("dlgUnsaved"), Text(support::kHintTitle),
                              Text(kUnsaved).arg(unsaved_), Text(kDropChanges), Text(kGoBack)});
 }
 

@@ -52,8 +52,8 @@ constexpr auto kDeletePasswordNeeded = "删除用户需要密码!";
 constexpr auto kDeleted = "用户信息已经删除!";
 // A password change refused because another desk changed the account after it was picked.
 constexpr auto kChangedMeanwhile = "此用户的密码已被其他用户修改，本次修改未保存!";
-constexpr auto kHintTitle = "提示";
-constexpr auto kWarningTitle = "警告";
+using forms::kHintTitle;
+using forms::kWarningTitle;
 // Shown, as a failure status, when no password hash could be made: nothing is written,
 // since an account stored without its hash would take any password.
 constexpr auto kHashFailed = "无法生成密码的加密形式";
