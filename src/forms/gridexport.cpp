@@ -108,7 +108,22 @@ void ExportGrid(FlexGrid* grid, GridFile kind) {
                                            base::Text(excel ? kExcelFilter : kCsvFilter)));
     if (file.isEmpty()) return;
     if (!file.endsWith(Suffix(kind), Qt::CaseInsensitive)) file += Suffix(kind);
+    const qint64 rows = GridSource(*grid).RowCount();
+    QString error;
+    switch (WriteGrid(grid, file, kind, error)) {
+        case exchange::Outcome::Written:
+            MsgBox(base::Text(kExported).arg(rows).arg(QDir::toNativeSeparators(file)),
+                   base::Text(kHintTitle));
+            break;
+        case exchange::Outcome::Failed:
+            MsgBox(error, base::Text(kWarningTitle), MsgIcon::Warning);
+            break;
+        case exchange::Outcome::Cancelled:
+            break;
+    }
+}
 
+exchange::Outcome WriteGrid(FlexGrid* grid, const QString& file, GridFile kind, QString& error) {
     GridSource source(*grid);
     const qint64 rows = source.RowCount();
     // Shown at once and window-modal, so that nothing refills the grid while it is written.
@@ -128,22 +143,9 @@ void ExportGrid(FlexGrid* grid, GridFile kind) {
         dialog->setValue(int(written));  // a modal dialog lets the cancel button be pressed here
         return !dialog->wasCanceled();
     };
-    QString error;
-    const exchange::Outcome outcome =
-        excel ? exchange::WriteXlsx(file, caption, source, progress, error)
-              : exchange::WriteCsv(file, source, progress, error);
-    dialog.reset();
-    switch (outcome) {
-        case exchange::Outcome::Written:
-            MsgBox(base::Text(kExported).arg(rows).arg(QDir::toNativeSeparators(file)),
-                   base::Text(kHintTitle));
-            break;
-        case exchange::Outcome::Failed:
-            MsgBox(error, base::Text(kWarningTitle), MsgIcon::Warning);
-            break;
-        case exchange::Outcome::Cancelled:
-            break;
-    }
+    return kind == GridFile::Excel
+               ? exchange::WriteXlsx(file, WindowCaption(grid), source, progress, error)
+               : exchange::WriteCsv(file, source, progress, error);
 }
 
 PrintTable GridTable(const FlexGrid& grid, const QString& title) {

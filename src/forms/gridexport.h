@@ -51,6 +51,11 @@ QString ProposedFileName(const QString& caption, const QDate& date, const QStrin
 // a cancelled export says nothing and leaves no file.
 void ExportGrid(FlexGrid* grid, GridFile kind);
 
+// The writing of ExportGrid, for a window that asks for the file and tells the outcome in words
+// of its own: what the grid shows into `file` (a workbook's sheet named after the window), with
+// the progress dialog of a long export. A failure's words in `error`.
+exchange::Outcome WriteGrid(FlexGrid* grid, const QString& file, GridFile kind, QString& error);
+
 // What the grid shows as a table to print, under `title`.
 PrintTable GridTable(const FlexGrid& grid, const QString& title = {});
 // The grid as a document (title: the window's caption) and its print preview; a grid of more

@@ -11,15 +11,14 @@
 
 #include "base/settingsfile.h"
 #include "base/text.h"
-#include "exchange/csvwriter.h"
 #include "exchange/encoding.h"
-#include "exchange/excelwriter.h"
 #include "exchange/table.h"
 #include "exchange/tablereader.h"
 #include "forms/build.h"
 #include "forms/combobox.h"
 #include "forms/dialogs.h"
 #include "forms/grid.h"
+#include "forms/gridexport.h"
 #include "forms/label.h"
 #include "forms/messagebox.h"
 #include "forms/optionbutton.h"
@@ -430,14 +429,14 @@ void frmimport::ExportReport() {
         this, forms::FileKind::ImportReport,
         forms::SaveQuestion(Text(kExportTitle), Text(kExportName), Text(kExportFilter)));
     if (target.isEmpty()) return;
-    exchange::ListSource source(imports::RefusalCaptions(), imports::RefusalRows(report_));
-    QString error;
     const bool csv =
         QFileInfo(target).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     if (!csv && QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".xlsx");
-    const exchange::Outcome outcome =
-        csv ? exchange::WriteCsv(target, source, {}, error)
-            : exchange::WriteXlsx(target, windowTitle(), source, {}, error);
+    // The report grid shows every refused row: the file holds what the operator reads there,
+    // written as every grid's export writes it.
+    QString error;
+    const exchange::Outcome outcome = forms::WriteGrid(
+        reportGrid, target, csv ? forms::GridFile::Csv : forms::GridFile::Excel, error);
     if (outcome == exchange::Outcome::Written) {
         forms::MsgBox(Text(kExported), Text(kHintTitle));
     } else {

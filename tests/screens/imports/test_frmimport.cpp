@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 
 #include "core/main/frmMain.h"
+#include "exchange/readback.h"
 #include "fixture/screentest.h"
 #include "forms/combobox.h"
 #include "forms/grid.h"
@@ -235,6 +236,50 @@ class TestFrmimport : public fixture::ScreenTest {
         QVERIFY(!w->exportButton->isEnabled());
         QVERIFY(!w->importButton->isEnabled());
         QVERIFY(recorder_->entries().isEmpty());
+    }
+
+    // The report file holds what the report grid shows, in either format, whatever name the
+    // operator gives; every cell text, as the import window's own writing kept it.
+    void theReportIsExportedInEitherFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("CSV") << "report.CSV"
+                             << "report.CSV";
+        QTest::newRow("a workbook") << "report.xlsx"
+                                    << "report.xlsx";
+        QTest::newRow("no suffix: a workbook") << "report"
+                                               << "report.xlsx";
+    }
+    void theReportIsExportedInEitherFormat() {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        auto w = OpenStudents();
+        w->UseFile(WriteFile());
+        fixture::Click(w->dryRunButton);
+        const QList<QStringList> report = {{"行号", "记录", "原因"},
+                                           {"5", "2024003 王五", "此班级编号不存在!"}};
+        QCOMPARE(fixture::GridRows(*w->reportGrid), report.mid(1));
+        recorder_->clear();
+
+        answers_->save(db_->folder() + u'/' + name);
+        fixture::Click(w->exportButton);
+        QCOMPARE(recorder_->entries(), fixture::Messages{Msg("报告已导出。", "提示")});
+        const QString file = db_->folder() + u'/' + written;
+        if (written.endsWith(QLatin1String(".CSV"))) {
+            const readback::CsvFile csv = readback::ReadCsv(file);
+            QVERIFY(csv.parsed && csv.byteOrderMark && csv.crlfRecords);
+            QCOMPARE(csv.rows, report);
+        } else {
+            const readback::Workbook book = readback::ReadXlsx(file);
+            QVERIFY(book.opened);
+            QCOMPARE(book.sheetName, w->windowTitle());
+            QCOMPARE(book.rows, report);
+            // Every cell a text, the line numbers too.
+            QVERIFY(!book.cellTypes.contains(QString()));
+            // The columns as wide as the grid shows them, as every grid's workbook has them.
+            QCOMPARE(book.widths.size(), 3);
+            QVERIFY(book.widths[0] < book.widths[1] && book.widths[1] < book.widths[2]);
+        }
     }
 
     // Each refused row names the record it holds; a key given twice names the line that gave
