@@ -203,7 +203,7 @@ QString StartServer(const QString& state) {
     const QString server = QString::fromUtf8(conninfo.readAll()).trimmed();
     QString counts;
     QString error;
-    if (!data::CopyFileToServer(g_file, server, counts, error)) {
+    if (!data::CopyFileToServer(g_file, server, {}, counts, error)) {
         std::fprintf(stderr, "cannot copy the school to the server: %s\n", qPrintable(error));
         return {};
     }

@@ -180,6 +180,15 @@ int main(int argc, char* argv[]) {
         case CommandLine::Action::Run:
             break;
     }
+    // The password that the server commands and a server desk sign in with, said once.
+    if (!data::CurrentDatabase().HasFile() || IsServerCommand(line)) {
+        const QString exposed = data::SettingsFileExposingPassword();
+        if (!exposed.isEmpty())
+            std::cerr << "注意：设置文件 " << exposed.toStdString()
+                      << " 里有登录数据库服务器的密码，但这台电脑上的其他用户也能读取它。"
+                         "请运行 chmod 600 "
+                      << exposed.toStdString() << "，让只有你能读取它。\n";
+    }
     // Every change the tool makes is in the history under the account that ran it.
     data::CurrentOperator() = admin::OperatorName();
     if (line.Has("--data-dir")) data::SetDataFolder(line.Value("--data-dir"));

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "exchange/csvwriter.h"
@@ -67,8 +68,10 @@ int RunExportCommand(const admin::CommandLine& line) {
     if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
         return Fail(QStringLiteral("--format 要给出 csv 或 xlsx"));
     if (file.isEmpty()) return Fail(QStringLiteral("要给出 --to FILE"));
-    if (!QFileInfo::exists(data::DatabaseFile()))
-        return Fail(QStringLiteral("没有数据库文件 %1").arg(data::DatabaseFile()));
+    // A desk on a server has no file: it exports what the server holds.
+    const data::Database& records = data::CurrentDatabase();
+    if (records.HasFile() && !QFileInfo::exists(records.File()))
+        return Fail(QStringLiteral("没有数据库文件 %1").arg(records.File()));
 
     QString status;
     std::unique_ptr<data::RowSet> rows =

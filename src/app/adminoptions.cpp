@@ -49,13 +49,15 @@ constexpr auto kHelp =
     "      先给整个数据库存一份快照，再删去那一天以前的变更记录；说明删去了多少条。\n"
     "\n"
     "数据库服务器（PostgreSQL）：\n"
-    "  init --server CONN [--owner ROLE] [--user NAME] [--password-stdin]\n"
+    "  init --server CONN [--owner ROLE] [--desks ROLE] [--user NAME] [--password-stdin]\n"
     "      在空的 PostgreSQL 数据库里建立数据表和第一个操作员帐户。CONN 是 libpq 的\n"
     "      连接字符串或服务（\"host=... dbname=... user=...\"，\"service=quillon\"）；不要\n"
     "      在里面写密码：密码来自 ~/.pgpass 或 DatabasePassword 设置。--owner 让 ROLE\n"
-    "      成为数据表的所有者。\n"
-    "  copy --from-file DIR --to-server CONN\n"
-    "      在一个事务里把 DIR/Data/Status.db 搬进空的服务器数据库，提交前比较每个表。\n"
+    "      成为数据表的所有者（CONN 的用户要能成为它）；--desks 给各台电脑登录用的角色\n"
+    "      ROLE 读写记录的权限，它不拥有任何对象，不能改动数据表和变更记录。\n"
+    "  copy --from-file DIR --to-server CONN [--owner ROLE] [--desks ROLE]\n"
+    "      在一个事务里把 DIR/Data/Status.db 搬进空的服务器数据库（或者只有 init --server\n"
+    "      建立的第一个帐户的数据库），提交前比较每个表。--owner 和 --desks 同 init。\n"
     "  copy --from-server CONN --to-file DIR\n"
     "      反过来：用服务器上各表的所有行建立新的 DIR/Data/Status.db。\n"
     "\n"
@@ -208,11 +210,18 @@ const std::vector<Form>& Forms() {
         {"init",
          "--server",
          nullptr,
-         {{"--server", "CONN", kRequired}, {"--owner", "ROLE"}, kUser, kPasswordStdin}},
+         {{"--server", "CONN", kRequired},
+          {"--owner", "ROLE"},
+          {"--desks", "ROLE"},
+          kUser,
+          kPasswordStdin}},
         {"copy",
          "--from-file",
          nullptr,
-         {{"--from-file", "DIR", kRequired}, {"--to-server", "CONN", kRequired}}},
+         {{"--from-file", "DIR", kRequired},
+          {"--to-server", "CONN", kRequired},
+          {"--owner", "ROLE"},
+          {"--desks", "ROLE"}}},
         {"copy",
          "--from-server",
          nullptr,

@@ -14,6 +14,7 @@
 #include "data/backup.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "data/engine.h"
 #include "data/schemacheck.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
@@ -30,6 +31,9 @@ constexpr auto kForeignSchema =
     "数据库文件中有不是本程序建立的结构，它们可能在保存时改动或删除记录：\n%1\n"
     "请技术人员用 quillon-admin verify 检查。用“数据”菜单恢复一个备份时，"
     "恢复的数据库只按本程序的结构建立，不带这些结构。";
+constexpr auto kExposedSettings =
+    "设置文件 %1 里有登录数据库服务器的密码，但这台电脑上的其他用户也能读取这个文件。"
+    "请在终端里运行下面的命令，让只有你能读取它：\nchmod 600 %1";
 constexpr auto kDailyBackupFailed = "今天的自动备份没有完成，请用“数据”菜单备份数据库。\n%1";
 // Why, in the words of the office: the folder is named so that someone can put it right.
 constexpr auto kDailyCannotRead = "无法读取数据库文件。";
@@ -100,6 +104,15 @@ void TellReadOnlyDatabase() {
         forms::MsgBox(base::Text(kReadOnlyDatabase).arg(file), base::Text(kWarningTitle));
 }
 
+void TellExposedSettings() {
+    // The password of a file's database guards nothing that its folder does not guard already.
+    if (data::CurrentDatabase().HasFile()) return;
+    const QString file = data::SettingsFileExposingPassword();
+    if (!file.isEmpty())
+        forms::MsgBox(base::Text(kExposedSettings).arg(QDir::toNativeSeparators(file)),
+                      base::Text(kWarningTitle));
+}
+
 void TellForeignSchema() {
     QList<data::SchemaFinding> findings;
     QString error;
@@ -126,6 +139,7 @@ int RunApplication(std::shared_ptr<data::Database> database, const ScreenList& s
         forms::ExecDialog(setup);
         if (!setup.OK) return 0;
     }
+    TellExposedSettings();
     TellReadOnlyDatabase();
     TellForeignSchema();
     // What an earlier run, killed half-way, left behind.

@@ -18,6 +18,10 @@ namespace core {
 // told in one warning and the sign-in goes on.
 void TakeDailyBackup(const QDateTime& now = QDateTime::currentDateTime());
 
+// Says at the start, in one warning, that the settings file holding the server's password may
+// be read by other users of the computer, and how to mend it.
+void TellExposedSettings();
+
 // Says at the start, in one warning, that the database can be read but not written.
 void TellReadOnlyDatabase();
 

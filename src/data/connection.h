@@ -30,6 +30,8 @@ QString DatabaseFileIn(const QString& folder);
 // The DatabasePassword setting (default KT1975). It is never logged or shown.
 QString DatabasePassword();
 bool SetDatabasePassword(const QString& password);
+// Whether the settings file itself holds DatabasePassword (and not only the default).
+bool DatabasePasswordInSettings();
 
 // The current database's connection text (Database::ConnectionText): on the file
 // "DRIVER=SQLite3;DBQ=<database file>;PWD=<DatabasePassword>".

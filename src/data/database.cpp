@@ -179,10 +179,9 @@ class OnServer final : public Database {
                     QString& status) override {
         const QString json =
             QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
-        const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
-        Run(QStringLiteral("insert into history_Form (history_Time, history_User, history_Table, "
-                           "history_Key, history_New) values (?, ?, ?, ?, ?)"),
-            {now, CurrentOperator(), kind, key, json}, status);
+        // The server's own function writes it (pgschema.cpp): the desks may not write the
+        // history themselves.
+        Run(QStringLiteral("select quillon_history_note(?, ?, ?)"), {kind, key, json}, status);
         return !IsFailure(status);
     }
 

@@ -26,6 +26,12 @@ bool ServerAcceptsPassword(const QString& password, QString& error);
 // Where the records of the current database are, to show the operator (Database::ShownName).
 QString DatabaseShownName();
 
+// The settings file's path when it holds a password (DatabasePassword, or one written into
+// DatabaseServer) and users other than its owner may read it (a file written by hand, mode
+// 0644); empty otherwise. The program and the admin tool say so when the password is the
+// server's: whoever reads it signs in to the school's records.
+QString SettingsFileExposingPassword();
+
 // Lets every kept server connection go (the pool is per process).
 void CloseServerConnections();
 

@@ -289,6 +289,10 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
         PQfinish(conn);
         return nullptr;
     }
+    // The server's notices ("already exists, skipping") are for a console, never for the
+    // operator or the tool's output.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     // The history's times are the desk's local time, as on the file; a zone the server does
     // not know leaves the server's own.
     const QByteArray zone = QTimeZone::systemTimeZoneId();

@@ -75,6 +75,16 @@ constexpr auto kRecordFunction =
     "coalesce(current_setting('quillon.operator', true), ''), changed_table, changed_key, "
     "student, CASE WHEN added THEN NULL ELSE hidden END, CASE WHEN added THEN hidden END, "
     "change); END IF; END $$";
+// An entry of the program's own (an import's note), written as the triggers write theirs: a
+// desks' role that may not write the history may still say what it imported, and nothing
+// that would pass for a record's change.
+constexpr auto kNoteFunction =
+    "CREATE OR REPLACE FUNCTION quillon_history_note(kind text, note_key text, note text) "
+    "RETURNS void LANGUAGE plpgsql AS $$ BEGIN IF kind NOT IN ('import', 'restore', 'repair') "
+    "THEN RAISE EXCEPTION 'not a note of the program: %', kind; END IF; INSERT INTO "
+    "history_Form (history_Time, history_User, history_Table, history_Key, history_New) VALUES "
+    "(to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS'), "
+    "coalesce(current_setting('quillon.operator', true), ''), kind, note_key, note); END $$";
 // Only the time is compared byte by byte, as the file's plain text column does. The hash
 // column stays empty: the server's history is not chained. Each change would have to read the
 // newest entry's hash, so every two desks writing at once would conflict on it and one would
@@ -105,8 +115,28 @@ constexpr auto kPasswordColumn = "user_PWD";
 // others find it made.
 constexpr auto kUpgradeLock = "SELECT pg_advisory_xact_lock(hashtext('quillon_history'))";
 
-constexpr auto kNotEmpty = "the server database already holds records in %1";
-constexpr auto kCountsDiffer = "%1: %2 rows on one side, %3 on the other";
+// The history's functions, which its triggers run with the rights of the tables' owner: a
+// desks' role that owns nothing may not write the history itself, nor call the one function
+// that writes a change. Their search path is fixed, so that no table of a session's own (a
+// temporary one) stands in for the history.
+constexpr auto kRecordSignature = "quillon_history_record(text, boolean, text, text, text, text)";
+constexpr auto kNoteSignature = "quillon_history_note(text, text, text)";
+constexpr auto kOwnersRights =
+    "DO $$ DECLARE f text; BEGIN FOREACH f IN ARRAY ARRAY[%1] LOOP EXECUTE format('ALTER "
+    "FUNCTION %s SECURITY DEFINER SET search_path = %I, pg_temp', f, current_schema()); END "
+    "LOOP; END $$";
+
+constexpr auto kHasSchema = "服务器数据库里已经有本程序的数据表，保持原样";
+constexpr auto kNotEmpty =
+    "服务器数据库的 %1 里已经有记录，没有复制：只能复制进空的数据库，或者只有 init --server "
+    "建立的第一个操作员帐户的数据库";
+constexpr auto kCountsDiffer = "%1 复制后的行数不一致（文件 %2 行，服务器 %3 行），未复制任何记录";
+constexpr auto kNoSuchRole = "数据库服务器上没有角色 %1，请先建立它（createuser）";
+constexpr auto kDesksOwn =
+    "各台电脑登录用的角色 %1 是超级用户、数据表的所有者，或者能成为所有者：这样它能改动数据表和"
+    "变更记录。请给各台电脑一个不拥有任何对象的角色";
+constexpr auto kFirstAccountReplaced =
+    "（服务器上 init --server 建立的第一个操作员帐户“%1”已由文件中的帐户代替）";
 constexpr auto kContentsDiffer =
     "%1 的内容复制后与原来的不一致（某些文字或日期未能原样保存），未复制任何记录";
 
@@ -228,11 +258,62 @@ bool HasSchema(pg_conn* conn, QString& error) {
     return result && PQgetvalue(result.get(), 0, 0)[0] == 't';
 }
 
+// A role's name as the server reads it in a statement.
+QString Identifier(pg_conn* conn, const QString& name) {
+    const QByteArray bytes = name.toUtf8();
+    char* quoted = PQescapeIdentifier(conn, bytes.constData(), bytes.size());
+    const QString text = quoted ? QString::fromUtf8(quoted) : QString();
+    PQfreemem(quoted);
+    return text;
+}
+
+// Inside the transaction that makes or fills the tables: what is made from here on is the
+// owner's.
+bool BecomeOwner(pg_conn* conn, const QString& owner, QString& error) {
+    if (owner.isEmpty()) return true;
+    const QString role = Identifier(conn, owner);
+    return !role.isEmpty() && ExecOnServer(conn, {QStringLiteral("SET LOCAL ROLE ") + role}, error);
+}
+
+// The desks' role gets what the windows use and no more, once the owner holds the tables.
+bool GrantDesks(pg_conn* conn, const QString& desks, QString& error) {
+    if (desks.isEmpty()) return true;
+    ServerResult found =
+        RunOnServer(conn,
+                    "select rolsuper or pg_has_role(rolname, current_user, 'MEMBER') from pg_roles "
+                    "where rolname = $1",
+                    ServerTexts({desks}), error);
+    if (!found) return false;
+    if (PQntuples(found.get()) != 1) {
+        error = QString::fromUtf8(kNoSuchRole).arg(desks);
+        return false;
+    }
+    if (PQgetvalue(found.get(), 0, 0)[0] == 't') {
+        error = QString::fromUtf8(kDesksOwn).arg(desks);
+        return false;
+    }
+    const QString role = Identifier(conn, desks);
+    // The eight tables and the find's keys of the register, which the desks write beside it.
+    QStringList records{QLatin1String(kFindTable)};
+    for (const TableShape& table : Tables()) records << QLatin1String(table.name);
+    return !role.isEmpty() &&
+           ExecOnServer(
+               conn,
+               {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
+                    .arg(records.join(QStringLiteral(", ")), role),
+                QStringLiteral("GRANT SELECT, INSERT, DELETE ON %1 TO %2")
+                    .arg(QLatin1String(kTallyTable), role),
+                QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kHistoryTable), role),
+                QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
+                    .arg(QLatin1String(kNoteSignature), role)},
+               error);
+}
+
 // --- the file's side ---
 
 sqlite3* OpenSchoolFile(const QString& file, QString& error) {
     if (!QFileInfo::exists(file)) {
-        error = QStringLiteral("there is no database file at %1").arg(file);
+        error = QStringLiteral("没有数据库文件 %1").arg(file);
         return nullptr;
     }
     sqlite3* db = OpenFile(file, false, error);
@@ -295,8 +376,7 @@ bool CopyTableToServer(sqlite3* db, pg_conn* server, const TableShape& table, QS
     ServerResult start(PQexec(server, copy.constData()));
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
         if (ServerSucceeded(server, start.get(), error))
-            error = QStringLiteral("the server did not take the rows of %1")
-                        .arg(QLatin1String(table.name));
+            error = QStringLiteral("数据库服务器没有接收 %1 的记录").arg(QLatin1String(table.name));
         return false;
     }
     QByteArray batch;
@@ -394,7 +474,7 @@ bool ContentsAgree(sqlite3* db, pg_conn* server, QString& counts, QString& error
         const qint64 onServer = ServerCount(server, name, error);
         if (onFile < 0 || onServer < 0) return false;
         if (onFile != onServer) {
-            error = QString::fromLatin1(kCountsDiffer).arg(name).arg(onFile).arg(onServer);
+            error = QString::fromUtf8(kCountsDiffer).arg(name).arg(onFile).arg(onServer);
             return false;
         }
         const QByteArray fileDigest = FileDigest(db, name, error);
@@ -472,13 +552,42 @@ bool HistoryCopied(sqlite3* db, pg_conn* server, qint64 fileBefore, qint64 serve
     const qint64 onServer = ServerCount(server, QLatin1String(kHistoryTable), error) - serverBefore;
     if (!error.isEmpty()) return false;
     if (onFile != onServer) {
-        error = QString::fromLatin1(kCountsDiffer)
+        error = QString::fromUtf8(kCountsDiffer)
                     .arg(QLatin1String(kHistoryTable))
                     .arg(onFile)
                     .arg(onServer);
         return false;
     }
     counts += QStringLiteral("\n%1 %2").arg(QLatin1String(kHistoryTable)).arg(onFile);
+    return true;
+}
+
+// A school made on the server by CreateServerDatabase and never used for records (its first
+// account alone, the history of that account alone) makes way for the school a copy brings,
+// accounts included: so that the tables can be made with their owner first and the school
+// copied into them. Anything else stays, and the copy refuses it. The history triggers stand
+// still meanwhile; `account` names the account removed.
+bool TakeFirstAccountAway(pg_conn* server, QString& account, QString& error) {
+    ServerResult found =
+        RunOnServer(server,
+                    "select min(user_ID), count(*), (select count(*) from history_Form where "
+                    "history_Table <> 'user_Form') from user_Form",
+                    {}, error);
+    if (!found) return false;
+    if (QByteArray(PQgetvalue(found.get(), 0, 1)) != "1" ||
+        QByteArray(PQgetvalue(found.get(), 0, 2)) != "0")
+        return true;
+    for (const TableShape& table : Tables()) {
+        const QString name = QLatin1String(table.name);
+        if (name != QLatin1String("user_Form") && ServerCount(server, name, error) != 0)
+            return true;
+    }
+    if (!error.isEmpty() || !ExecOnServer(server,
+                                          {QStringLiteral("delete from user_Form"),
+                                           QStringLiteral("delete from history_Form")},
+                                          error))
+        return false;
+    account = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
     return true;
 }
 
@@ -494,8 +603,16 @@ QStringList ServerHistoryStatements() {
                            QString::fromLatin1(kHashColumnStatement)};
     // The file's indexes of the history read the same on the server.
     statements << HistoryIndexStatements();
-    statements << QString::fromLatin1(kRecordFunction);
-    for (const HistoryKey& shape : kHistoryKeys) statements << HistoryTriggerStatements(shape);
+    statements << QString::fromLatin1(kRecordFunction) << QString::fromLatin1(kNoteFunction);
+    QStringList functions{QStringLiteral("'%1'").arg(QLatin1String(kRecordSignature)),
+                          QStringLiteral("'%1'").arg(QLatin1String(kNoteSignature))};
+    for (const HistoryKey& shape : kHistoryKeys) {
+        statements << HistoryTriggerStatements(shape);
+        functions << QStringLiteral("'quillon_history_%1()'").arg(QLatin1String(shape.table));
+    }
+    statements << QString::fromLatin1(kOwnersRights).arg(functions.join(QStringLiteral(", ")))
+               << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1, %2 FROM PUBLIC")
+                      .arg(QLatin1String(kRecordSignature), QLatin1String(kNoteSignature));
     return statements;
 }
 
@@ -522,7 +639,10 @@ bool UpgradeOnce(pg_conn* conn, const QByteArray& done, const QStringList& state
 }  // namespace
 
 bool UpgradeServerToHistory(pg_conn* conn, QString& error) {
-    return UpgradeOnce(conn, "select to_regclass('history_form') is not null",
+    // The note's function came after the history.
+    return UpgradeOnce(conn,
+                       "select to_regclass('history_form') is not null and "
+                       "to_regproc('quillon_history_note') is not null",
                        ServerHistoryStatements(), error);
 }
 
@@ -588,27 +708,20 @@ QStringList ServerSchemaStatements() {
     return statements + ServerHistoryStatements() + ServerFindStatements();
 }
 
-bool CreateServerDatabase(const QString& serverText, const QString& owner, const QString& userId,
-                          const QString& passwordHash, QString& error) {
+bool CreateServerDatabase(const QString& serverText, const ServerRoles& roles,
+                          const QString& userId, const QString& passwordHash, QString& error) {
     const OwnServerConnection own = OpenForLongJob(serverText, error);
     pg_conn* server = own.get();
-    if (!server || !ExecOnServer(server, {QStringLiteral("BEGIN")}, error)) return false;
-    if (!owner.isEmpty()) {
-        const QByteArray name = owner.toUtf8();
-        char* quoted = PQescapeIdentifier(server, name.constData(), name.size());
-        const bool ok =
-            quoted &&
-            ExecOnServer(server,
-                         {QStringLiteral("SET LOCAL ROLE %1").arg(QString::fromUtf8(quoted))},
-                         error);
-        PQfreemem(quoted);
-        if (!ok) return false;
-    }
+    if (!server || !ExecOnServer(server, {QStringLiteral("BEGIN")}, error) ||
+        !BecomeOwner(server, roles.owner, error))
+        return false;
     if (HasSchema(server, error)) {
-        error = QStringLiteral("the server database already holds the tables");
+        error = QString::fromUtf8(kHasSchema);
         return false;
     }
-    if (!error.isEmpty() || !ExecOnServer(server, ServerSchemaStatements(), error)) return false;
+    if (!error.isEmpty() || !ExecOnServer(server, ServerSchemaStatements(), error) ||
+        !GrantDesks(server, roles.desks, error))
+        return false;
     const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
     if (!RunOnServer(server,
                      "insert into user_Form (user_ID, user_PWD, user_Date) values ($1, $2, $3)",
@@ -617,15 +730,16 @@ bool CreateServerDatabase(const QString& serverText, const QString& owner, const
     return ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
 }
 
-bool CopyFileToServer(const QString& file, const QString& serverText, QString& counts,
-                      QString& error) {
+bool CopyFileToServer(const QString& file, const QString& serverText, const ServerRoles& roles,
+                      QString& counts, QString& error) {
     sqlite3* db = OpenSchoolFile(file, error);
     if (!db) return false;
     const OwnServerConnection own = OpenForLongJob(serverText, error);
     pg_conn* server = own.get();
     // The file's own transaction gives one consistent state to read.
     bool ok = server && FileExec(db, "BEGIN", error) &&
-              ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error);
+              ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error) &&
+              BecomeOwner(server, roles.owner, error);
     if (ok) {
         const bool hasSchema = HasSchema(server, error);
         ok =
@@ -636,13 +750,16 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
                                          QStringList{QString::fromLatin1(kUpgradeLock)} +
                                              ServerHistoryStatements() + ServerFindStatements(),
                                          error));
-        ok = ok && ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
+        ok = ok && GrantDesks(server, roles.desks, error) &&
+             ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
     }
+    QString firstAccount;
+    ok = ok && TakeFirstAccountAway(server, firstAccount, error);
     for (const TableShape& table : Tables()) {
         if (!ok) break;
         const qint64 already = ServerCount(server, QLatin1String(table.name), error);
         if (already != 0) {
-            if (already > 0) error = QString::fromLatin1(kNotEmpty).arg(QLatin1String(table.name));
+            if (already > 0) error = QString::fromUtf8(kNotEmpty).arg(QLatin1String(table.name));
             ok = false;
             break;
         }
@@ -656,6 +773,8 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
          FillServerFindKeys(server, error) && ContentsAgree(db, server, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
+    if (ok && !firstAccount.isEmpty())
+        counts += u'\n' + QString::fromUtf8(kFirstAccountReplaced).arg(firstAccount);
     QString ignored;
     FileExec(db, "ROLLBACK", ignored);
     sqlite3_close_v2(db);
@@ -665,7 +784,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, QString& c
 bool CopyServerToFile(const QString& serverText, const QString& file, QString& counts,
                       QString& error) {
     if (QFileInfo::exists(file)) {
-        error = QStringLiteral("the database file %1 already exists").arg(file);
+        error = QStringLiteral("%1 已经存在，保持原样").arg(file);
         return false;
     }
     const OwnServerConnection own = OpenForLongJob(serverText, error);
@@ -704,7 +823,7 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
     if (ok) {
         const BackupResult checked = CheckDatabaseFile(staged, DatabasePassword());
         if (!checked.ok()) {
-            error = QStringLiteral("the copy does not pass the check of a database file (%1)")
+            error = QStringLiteral("复制出的文件没有通过数据库文件的检查（%1），没有保留")
                         .arg(checked.detail.isEmpty() ? checked.table : checked.detail);
             ok = false;
         }

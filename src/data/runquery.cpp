@@ -55,8 +55,8 @@ constexpr ServerExplanation kServerExplanations[] = {
      {nullptr, "数据库服务器上没有这个数据库，请检查 DatabaseServer 设置中的 dbname", true}},
     {ServerFault::Refused,
      {nullptr,
-      "数据库服务器不接受这个用户或这台电脑，请检查 DatabaseServer 设置中的 user 和服务器的 "
-      "pg_hba.conf",
+      "数据库服务器不接受这个用户或这台电脑，请检查 DatabaseServer 设置中的 user 和 dbname，"
+      "以及服务器的 pg_hba.conf",
       true}},
     {ServerFault::NoPermission,
      {nullptr, "数据库服务器不允许这个用户使用这些表，请管理员授予权限", false}},

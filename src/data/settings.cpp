@@ -1,6 +1,8 @@
 // Where the records are and what opens them, as the settings and the options say: the data
 // folder, DatabasePassword and DatabaseServer. Nothing here opens anything.
 
+#include <libpq-fe.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
@@ -60,6 +62,22 @@ QString DatabasePassword() {
     return Settings()
         .value(QLatin1String(kPasswordSetting), QLatin1String(kDefaultDatabasePassword))
         .toString();
+}
+
+bool DatabasePasswordInSettings() { return Settings().contains(QLatin1String(kPasswordSetting)); }
+
+QString SettingsFileExposingPassword() {
+    const QByteArray server = DatabaseServer().toUtf8();
+    bool holdsPassword = DatabasePasswordInSettings();
+    if (PQconninfoOption* given = PQconninfoParse(server.constData(), nullptr)) {
+        for (PQconninfoOption* o = given; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) holdsPassword = true;
+        PQconninfoFree(given);
+    }
+    const QFileInfo file(Settings().fileName());
+    if (!holdsPassword || !file.exists()) return {};
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    return file.permissions() & others ? file.filePath() : QString();
 }
 
 bool SetDatabasePassword(const QString& password) {

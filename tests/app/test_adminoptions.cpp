@@ -18,11 +18,12 @@ namespace {
 constexpr auto kExportUsage =
     "用法：quillon-admin export --table TABLE --format csv|xlsx --to FILE [--data-dir DIR]";
 constexpr auto kCopyUsage =
-    "用法：quillon-admin copy --from-file DIR --to-server CONN\n"
+    "用法：quillon-admin copy --from-file DIR --to-server CONN [--owner ROLE] [--desks ROLE]\n"
     "      quillon-admin copy --from-server CONN --to-file DIR";
 constexpr auto kInitUsage =
     "用法：quillon-admin init [--data-dir DIR] [--user NAME] [--password-stdin]\n"
-    "      quillon-admin init --server CONN [--owner ROLE] [--user NAME] [--password-stdin]";
+    "      quillon-admin init --server CONN [--owner ROLE] [--desks ROLE] [--user NAME] "
+    "[--password-stdin]";
 constexpr auto kEveryCommand =
     "用法：quillon-admin <命令> [选项]\n"
     "命令：init、generate、backup、restore、verify、import、export、history、copy、"

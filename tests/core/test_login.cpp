@@ -1,12 +1,15 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 
 #include "core/login/frmLogin.h"
 #include "core/startup.h"
 #include "data/connection.h"
+#include "data/engine.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
 #include "forms/combobox.h"
@@ -274,6 +277,38 @@ class TestLogin : public QObject {
         QCOMPARE(db_->Value("select count(*) from sqlite_master where name = "
                             "'class_Form_history_insert'"),
                  "1");
+    }
+
+    // A settings file written by hand (mode 0644) that holds the server's password is told once
+    // at the start, with the command that mends it; an owner-only one, or a desk on the file,
+    // is not.
+    void aSettingsFileOthersMayReadIsTold_data() {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a server desk, 0644") << true << 0644 << true;
+        QTest::newRow("a server desk, 0640") << true << 0640 << true;
+        QTest::newRow("a server desk, 0600") << true << 0600 << false;
+        QTest::newRow("a desk on the file, 0644") << false << 0644 << false;
+    }
+    void aSettingsFileOthersMayReadIsTold() {
+        QFETCH(bool, onServer);
+        QFETCH(int, mode);
+        QFETCH(bool, told);
+        QVERIFY(data::SetDatabasePassword("Desk pw 1"));
+        if (onServer)
+            QVERIFY(data::SetDatabaseServer("host=office-server dbname=quillon user=quillon"));
+        const QString file = QSettings().fileName();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(mode)), 0);
+        core::TellExposedSettings();
+        QVERIFY(data::SetDatabaseServer({}));
+        const MessageRecorder::Entry warning{
+            QString("设置文件 %1 里有登录数据库服务器的密码，但这台电脑上的其他用户也能读取这个"
+                    "文件。请在终端里运行下面的命令，让只有你能读取它：\nchmod 600 %1")
+                .arg(file),
+            "警告", MsgIcon::None};
+        QCOMPARE(messages_->entries(), told ? fixture::Messages{warning} : fixture::Messages{});
     }
 
     // A file that opens as a database but is none of this program's: an empty file (a disk

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/engine.h"
+#include "data/history.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 #include "data/schema.h"
@@ -197,6 +199,34 @@ QString ServerValue(const QString& sql) {
     PQclear(result);
     PQfinish(conn);
     return value;
+}
+
+// A role of the test server, made once for every test that needs it.
+void MakeRole(const QString& name, const QString& attributes) {
+    ServerValue(QString("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') "
+                        "THEN CREATE ROLE %1 %2; END IF; END $$")
+                    .arg(name, attributes));
+}
+
+// The state a statement run straight on the server leaves: its SQLSTATE, empty when it ran.
+QString ServerRefusal(PGconn* conn, const QString& sql) {
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const QString refusal = state ? QString::fromLatin1(state) : QString();
+    PQclear(result);
+    return refusal;
+}
+
+// A desk's settings file in `home`, as its technician writes it by hand: the server, and
+// the password the desk signs in with.
+QString WriteDeskSettings(const QString& home, const QString& server) {
+    const QString file = home + "/config/Quillon/Quillon.conf";
+    QDir().mkpath(home + "/config/Quillon");
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue("DatabaseServer", server);
+    settings.setValue("DatabasePassword", "Desk pw 1");
+    settings.sync();
+    return file;
 }
 
 // Runs scripts/test-server quietly; its exit code.
@@ -791,6 +821,188 @@ class TestEngines : public QObject {
         RunQuery("select * from user_Form", {}, status);
         QVERIFY(data::SetDatabaseServer({}));
         QCOMPARE(status, "查询到1 条记录 ");
+    }
+
+    // Least privilege as the README sets it up: the tables belong to an owner role, the desks
+    // sign in as a role that owns nothing. init makes the tables with the owner, a copy brings
+    // the school into them in place of init's first account, and the desks' role reads and
+    // writes every record and says what it imported, while the tables and the history stay out
+    // of its reach.
+    void aDesksRoleThatOwnsNothingKeepsTheRecords() {
+        if (!fixture::OnServer()) QSKIP("the roles are the server's");
+        fixture::TempDatabase school;
+        school.Exec("insert into class_Form values ('C1', '一班', '王', null)");
+        QTemporaryDir home;
+        const QString schema = QString("roles%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        MakeRole("quillon_owner", "NOLOGIN");
+        MakeRole("quillon_desk", "LOGIN");
+        ServerValue(QString("GRANT USAGE, CREATE ON SCHEMA %1 TO quillon_owner").arg(schema));
+        ServerValue(QString("GRANT USAGE ON SCHEMA %1 TO quillon_desk").arg(schema));
+        const QStringList roles{"--owner", "quillon_owner", "--desks", "quillon_desk"};
+        AdminRun run = Admin(QStringList{"init", "--server", server} + roles +
+                                 QStringList{"--user", "教务", "--password-stdin"},
+                             home.path(), "first pw\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        run = Admin(
+            QStringList{"copy", "--from-file", school.folder(), "--to-server", server} + roles,
+            home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QVERIFY2(run.output.contains("第一个操作员帐户“教务”已由文件中的帐户代替"),
+                 qPrintable(run.output));
+        QCOMPARE(
+            ServerValue(QString("select string_agg(user_ID, ',') from %1.user_Form").arg(schema)),
+            QString(fixture::kUser));
+        QCOMPARE(ServerValue(QString("select string_agg(distinct tableowner, ',') from pg_tables "
+                                     "where schemaname = '%1'")
+                                 .arg(schema)),
+                 "quillon_owner");
+
+        // The program on a desk, signed in as the desks' role.
+        const QString desk = server + " user=quillon_desk";
+        QVERIFY(data::SetDatabaseServer(desk));
+        data::CurrentOperator() = "前台";
+        QString status;
+        QVERIFY2(Append("class_Form", {"C2", "二班", "李", ""}, status), qPrintable(status));
+        QVERIFY2(Append("student_Form", Student("S1", "2001-01-01"), status), qPrintable(status));
+        RunQuery("delete from student_Form where student_NO=?", {"S1"}, status);
+        QCOMPARE(status, "delete query successful");
+        {
+            // As the register's window adds one: the keys of the find are written with it.
+            Transaction transaction(Transaction::Write);
+            QVERIFY2(Append("student_Form", Student("S2", "2001-01-01"), status),
+                     qPrintable(status));
+            QVERIFY2(transaction.Commit(status), qPrintable(status));
+        }
+        RunQuery("delete from class_Form where class_NO=?", {"C1"}, status);
+        QCOMPARE(status, "delete query successful");
+        QVERIFY2(data::RecordHistoryNote(data::kImportNote, "classes.csv", {{"added", 1}}, status),
+                 qPrintable(status));
+        const QList<QStringList> history = EveryChange();
+        QVERIFY(data::SetDatabaseServer({}));
+        data::CurrentOperator().clear();
+        data::CloseServerConnections();
+        // The file's two changes came along; then the desk's six.
+        QCOMPARE(history.size(), 8);
+        QCOMPARE(history.value(2).mid(1, 3), (QStringList{"前台", "class_Form", "C2"}));
+        QCOMPARE(history.value(5).mid(1, 3), (QStringList{"前台", "student_Form", "S2"}));
+        QCOMPARE(history.value(6).mid(1, 3), (QStringList{"前台", "class_Form", "C1"}));
+        QCOMPARE(history.value(7).mid(1, 3), (QStringList{"前台", "import", "classes.csv"}));
+        // The desk wrote the find's keys of the student it added, and took those it removed.
+        QCOMPARE(ServerValue(QString("select string_agg(distinct find_Stu, ',') from %1.find_Form "
+                                     "where find_Key is not null")
+                                 .arg(schema)),
+                 "S2");
+
+        // Past the program, the desks' role may neither alter the tables nor write the history.
+        PGconn* conn = PQconnectdb(desk.toUtf8().constData());
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        for (const char* sql :
+             {"delete from history_Form", "update history_Form set history_User = 'x'",
+              "insert into history_Form (history_Table) values ('class_Form')",
+              "select quillon_history_record('class_Form', false, 'C2', null, '{}', null)",
+              "alter table class_Form disable trigger class_Form_history", "drop table score_Form"})
+            QVERIFY2(ServerRefusal(conn, sql) == "42501", sql);
+        // The note's function writes notes only, nothing that passes for a record's change.
+        QCOMPARE(ServerRefusal(conn, "select quillon_history_note('class_Form', 'C2', '{}')"),
+                 "P0001");
+        // A table of the session's own under the history's name catches no change.
+        QCOMPARE(ServerRefusal(conn,
+                               "create temp table history_Form (like "
+                               "history_Form including all)"),
+                 QString());
+        QCOMPARE(ServerRefusal(conn, "insert into class_Form values ('C3', '三班', '张', null)"),
+                 QString());
+        QCOMPARE(ServerValue(QString("select count(*) from %1.history_Form where history_Key = "
+                                     "'C3'")
+                                 .arg(schema)),
+                 "1");
+        PQfinish(conn);
+    }
+
+    // A desks' role that could alter the history (a superuser, the owner or one who may become
+    // it), or one the server does not hold, is refused before anything is made.
+    void theDesksRoleMustOwnNothing_data() {
+        QTest::addColumn<QString>("desks");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the owner") << "quillon_owner"
+                                   << "能成为所有者";
+        QTest::newRow("a superuser") << "quillon_super"
+                                     << "是超级用户";
+        QTest::newRow("no such role") << "quillon_nobody"
+                                      << "数据库服务器上没有角色 quillon_nobody";
+    }
+    void theDesksRoleMustOwnNothing() {
+        QFETCH(QString, desks);
+        QFETCH(QString, told);
+        if (!fixture::OnServer()) QSKIP("the roles are the server's");
+        QTemporaryDir home;
+        const QString schema = QString("desks%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        MakeRole("quillon_owner", "NOLOGIN");
+        MakeRole("quillon_super", "SUPERUSER NOLOGIN");
+        ServerValue(QString("GRANT USAGE, CREATE ON SCHEMA %1 TO quillon_owner").arg(schema));
+        const AdminRun run = Admin({"init", "--server", server, "--owner", "quillon_owner",
+                                    "--desks", desks, "--user", "教务", "--password-stdin"},
+                                   home.path(), "first pw\n");
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        QVERIFY2(run.output.contains(told), qPrintable(run.output));
+        QCOMPARE(ServerValue(
+                     QString("select count(*) from pg_tables where schemaname = '%1'").arg(schema)),
+                 "0");
+    }
+
+    // A copy goes only into an empty database or one that holds what init made: a school that
+    // was used (a second account, a record) stays as it is.
+    void aCopyLeavesAUsedSchoolAlone_data() {
+        QTest::addColumn<QString>("used");
+        QTest::newRow("a second account") << "insert into user_Form values ('教务2', 'x', null)";
+        QTest::newRow("a class") << "insert into class_Form values ('C9', '九班', '王', null)";
+    }
+    void aCopyLeavesAUsedSchoolAlone() {
+        QFETCH(QString, used);
+        if (!fixture::OnServer()) QSKIP("a copy needs the test server");
+        fixture::TempDatabase school;
+        QTemporaryDir home;
+        const QString schema = QString("used%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        AdminRun run = Admin({"init", "--server", server, "--user", "教务", "--password-stdin"},
+                             home.path(), "first pw\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        ServerValue(QString("SET search_path = %1; %2").arg(schema, used));
+        run = Admin({"copy", "--from-file", school.folder(), "--to-server", server}, home.path());
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        QCOMPARE(ServerValue(QString("select string_agg(user_ID, ',' order by user_ID) from "
+                                     "%1.user_Form")
+                                 .arg(schema)),
+                 used.contains("教务2") ? "教务,教务2" : "教务");
+    }
+
+    // A desk on a server has no file: the admin tool exports what the server holds. A settings
+    // file that others may read while it holds the server's password is told, with the mend.
+    void theAdminToolWorksOnAServerDesk_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("written by hand, 0644") << 0644 << true;
+        QTest::newRow("the owner's only") << 0600 << false;
+    }
+    void theAdminToolWorksOnAServerDesk() {
+        QFETCH(int, mode);
+        QFETCH(bool, told);
+        if (!fixture::OnServer()) QSKIP("a server desk needs the test server");
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ('C1', '一班', '王', null)");
+        QTemporaryDir home;
+        const QString settings = WriteDeskSettings(home.path(), db.server());
+        QCOMPARE(chmod(QFile::encodeName(settings).constData(), static_cast<mode_t>(mode)), 0);
+        const QString file = home.filePath("classes.csv");
+        const AdminRun run = Admin(
+            {"export", "--table", "class_Form", "--format", "csv", "--to", file}, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(csv.readAll()).contains("C1,一班,王,"), qPrintable(run.output));
+        QCOMPARE(run.output.contains("chmod 600 " + settings), told);
     }
 
     // A server that asks for a password gets DatabasePassword, handed to libpq in memory; a

@@ -476,7 +476,7 @@ class TestHistory : public QObject {
         QCOMPARE(db.Rows("select history_User, history_Key from history_Form order by history_No"),
                  (QList<QStringList>{{kOperator, "C1"}, {kOperator, "C2"}}));
         QCOMPARE(db.Rows(triggers).size(), 8);
-        QCOMPARE(db.Rows(functions).size(), 9);
+        QCOMPARE(db.Rows(functions).size(), 10);  // the eight tables', the record's, the note's
         // As another process would: the history stands, and nothing is made again.
         data::CloseServerConnections();
         QVERIFY(Run({Delete("delete from class_Form where class_NO=?", {"C2"})}, false, status));
