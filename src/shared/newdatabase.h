@@ -2,12 +2,14 @@
 
 #include <QString>
 
+#include "shared/recordrules.h"
+
 namespace shared {
 
 // What can be wrong with the first operator account of a new database.
 enum class AccountProblem { None, EmptyName, NameTooLong, EmptyPassword, PasswordsDiffer };
 
-inline constexpr int kUserNameWidth = 10;
+inline constexpr int kUserNameWidth = kUserName.length;
 
 AccountProblem CheckFirstAccount(const QString& name, const QString& password,
                                  const QString& confirmation);

@@ -9,6 +9,7 @@
 #include "forms/textbox.h"
 #include "forms/units.h"
 #include "shared/newdatabase.h"
+#include "shared/recordrules.h"
 
 namespace core {
 
@@ -18,8 +19,9 @@ constexpr auto kCaption = "首次使用";
 constexpr auto kLabels = std::array{"用户名称:", "登录密码:", "确认密码:"};
 constexpr auto kOkCaption = "确   定";
 constexpr auto kCancelCaption = "取   消";
-constexpr auto kEmptyName = "用户名称不能为空!";
+constexpr auto kEmptyName = shared::kUserName.missing;
 constexpr auto kNameTooLong = "用户名称不能超过10个字符!";
+static_assert(shared::kUserNameWidth == 10, "kNameTooLong names the name's width");
 constexpr auto kEmptyPassword = "登录密码不能为空!";
 constexpr auto kPasswordsDiffer = "两次密码输入不同!";
 constexpr auto kCreateFailed = "数据库创建失败: ";
