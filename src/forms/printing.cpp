@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "base/text.h"
@@ -45,6 +47,10 @@ constexpr auto kPdfTitle = "保存为 PDF 文件";
 constexpr auto kPdfFilter = "PDF 文件 (*.pdf)";
 constexpr auto kPdfSuffix = "pdf";
 constexpr auto kPdfSaved = "已保存到 %1";
+constexpr auto kPngTitle = "保存为图片";
+constexpr auto kPngFilter = "PNG 图片 (*.png)";
+constexpr auto kPngSuffix = "png";
+constexpr auto kPngFormat = "PNG";
 constexpr auto kPdfFailed = "写入失败";
 constexpr double kTitlePoints = 14;
 constexpr double kTextPoints = 10;
@@ -64,12 +70,20 @@ QFont SongFont(double points, bool bold) {
 constexpr int kCellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
 
 // A4 with margins of 15 mm, for paper and PDF alike.
-void SetUpPage(QPagedPaintDevice& device) {
+void SetUpPage(QPagedPaintDevice& device, const PrintDocument& document) {
     device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(document.landscape() ? QPageLayout::Landscape
+                                                   : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
 }
 
 void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption);
+// Writes `file` through `write`, given the temporary path the file stands at until it is
+// complete; false (and `error` for the operator) when it could not, leaving no file.
+bool WriteWhole(const QString& file, const std::function<bool(const QString&)>& write,
+                QString& error);
+// Tells the operator where a file went, or why it did not.
+void TellSaved(const QString& file, bool written, const QString& error);
 
 // The program's own preview: Qt's preview dialog offers printing to a file through a file
 // dialog of its own, which writes the file readable by all and asks outside the program's
@@ -83,7 +97,7 @@ class PrintPreview : public QDialog {
           printer_(QPrinter::HighResolution) {
         setObjectName(QStringLiteral("printPreview"));
         setWindowTitle(document.title());
-        SetUpPage(printer_);
+        SetUpPage(printer_, document);
         printer_.setDocName(document.title());
         auto* layout = new QVBoxLayout(this);
         auto* tools = new QToolBar(this);
@@ -146,7 +160,7 @@ QString PageNumberText(int page, int pages) { return base::Text(kPageNumber).arg
 // Where everything stands, in device pixels: the body's rectangle, and per page the items
 // at their offsets from the body's top.
 struct PrintDocument::Layout {
-    enum class Kind { Heading, Field, Captions, Row };
+    enum class Kind { Heading, Field, Captions, Row, Picture };
     struct Item {
         Kind kind;
         int block;  // into blocks_
@@ -165,14 +179,29 @@ struct PrintDocument::Layout {
 PrintDocument::PrintDocument(QString title, QDate date) : title_(std::move(title)), date_(date) {}
 
 void PrintDocument::addDetails(const QList<QPair<QString, QString>>& fields) {
-    blocks_.push_back({false, int(details_.size())});
+    blocks_.push_back({BlockKind::Details, int(details_.size())});
     details_.push_back(fields);
 }
 
 void PrintDocument::addTable(PrintTable table) {
-    blocks_.push_back({true, int(tables_.size())});
+    blocks_.push_back({BlockKind::Table, int(tables_.size())});
     tables_.push_back(std::move(table));
 }
+
+void PrintDocument::addPicture(QPicture picture) {
+    blocks_.push_back({BlockKind::Picture, int(pictures_.size())});
+    pictures_.push_back(std::move(picture));
+}
+
+namespace {
+
+// The height a picture takes at `width`, its proportions kept.
+qreal PictureHeight(const QPicture& picture, qreal width) {
+    const QRect bounds = picture.boundingRect();
+    return bounds.width() > 0 ? width * bounds.height() / bounds.width() : 0;
+}
+
+}  // namespace
 
 PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice* device) const {
     Layout layout;
@@ -237,7 +266,13 @@ PrintDocument::Layout PrintDocument::layOut(QPagedPaintDevice* device) const {
     };
     for (int b = 0; b < int(blocks_.size()); ++b) {
         if (y > 0) y += gap;
-        if (!blocks_[b].isTable) {
+        if (blocks_[b].kind == BlockKind::Picture) {
+            const qreal wanted = PictureHeight(pictures_[blocks_[b].index], layout.body.width());
+            if (y > 0 && y + wanted > bodyHeight) newPage();
+            place(Kind::Picture, b, 0, std::min(wanted, bodyHeight - y));
+            continue;
+        }
+        if (blocks_[b].kind == BlockKind::Details) {
             const auto& fields = details_[blocks_[b].index];
             for (int f = 0; f < int(fields.size()); ++f) {
                 if (y > 0 && y + line + layout.pad > bodyHeight) newPage();
@@ -307,7 +342,25 @@ bool PrintDocument::print(QPagedPaintDevice* device) const {
         for (const Layout::Item& item : layout.pages[p]) {
             const Block& block = blocks_[item.block];
             const qreal top = layout.body.top() + item.top;
-            if (!block.isTable) {
+            if (block.kind == BlockKind::Picture) {
+                const QPicture& picture = pictures_[block.index];
+                const QRect bounds = picture.boundingRect();
+                if (bounds.isEmpty()) continue;
+                // Scaled into its place whole, its proportions kept. A picture plays itself
+                // scaled from the resolution it was drawn at to the device's: that part of
+                // the scale is its own.
+                const qreal own = qreal(device->logicalDpiX()) / picture.logicalDpiX();
+                const qreal scale =
+                    std::min(layout.body.width() / bounds.width(), item.height / bounds.height()) /
+                    own;
+                painter.save();
+                painter.translate(layout.body.left(), top);
+                painter.scale(scale, scale);
+                painter.drawPicture(-bounds.topLeft(), picture);
+                painter.restore();
+                continue;
+            }
+            if (block.kind == BlockKind::Details) {
                 const auto& field = details_[block.index].at(item.row);
                 painter.setFont(boldFont);
                 painter.drawText(QRectF(layout.body.left(), top, layout.labelWidth, item.height),
@@ -356,7 +409,54 @@ void SaveAsPdf(QWidget* parent, const PrintDocument& document) {
     SaveAsPdfNamed(parent, document, WindowCaption(parent));
 }
 
+void SaveAsPng(QWidget* parent, const QImage& image) {
+    const QString suffix = base::Text(kPngSuffix);
+    const QString file =
+        AskForFile(parent, FileKind::Pdf,
+                   SaveQuestion(base::Text(kPngTitle),
+                                ProposedFileName(WindowCaption(parent), Today(), u'.' + suffix),
+                                base::Text(kPngFilter), suffix));
+    if (file.isEmpty()) return;
+    QString error;
+    const bool written = WriteWhole(
+        file, [&](const QString& temp) { return image.save(temp, kPngFormat); }, error);
+    TellSaved(file, written, error);
+}
+
+bool WritePdfFile(const PrintDocument& document, const QString& file, QString& error) {
+    return WriteWhole(
+        file,
+        [&](const QString& temp) {
+            // The writer finishes the file when it goes, before the file takes its name.
+            QPdfWriter writer(temp);
+            SetUpPage(writer, document);
+            writer.setResolution(300);
+            writer.setTitle(document.title());
+            return document.print(&writer);
+        },
+        error);
+}
+
 namespace {
+
+bool WriteWhole(const QString& file, const std::function<bool(const QString&)>& write,
+                QString& error) {
+    exchange::PendingFile pending(file);
+    bool written = pending.Create(error);
+    if (written) {
+        written = write(pending.TempPath());
+        if (!written) error = exchange::WriteFailure(file, base::Text(kPdfFailed));
+    }
+    return written && pending.Commit(error);
+}
+
+void TellSaved(const QString& file, bool written, const QString& error) {
+    if (written) {
+        MsgBox(base::Text(kPdfSaved).arg(QDir::toNativeSeparators(file)), base::Text(kHintTitle));
+    } else {
+        MsgBox(error, base::Text(kWarningTitle), MsgIcon::Warning);
+    }
+}
 
 void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption) {
     const QString suffix = base::Text(kPdfSuffix);
@@ -366,24 +466,9 @@ void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QStrin
                                 ProposedFileName(caption, document.date(), u'.' + suffix),
                                 base::Text(kPdfFilter), suffix));
     if (file.isEmpty()) return;
-    exchange::PendingFile pending(file);
     QString error;
-    bool written = pending.Create(error);
-    if (written) {
-        // The writer finishes the file when it goes, before the file takes its name.
-        QPdfWriter writer(pending.TempPath());
-        SetUpPage(writer);
-        writer.setResolution(300);
-        writer.setTitle(document.title());
-        written = document.print(&writer);
-        if (!written) error = exchange::WriteFailure(file, base::Text(kPdfFailed));
-    }
-    if (written) written = pending.Commit(error);
-    if (written) {
-        MsgBox(base::Text(kPdfSaved).arg(QDir::toNativeSeparators(file)), base::Text(kHintTitle));
-    } else {
-        MsgBox(error, base::Text(kWarningTitle), MsgIcon::Warning);
-    }
+    const bool written = WritePdfFile(document, file, error);
+    TellSaved(file, written, error);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QPicture>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
+class QImage;
 class QPagedPaintDevice;
 class QWidget;
 
@@ -42,7 +44,7 @@ struct PrintTable {
     QList<QStringList> rows;
 };
 
-// A document: blocks of "label: value" lines and tables, one after the other. Every page
+// A document: blocks of "label: value" lines, tables and pictures, one after the other. Every page
 // carries the document's title and date at the top and "第 n 页 / 共 m 页" at the foot. A
 // page breaks between rows, never inside one; a text wider than its column wraps within the
 // row. Everything is set in the Song face (宋体), which the PDF engine embeds.
@@ -52,6 +54,12 @@ class PrintDocument {
 
     void addDetails(const QList<QPair<QString, QString>>& fields);
     void addTable(PrintTable table);
+    // A drawing (a chart), scaled to the page's width, or to what is left of the page's
+    // height when that is less; its texts stay texts in a PDF file.
+    void addPicture(QPicture picture);
+    // Landscape pages, for a table too wide for a portrait one.
+    void setLandscape(bool landscape) { landscape_ = landscape; }
+    bool landscape() const { return landscape_; }
 
     const QString& title() const { return title_; }
     const QDate& date() const { return date_; }
@@ -64,9 +72,10 @@ class PrintDocument {
     bool print(QPagedPaintDevice* device) const;
 
   private:
+    enum class BlockKind { Details, Table, Picture };
     struct Block {
-        bool isTable;
-        int index;  // into details_ or tables_
+        BlockKind kind;
+        int index;  // into details_, tables_ or pictures_
     };
     struct Layout;
     Layout layOut(QPagedPaintDevice* device) const;
@@ -76,6 +85,8 @@ class PrintDocument {
     std::vector<Block> blocks_;
     std::vector<QList<QPair<QString, QString>>> details_;
     std::vector<PrintTable> tables_;
+    std::vector<QPicture> pictures_;
+    bool landscape_ = false;
 };
 
 // "第 n 页 / 共 m 页".
@@ -91,6 +102,11 @@ void PreviewAndPrint(QWidget* parent, const PrintDocument& document);
 // personal records. Tells the operator where it went, or why it did not; a cancel says
 // nothing and leaves no file.
 void SaveAsPdf(QWidget* parent, const PrintDocument& document);
+// The same for a picture (a chart) as a PNG file, named as of today.
+void SaveAsPng(QWidget* parent, const QImage& image);
+// Writes `document` to `file` (A4, readable by its owner only), whole or not at all; false
+// with the operator's words in `error` when it could not.
+bool WritePdfFile(const PrintDocument& document, const QString& file, QString& error);
 
 // For tests: while one is alive, PreviewAndPrint shows nothing and keeps the documents asked
 // for, in order.

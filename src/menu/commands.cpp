@@ -13,6 +13,7 @@
 #include "screens/imports/frmimport.h"
 #include "screens/lookup/frmsumi.h"
 #include "support/links.h"
+#include "screens/stats/frmstats.h"
 
 namespace menu {
 
@@ -34,6 +35,7 @@ void Restore(core::frmMain& main) {
 
 constexpr auto kHistoryCaption = "变更记录...";
 constexpr auto kClassScoresCaption = "按班级录入成绩...";
+constexpr auto kScoreStatsCaption = "成绩统计...";
 
 }  // namespace
 
@@ -100,6 +102,8 @@ core::CommandList TeachCommands() {
         {QStringLiteral("findStudentMenu"), base::Text(kFindStudentCaption),
          [](core::frmMain& main) { screens::frmfind::Open(main.Workspace()); },
          QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {QStringLiteral("scoreStatsMenu"), base::Text(kScoreStatsCaption),
+         [](core::frmMain& main) { screens::frmstats::Open(main.Workspace()); }},
     };
 }
 

@@ -25,7 +25,7 @@ for f in ./usr/bin/quillon ./usr/bin/quillon-admin \
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libsqlite3-0 libsodium23 libicu72 fonts-arphic-uming fonts-noto-cjk; do
+for p in libqt6widgets6 libqt6charts6 libsqlite3-0 libsodium23 libicu72 fonts-arphic-uming fonts-noto-cjk; do
     echo "$depends" | grep -q "$p" || fail "Depends lacks $p: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = quillon ] || fail "package name"
