@@ -13,6 +13,7 @@
 #include "screens/imports/frmimport.h"
 #include "screens/lookup/frmsumi.h"
 #include "support/links.h"
+#include "screens/sheet/frmsheet.h"
 #include "screens/stats/frmstats.h"
 
 namespace menu {
@@ -36,6 +37,7 @@ void Restore(core::frmMain& main) {
 constexpr auto kHistoryCaption = "变更记录...";
 constexpr auto kClassScoresCaption = "按班级录入成绩...";
 constexpr auto kScoreStatsCaption = "成绩统计...";
+constexpr auto kScoreSheetCaption = "成绩总表...";
 
 }  // namespace
 
@@ -104,6 +106,8 @@ core::CommandList TeachCommands() {
          QKeySequence(Qt::CTRL | Qt::Key_F)},
         {QStringLiteral("scoreStatsMenu"), base::Text(kScoreStatsCaption),
          [](core::frmMain& main) { screens::frmstats::Open(main.Workspace()); }},
+        {QStringLiteral("scoreSheetMenu"), base::Text(kScoreSheetCaption),
+         [](core::frmMain& main) { screens::frmsheet::Open(main.Workspace()); }},
     };
 }
 

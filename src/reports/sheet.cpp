@@ -207,8 +207,10 @@ QStringList SheetCells(const SheetRow& row) {
     QStringList cells{row.number, row.name};
     for (const std::optional<QString>& score : row.scores) cells << score.value_or(QString());
     const auto rank = [](int place) { return place > 0 ? QString::number(place) : QString(); };
-    cells << (row.total ? ScoreText(*row.total) : QString()) << FigureText(row.average)
-          << QString::number(row.missing) << rank(row.classRank) << rank(row.gradeRank);
+    // Plain numbers, which a workbook takes as numbers.
+    cells << (row.total ? ScoreText(*row.total) : QString())
+          << (row.average ? ScoreText(*row.average) : QString()) << QString::number(row.missing)
+          << rank(row.classRank) << rank(row.gradeRank);
     return cells;
 }
 

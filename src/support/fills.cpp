@@ -108,4 +108,28 @@ void FillList(forms::ComboBox* list, data::RowSet* rows, const QString& column, 
     FillAnyList(list, rows, column, skipEmpty);
 }
 
+void FillPeriods(forms::ComboBox* list, data::RowSet* rows) {
+    list->clear();
+    QStringList periods;
+    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
+        const QString period = rows->Fields(0).Trimmed();
+        if (!period.isEmpty()) periods << period;
+    }
+    if (rows) rows->Close();
+    periods.sort();
+    for (const QString& period : periods) list->addItem(period);
+    if (!periods.isEmpty()) list->setListIndex(int(periods.size()) - 1);
+}
+
+QStringList AddClasses(forms::ComboBox* list, data::RowSet* rows) {
+    QStringList numbers;
+    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
+        const QString number = rows->Fields(QStringLiteral("class_NO")).Trimmed();
+        numbers << number;
+        list->addItem(number + u' ' + rows->Fields(QStringLiteral("class_Name")).Trimmed());
+    }
+    if (rows) rows->Close();
+    return numbers;
+}
+
 }  // namespace screens::support

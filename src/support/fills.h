@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 #include "data/rowset.h"
@@ -55,5 +56,12 @@ void FillList(forms::ListBox* list, data::RowSet* rows, const QString& column,
               bool skipEmpty = false);
 void FillList(forms::ComboBox* list, data::RowSet* rows, const QString& column,
               bool skipEmpty = false);
+
+// The score windows' lists. The periods that stand, in order, the latest chosen (the one an
+// office asks about); the classes as "number name", their numbers returned by index.
+inline constexpr auto kPeriodsOfScores = "select DISTINCT score_Per from score_Form";
+inline constexpr auto kAllClasses = "select * from class_Form";
+void FillPeriods(forms::ComboBox* list, data::RowSet* rows);
+QStringList AddClasses(forms::ComboBox* list, data::RowSet* rows);
 
 }  // namespace screens::support

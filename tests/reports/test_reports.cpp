@@ -202,10 +202,10 @@ class TestReports : public QObject {
         QList<QStringList> cells;
         for (const reports::SheetRow& row : sheet->rows) cells << reports::SheetCells(row);
         QCOMPARE(cells, QList<QStringList>({
-                            {"1001", "张一", "90", "95", "85", "270", "90.00", "0", "1", "1"},
+                            {"1001", "张一", "90", "95", "85", "270", "90", "0", "1", "1"},
                             {"1002", "李二", "85", "75.5", "", "160.5", "80.25", "1", "4", "6"},
-                            {"1003", "王三", "70", "90", "80", "240", "80.00", "0", "2", "4"},
-                            {"1004", "赵四", "60", "100", "80", "240", "80.00", "0", "2", "4"},
+                            {"1003", "王三", "70", "90", "80", "240", "80", "0", "2", "4"},
+                            {"1004", "赵四", "60", "100", "80", "240", "80", "0", "2", "4"},
                             {"1005", "孙五", "缺考", "", "", "", "", "3", "", ""},
                         }));
     }
@@ -222,13 +222,13 @@ class TestReports : public QObject {
         for (const reports::SheetRow& row : sheet->rows) cells << reports::SheetCells(row);
         QCOMPARE(cells, QList<QStringList>({
                             {"2001", "周六", "90", "80", "80", "250", "83.33", "0", "2", "3"},
-                            {"2002", "吴七", "70", "100", "100", "270", "90.00", "0", "1", "1"},
+                            {"2002", "吴七", "70", "100", "100", "270", "90", "0", "1", "1"},
                         }));
         const auto other = reports::ScoreSheet({kPeriod, "C3"}, Read(status));
         QVERIFY2(other, qPrintable(status));
         QCOMPARE(other->gradeClasses, QStringList({"C3"}));
         QCOMPARE(reports::SheetCells(other->rows.at(0)).mid(4),
-                 QStringList({"200", "100.00", "0", "1", "1"}));
+                 QStringList({"200", "100", "0", "1", "1"}));
     }
 
     // A random school with the non-numbers an office stores: every figure as plain SQL

@@ -51,8 +51,6 @@ constexpr auto kAveragesSet = "平均分";
 constexpr auto kNothingFound = "没有找到这一期的成绩!";
 constexpr auto kQueryFirst = "请先统计成绩!";
 
-constexpr auto kPeriods = "select DISTINCT score_Per from score_Form";
-constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kAllCourses = "select * from course_Form";
 
 // 9 points at the 96 dots of the layouts, in pixels: a chart painted onto paper or into a PDF
@@ -215,29 +213,12 @@ void frmstats::loadScreen() {
 }
 
 void frmstats::FillLists() {
-    cboPeriod->clear();
-    std::unique_ptr<data::RowSet> periods = ReadRows(Text(kPeriods));
-    QStringList texts;
-    for (; periods && !periods->AtEnd(); periods->MoveNext()) {
-        const QString period = periods->Fields(0).Trimmed();
-        if (!period.isEmpty()) texts << period;
-    }
-    if (periods) periods->Close();
-    texts.sort();
-    for (const QString& period : texts) cboPeriod->addItem(period);
-    // The latest period is the one an office asks about.
-    if (!texts.isEmpty()) cboPeriod->setListIndex(int(texts.size()) - 1);
-
+    std::unique_ptr<data::RowSet> periods = ReadRows(Text(support::kPeriodsOfScores));
+    support::FillPeriods(cboPeriod, periods.get());
     cboClass->clear();
-    classNos_ = {QString()};
     cboClass->addItem(Text(kEvery));
-    std::unique_ptr<data::RowSet> classes = ReadRows(Text(kAllClasses));
-    for (; classes && !classes->AtEnd(); classes->MoveNext()) {
-        const QString number = classes->Fields(QStringLiteral("class_NO")).Trimmed();
-        classNos_ << number;
-        cboClass->addItem(number + u' ' + classes->Fields(QStringLiteral("class_Name")).Trimmed());
-    }
-    if (classes) classes->Close();
+    std::unique_ptr<data::RowSet> classes = ReadRows(Text(support::kAllClasses));
+    classNos_ = QStringList{QString()} + support::AddClasses(cboClass, classes.get());
     cboClass->setListIndex(0);
 
     cboCourse->clear();
