@@ -31,7 +31,6 @@ constexpr auto kPrintTitle = "成绩总表  %1  %2";
 constexpr auto kGradeNote =
     "年级名次在课程相同的 %1 个班 (%2) 共 %3 名有总分的学生中排列; "
     "单击学号或名次的列头按学号或名次排列。";
-constexpr auto kClassMissing = "学生班号不能为空!";
 constexpr auto kQueryFirst = "请先查询成绩!";
 
 // Widths in twips: the number and the name, each course, then the five columns after them.
@@ -101,12 +100,12 @@ void frmsheet::FillLists() {
 
 void frmsheet::Query() {
     if (cboPeriod->listIndex() < 0) {
-        support::Hint(support::kPeriodMissing);
+        support::Hint(shared::kScorePeriod.missing);
         cboPeriod->setFocus();
         return;
     }
     if (cboClass->listIndex() < 0) {
-        support::Hint(kClassMissing);
+        support::Hint(shared::kScoreClass.missing);
         cboClass->setFocus();
         return;
     }

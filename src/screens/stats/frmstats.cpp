@@ -230,7 +230,7 @@ void frmstats::FillLists() {
 
 void frmstats::Query() {
     if (cboPeriod->listIndex() < 0) {
-        support::Hint(support::kPeriodMissing);
+        support::Hint(shared::kScorePeriod.missing);
         cboPeriod->setFocus();
         return;
     }
