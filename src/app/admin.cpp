@@ -14,6 +14,7 @@
 #include "admin_export.h"
 #include "admin_history.h"
 #include "admin_import.h"
+#include "admin_report.h"
 #include "admin_server.h"
 #include "adminoptions.h"
 #include "data/backup.h"
@@ -162,7 +163,7 @@ int SetDatabasePassword(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeAdminApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillon"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillon"));
     QStringList args = QCoreApplication::arguments();
@@ -196,6 +197,7 @@ int main(int argc, char* argv[]) {
     if (IsBackupCommand(command)) return RunBackupCommand(line);
     if (command == QLatin1String("export")) return RunExportCommand(line);
     if (command == QLatin1String("import")) return RunImportCommand(line);
+    if (command == QLatin1String("report")) return RunReportCommand(line);
     if (command == QLatin1String("history")) return RunHistoryCommand(line);
     if (IsServerCommand(line)) return RunServerCommand(line);
     if (command == QLatin1String("init")) return Init(line);

@@ -43,6 +43,10 @@ constexpr auto kHelp =
     "  export --table TABLE --format csv|xlsx --to FILE [--data-dir DIR]\n"
     "      把八个数据表之一写成 CSV 文件（UTF-8，CRLF）或 Excel 文件。文件写完整后才\n"
     "      出现。\n"
+    "  report --period P [--class C] --to FILE [--data-dir DIR]\n"
+    "      考试期号 P 的成绩统计（和\"成绩统计\"窗口算法相同，及格分和优秀分用窗口里最后\n"
+    "      设的），给了 --class 时是班级 C 的统计和它的成绩总表。FILE 以 .xlsx（统计和总表\n"
+    "      各一个工作表）、.csv（一个接一个，中间空一行）或 .pdf（横放的 A4）结尾。\n"
     "\n"
     "变更记录：\n"
     "  history --prune-before YYYY-MM-DD [--data-dir DIR]\n"
@@ -206,6 +210,10 @@ const std::vector<Form>& Forms() {
           {"--format", "csv|xlsx", kRequired},
           {"--to", "FILE", kRequired},
           kDataDir}},
+        {"report",
+         nullptr,
+         nullptr,
+         {{"--period", "P", kRequired}, {"--class", "C"}, {"--to", "FILE", kRequired}, kDataDir}},
         {"history", nullptr, nullptr, {{"--prune-before", "YYYY-MM-DD", kRequired}, kDataDir}},
         {"init",
          "--server",

@@ -47,10 +47,12 @@ class Workbook {
     }
     ~Workbook() {
         if (!book_) return;
-        // The library frees its row store's memory but leaves the file open.
-        if (sheet_ && sheet_->optimize_tmpfile) {
-            std::fclose(sheet_->optimize_tmpfile);
-            sheet_->optimize_tmpfile = nullptr;
+        // The library frees its row stores' memory but leaves their files open.
+        for (lxw_worksheet* sheet : sheets_) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
         }
         lxw_workbook_free(book_);
     }
@@ -59,25 +61,35 @@ class Workbook {
 
     lxw_workbook* get() const { return book_; }
     lxw_worksheet* AddSheet(const QString& name) {
-        sheet_ = workbook_add_worksheet(book_, name.toUtf8().constData());
-        return sheet_;
+        lxw_worksheet* sheet = workbook_add_worksheet(book_, name.toUtf8().constData());
+        if (sheet) sheets_.push_back(sheet);
+        return sheet;
     }
 
     lxw_error Close() {
-        FILE* rows = sheet_ ? sheet_->optimize_tmpfile : nullptr;
-        struct stat before {};
-        const int fd = rows ? fileno(rows) : -1;
-        const bool known = fd >= 0 && fstat(fd, &before) == 0;
+        struct Store {
+            FILE* rows;
+            int fd;
+            struct stat before;
+        };
+        std::vector<Store> stores;
+        for (lxw_worksheet* sheet : sheets_) {
+            Store store{sheet->optimize_tmpfile, -1, {}};
+            store.fd = store.rows ? fileno(store.rows) : -1;
+            if (store.fd >= 0 && fstat(store.fd, &store.before) == 0) stores.push_back(store);
+        }
         const lxw_error result = workbook_close(book_);
         book_ = nullptr;
-        sheet_ = nullptr;
-        // A close that fails before it reads the row store leaves that file open: unlinked,
+        sheets_.clear();
+        // A close that fails before it reads a row store leaves that file open: unlinked,
         // it would hold its disk space until the program ends. Still open on the same file
         // means nobody closed it.
-        struct stat after {};
-        if (result != LXW_NO_ERROR && known && fstat(fd, &after) == 0 &&
-            after.st_dev == before.st_dev && after.st_ino == before.st_ino)
-            std::fclose(rows);
+        for (const Store& store : stores) {
+            struct stat after {};
+            if (result != LXW_NO_ERROR && fstat(store.fd, &after) == 0 &&
+                after.st_dev == store.before.st_dev && after.st_ino == store.before.st_ino)
+                std::fclose(store.rows);
+        }
         return result;
     }
 
@@ -85,7 +97,7 @@ class Workbook {
     QByteArray path_;
     QByteArray tmpdir_;
     lxw_workbook* book_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
+    std::vector<lxw_worksheet*> sheets_;
 };
 
 QString LibraryFailure(const QString& file, lxw_error code, int systemError) {
@@ -115,6 +127,12 @@ QString SheetName(const QString& caption) {
 
 Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& source,
                   const Progress& progress, QString& error) {
+    return WriteXlsxSheets(file, {{sheetName, &source}}, progress, error);
+}
+
+Outcome WriteXlsxSheets(const QString& file,
+                        const std::vector<std::pair<QString, TableSource*>>& sheets,
+                        const Progress& progress, QString& error) {
     PendingFile pending(file);
     if (!pending.Create(error)) return Outcome::Failed;
     errno = 0;
@@ -123,34 +141,8 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
         error = LibraryFailure(file, LXW_ERROR_CREATING_XLSX_FILE, errno);
         return Outcome::Failed;
     }
-    lxw_worksheet* sheet = book.AddSheet(SheetName(sheetName));
-    if (!sheet) {
-        error = LibraryFailure(file, LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
-        return Outcome::Failed;
-    }
     lxw_format* bold = workbook_add_format(book.get());
     format_set_bold(bold);
-
-    const QStringList captions = source.Captions();
-    const std::vector<int> widths = source.WidthsTwips();
-    for (std::size_t c = 0; c < widths.size() && c < std::size_t(captions.size()); ++c) {
-        if (widths[c] > 0)
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] / kTwipsPerCharacter,
-                                 nullptr);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-
-    const auto failed = [&](lxw_error code, int systemError) {
-        error = LibraryFailure(file, code, systemError);
-        return Outcome::Failed;
-    };
-    for (qsizetype c = 0; c < captions.size(); ++c) {
-        const lxw_error code = worksheet_write_string(sheet, 0, lxw_col_t(c),
-                                                      captions.at(c).toUtf8().constData(), bold);
-        if (code != LXW_NO_ERROR) return failed(code, 0);
-    }
-
-    const std::vector<bool> numbers = source.NumberColumns();
     std::array<lxw_format*, kMostDecimalPlaces + 1> numberFormats{};
     const auto numberFormat = [&](int places) {
         lxw_format*& format = numberFormats[std::size_t(std::min(places, kMostDecimalPlaces))];
@@ -162,42 +154,71 @@ Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& so
         }
         return format;
     };
-    std::vector<std::string_view> cells;
-    std::string text;  // libxlsxwriter wants each text ended by a zero byte
-    lxw_row_t row = 0;
-    while (source.NextRow(cells)) {
-        if (row + 1 >= LXW_ROW_MAX) {
-            error = WriteFailure(file, QString::fromUtf8(kTooManyRows).arg(LXW_ROW_MAX));
-            return Outcome::Failed;
+    const auto failed = [&](lxw_error code, int systemError) {
+        error = LibraryFailure(file, code, systemError);
+        return Outcome::Failed;
+    };
+    qint64 written = 0;  // rows of every sheet so far, for the progress
+    for (const auto& [sheetName, sourcePointer] : sheets) {
+        TableSource& source = *sourcePointer;
+        lxw_worksheet* sheet = book.AddSheet(SheetName(sheetName));
+        if (!sheet) return failed(LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
+
+        const QStringList captions = source.Captions();
+        const std::vector<int> widths = source.WidthsTwips();
+        for (std::size_t c = 0; c < widths.size() && c < std::size_t(captions.size()); ++c) {
+            if (widths[c] > 0)
+                worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                     widths[c] / kTwipsPerCharacter, nullptr);
         }
-        ++row;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (cells[c].empty()) continue;
-            if (c < numbers.size() && numbers[c]) {
-                if (const std::optional<double> value = PlainNumber(cells[c])) {
-                    const lxw_error code = worksheet_write_number(
-                        sheet, row, lxw_col_t(c), *value, numberFormat(DecimalPlaces(cells[c])));
-                    if (code != LXW_NO_ERROR) return failed(code, 0);
-                    continue;
-                }
-            }
-            text = EscapedUnderscores(cells[c]);
-            const lxw_error code =
-                worksheet_write_string(sheet, row, lxw_col_t(c), text.c_str(), nullptr);
-            if (code == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-                error = WriteFailure(file, QString::fromUtf8(kCellTooLong).arg(row + 1));
-                return Outcome::Failed;
-            }
+        worksheet_freeze_panes(sheet, 1, 0);
+        for (qsizetype c = 0; c < captions.size(); ++c) {
+            const lxw_error code = worksheet_write_string(
+                sheet, 0, lxw_col_t(c), captions.at(c).toUtf8().constData(), bold);
             if (code != LXW_NO_ERROR) return failed(code, 0);
         }
-        if (row % kProgressStep == 0 && progress && !progress(row)) return Outcome::Cancelled;
+
+        const std::vector<bool> numbers = source.NumberColumns();
+        std::vector<std::string_view> cells;
+        std::string text;  // libxlsxwriter wants each text ended by a zero byte
+        lxw_row_t row = 0;
+        while (source.NextRow(cells)) {
+            if (row + 1 >= LXW_ROW_MAX) {
+                error = WriteFailure(file, QString::fromUtf8(kTooManyRows).arg(LXW_ROW_MAX));
+                return Outcome::Failed;
+            }
+            ++row;
+            ++written;
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (cells[c].empty()) continue;
+                if (c < numbers.size() && numbers[c]) {
+                    if (const std::optional<double> value = PlainNumber(cells[c])) {
+                        const lxw_error code =
+                            worksheet_write_number(sheet, row, lxw_col_t(c), *value,
+                                                   numberFormat(DecimalPlaces(cells[c])));
+                        if (code != LXW_NO_ERROR) return failed(code, 0);
+                        continue;
+                    }
+                }
+                text = EscapedUnderscores(cells[c]);
+                const lxw_error code =
+                    worksheet_write_string(sheet, row, lxw_col_t(c), text.c_str(), nullptr);
+                if (code == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                    error = WriteFailure(file, QString::fromUtf8(kCellTooLong).arg(row + 1));
+                    return Outcome::Failed;
+                }
+                if (code != LXW_NO_ERROR) return failed(code, 0);
+            }
+            if (written % kProgressStep == 0 && progress && !progress(written))
+                return Outcome::Cancelled;
+        }
+        // libxlsxwriter keeps the rows in a temporary file and does not look at its writes: a
+        // full disk there would otherwise give a workbook short of rows and no error.
+        if (sheet->optimize_tmpfile &&
+            (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)))
+            return failed(LXW_ERROR_CREATING_TMPFILE, errno);
     }
-    if (progress && !progress(row)) return Outcome::Cancelled;
-    // libxlsxwriter keeps the rows in a temporary file and does not look at its writes: a
-    // full disk there would otherwise give a workbook short of rows and no error.
-    if (sheet->optimize_tmpfile &&
-        (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)))
-        return failed(LXW_ERROR_CREATING_TMPFILE, errno);
+    if (progress && !progress(written)) return Outcome::Cancelled;
     errno = 0;
     if (const lxw_error code = book.Close(); code != LXW_NO_ERROR) return failed(code, errno);
     return pending.Commit(error) ? Outcome::Written : Outcome::Failed;

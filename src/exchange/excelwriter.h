@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "exchange/table.h"
 
@@ -19,6 +21,10 @@ namespace exchange {
 // `error` holds the operator's message.
 Outcome WriteXlsx(const QString& file, const QString& sheetName, TableSource& source,
                   const Progress& progress, QString& error);
+// The same with a sheet for each source, in order (the progress counts the rows of all).
+Outcome WriteXlsxSheets(const QString& file,
+                        const std::vector<std::pair<QString, TableSource*>>& sheets,
+                        const Progress& progress, QString& error);
 
 // The name Excel accepts for a sheet: no []:*?/\ , no apostrophe at either end, at most 31
 // characters, never empty.

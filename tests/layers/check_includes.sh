@@ -19,7 +19,8 @@
 #     a screen  -> support, forms, reports, paper, shared, data; never another screen
 #                  (screens/<name>); the import window also imports and exchange
 #     menu      -> the screens, support, core, forms, shared, data
-#     app       -> menu, core, generator, exchange, imports, reports, paper, shared, data
+#     app       -> menu, core, forms, generator, exchange, imports, reports, paper, shared,
+#                  data
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -80,8 +81,8 @@ allowed() {  # <from layer> <to layer>
         screen:*) [[ $to == support || $to == forms || $to == reports || $to == paper ||
             $to == shared || $to == data ]] ;;
         menu) [[ $to == screen:* || $to == support || $to == core || $to == forms || $to == shared || $to == data ]] ;;
-        app) [[ $to == menu || $to == core || $to == generator || $to == exchange || $to == imports ||
-            $to == reports || $to == paper || $to == shared || $to == data ]] ;;
+        app) [[ $to == menu || $to == core || $to == forms || $to == generator || $to == exchange ||
+            $to == imports || $to == reports || $to == paper || $to == shared || $to == data ]] ;;
         *) return 1 ;;
     esac
 }
