@@ -56,6 +56,7 @@ std::vector<Scene> AllScenes() {
     for (auto& s : HistoryScenes()) scenes.push_back(s);
     for (auto& s : ImportScenes()) scenes.push_back(s);
     for (auto& s : EntryScenes()) scenes.push_back(s);
+    for (auto& s : ReportScenes()) scenes.push_back(s);
     return scenes;
 }
 

@@ -33,12 +33,24 @@ constexpr auto kGradeNote =
     "单击学号或名次的列头按学号或名次排列。";
 constexpr auto kQueryFirst = "请先查询成绩!";
 
-// Widths in twips: the number and the name, each course, then the five columns after them.
-// Printed, twelve courses and the rest span a landscape page, every caption on one line.
-constexpr int kNumberWidth = 1000;
-constexpr int kNameWidth = 900;
-constexpr int kCourseWidth = 650;
-constexpr int kTailWidths[] = {700, 800, 800, 950, 950};
+// Widths in twips: the number and the name, each course, then the five columns after them;
+// on the screen, and on paper, where twelve courses and the rest span a landscape page with
+// every caption on one line (a course's name of two characters, as timetables name them).
+struct Widths {
+    int number;
+    int name;
+    int course;
+    int tail[5];
+};
+constexpr Widths kShown = {1200, 900, 1000, {700, 800, 800, 950, 950}};
+constexpr Widths kPrinted = {1000, 900, 650, {700, 800, 800, 950, 950}};
+
+int WidthOf(const Widths& widths, int col, int courses) {
+    if (col == 0) return widths.number;
+    if (col == 1) return widths.name;
+    if (col < 2 + courses) return widths.course;
+    return widths.tail[col - 2 - courses];
+}
 
 }  // namespace
 
@@ -126,10 +138,7 @@ void frmsheet::Query() {
     for (int c = 0; c < int(captions.size()); ++c) {
         grdSheet->setTextMatrix(0, c, captions.at(c));
         grdSheet->setColNumbers(c, numbers[size_t(c)]);
-        grdSheet->setColWidth(c, c == 0            ? kNumberWidth
-                                 : c == 1          ? kNameWidth
-                                 : c < 2 + courses ? kCourseWidth
-                                                   : kTailWidths[c - 2 - courses]);
+        grdSheet->setColWidth(c, WidthOf(kShown, c, courses));
     }
     ShowRows();
     if (!sheet_->gradeClasses.isEmpty())
@@ -177,9 +186,10 @@ forms::PrintDocument frmsheet::SheetDocument() const {
     forms::PrintDocument document(Text(kPrintTitle).arg(choice_.period, choice_.classNo));
     document.setLandscape(true);
     forms::PrintTable table;
+    const int courses = sheet_ ? int(sheet_->courses.size()) : 0;
     for (int c = 0; c < grdSheet->cols(); ++c) {
         table.captions << grdSheet->textMatrix(0, c);
-        table.widthsTwips.push_back(grdSheet->colWidth(c));
+        table.widthsTwips.push_back(WidthOf(kPrinted, c, courses));
     }
     for (int row = 1; row < grdSheet->rows(); ++row) {
         QStringList cells;

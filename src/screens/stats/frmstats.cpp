@@ -87,6 +87,7 @@ void ShowBars(QChartView* view, const QString& title, const QString& setName,
     auto* series = new QBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
+    series->setLabelsPrecision(4);  // "79.17", not "79.1667"
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(series);
     auto* across = new QBarCategoryAxis;
