@@ -12,9 +12,9 @@
 #include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"
 #include "screens/lookup/frmsumi.h"
-#include "support/links.h"
 #include "screens/sheet/frmsheet.h"
 #include "screens/stats/frmstats.h"
+#include "support/links.h"
 
 namespace menu {
 
