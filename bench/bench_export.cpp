@@ -16,6 +16,7 @@
 #include "forms/gridexport.h"
 #include "forms/gridmodel.h"
 #include "support/memory.h"
+#include "support/raw.h"
 #include "support/report.h"
 #include "support/school.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 forms::FlexGrid* g_grid = nullptr;
 QString g_folder;
+long long g_scores = 0;  // every score of the school, which each figure writes
 
 // Every score, as the scores screen's grid holds them.
 void FillGrid() {
@@ -43,6 +45,14 @@ void FillGrid() {
         g_grid->gridModel()->addRow(cells);
     }
     g_grid->endFill();
+    // Counted on their own: a fill that stopped short shows in the figures' check.
+    auto counted = data::RunQuery(QStringLiteral("select count(*) from score_Form"), {}, status);
+    g_scores = counted && !counted->AtEnd() ? counted->Fields(0).Text().toLongLong() : 0;
+}
+
+// Whether the grid holds every score of the school: a figure of fewer rows wrote less.
+bool HoldsEveryScore(benchmark::State& state) {
+    return bench::ReadEnough(state, g_grid->gridModel()->rows() - 1, g_scores);
 }
 
 QString Target(const char* name) { return QDir(g_folder).filePath(QString::fromLatin1(name)); }
@@ -52,6 +62,7 @@ QString Target(const char* name) { return QDir(g_folder).filePath(QString::fromL
 void Floor(benchmark::State& state) {
     const QByteArray file = QFile::encodeName(Target("floor.csv"));
     const forms::FlexGridModel* model = g_grid->gridModel();
+    if (!HoldsEveryScore(state)) return;
     for (auto _ : state) {
         std::FILE* out = std::fopen(file.constData(), "wb");
         std::vector<char> buffer(1 << 20);
@@ -72,6 +83,7 @@ void Floor(benchmark::State& state) {
 void Export(benchmark::State& state, bool excel) {
     const QString file = Target(excel ? "scores.xlsx" : "scores.csv");
     double growth = 0;
+    if (!HoldsEveryScore(state)) return;
     for (auto _ : state) {
         const double before = bench::ResidentMB();
         bench::ResetPeak();
@@ -98,6 +110,10 @@ int main(int argc, char** argv) {
     forms::FlexGrid grid;
     g_grid = &grid;
     FillGrid();
+    if (g_scores == 0) {
+        std::fprintf(stderr, "the school at %s holds no scores to export\n", qPrintable(database));
+        return 2;
+    }
     benchmark::RegisterBenchmark("export: all scores to CSV/program", [](benchmark::State& state) {
         Export(state, false);
     })->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "shared/passwords.h"
+#include "support/raw.h"
 #include "support/report.h"
 #include "support/school.h"
 
@@ -26,6 +28,7 @@ QString g_schoolFolder;
 QString g_school;
 QString g_historyFolder;  // a database of its own that holds a long history
 QString g_history;
+long long g_changes = 0;  // in the long history
 
 constexpr long long kDefaultChanges = 5'000'000;
 constexpr int kStudents = 50'000;
@@ -163,16 +166,21 @@ void OneStudentsHistory(benchmark::State& state) {
         "select history_Time, history_User, history_Table, history_Key, history_Old, history_New "
         "from history_Form where history_Stu=? order by history_Time desc, history_No desc limit "
         "501");
+    // The student's changes in the long history (one in every kStudents), at most the 501
+    // the window reads.
+    const long long least = std::min<long long>(501, (g_changes + kStudents - 1) / kStudents);
     for (auto _ : state) {
         QString status;
         auto rs = data::RunQuery(sql, {QString::fromLatin1(kBenchStudent)}, status);
         long long cells = 0;
-        for (; rs && !rs->AtEnd(); rs->MoveNext())
+        long long read = 0;
+        for (; rs && !rs->AtEnd(); rs->MoveNext(), ++read)
             cells += data::HistoryValues(rs->Fields(2).Text(), rs->Fields(4).Text(),
                                          rs->Fields(5).Text())
                          .size();
         if (rs) rs->Close();
         benchmark::DoNotOptimize(cells);
+        if (!bench::ReadEnough(state, read, least)) break;
     }
 }
 
@@ -184,8 +192,19 @@ int main(int argc, char** argv) {
     g_schoolFolder = data::DataFolder();
     // A run that ended half-way must not leave the school without its triggers.
     SetHistory(g_school, true);
+    // The student the figures add to and look up is the first of every generated school.
+    QString status;
+    auto student = data::RunQuery(QStringLiteral("select * from student_Form where student_NO=?"),
+                                  {QString::fromLatin1(kBenchStudent)}, status);
+    if (!student || student->AtEnd()) {
+        std::fprintf(stderr, "the school at %s holds no student %s\n", qPrintable(g_school),
+                     kBenchStudent);
+        return 2;
+    }
+    student.reset();
     const char* wanted = std::getenv("QUILLON_BENCH_HISTORY");
     const long long changes = wanted ? std::atoll(wanted) : kDefaultChanges;
+    g_changes = changes;
     g_historyFolder =
         QDir(g_schoolFolder).absoluteFilePath(QStringLiteral("../history-%1").arg(changes));
     g_history = data::DatabaseFileIn(g_historyFolder);

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/login/frmLogin.h"
 #include "data/runquery.h"
@@ -36,6 +38,13 @@ QString g_file;
 QStringList g_students;  // two students in the middle of the school
 QString g_class;         // the first of them's class
 QString g_course;        // a course of that class
+// What the school holds, which each figure must have read: a figure of a query that found
+// less measured something else.
+long long g_studentCount = 0;
+long long g_scoreCount = 0;
+long long g_classScores = 0;  // the scores of g_class
+// Every generated student has twenty scores.
+constexpr long long kScoresPerStudent = 20;
 
 QString FirstValue(const char* sql, const QStringList& values = {}) {
     QString status;
@@ -43,12 +52,31 @@ QString FirstValue(const char* sql, const QStringList& values = {}) {
     return rs && !rs->AtEnd() ? rs->Fields(0).Text() : QString();
 }
 
+// The students in the middle of whatever school was generated, and what the figures read of
+// it; a school that lacks any of it is no school to measure.
 void PickSample() {
-    g_students << FirstValue("select student_NO from student_Form limit 1 offset 25000")
-               << FirstValue("select student_NO from student_Form limit 1 offset 25001");
+    g_studentCount = FirstValue("select count(*) from student_Form").toLongLong();
+    const QString middle = QString::number(g_studentCount / 2);
+    g_students << FirstValue(
+                      "select student_NO from student_Form order by student_NO limit 1 "
+                      "offset ?",
+                      {middle})
+               << FirstValue(
+                      "select student_NO from student_Form order by student_NO limit 1 "
+                      "offset ? + 1",
+                      {middle});
     g_class =
         FirstValue("select student_Cla from student_Form where student_NO=?", {g_students[0]});
     g_course = FirstValue("select course_Name from class_Cour where class_NO=?", {g_class});
+    g_scoreCount = FirstValue("select count(*) from score_Form").toLongLong();
+    g_classScores =
+        FirstValue("select count(*) from score_Form where score_Cla=?", {g_class}).toLongLong();
+    if (g_students.contains(QString()) || g_class.isEmpty() || g_course.isEmpty() ||
+        g_classScores == 0) {
+        std::fprintf(stderr, "the school at %s holds no sample to measure (students %lld)\n",
+                     qPrintable(g_file), g_studentCount);
+        std::exit(2);
+    }
 }
 
 void Choose(forms::ComboBox* list, const QString& item) {
@@ -61,7 +89,10 @@ void PersonalLookupProgram(benchmark::State& state) {
     screens::frmsumi window;
     window.show();
     int i = 0;
-    for (auto _ : state) window.Text1[0]->setText(g_students[static_cast<size_t>(i++ % 2)]);
+    for (auto _ : state) {
+        window.Text1[0]->setText(g_students[static_cast<size_t>(i++ % 2)]);
+        if (!bench::ReadEnough(state, window.MSFlexGrid2->rows() - 1, kScoresPerStudent)) break;
+    }
     state.counters["scores shown"] = window.MSFlexGrid2->rows() - 1;
 }
 
@@ -69,9 +100,11 @@ void PersonalLookupFloor(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const QStringList number{g_students[i++ % 2]};
-        bench::RawRead(g_file, "select * from student_Form where student_NO=?", number);
-        bench::RawRead(g_file, "select * from prize_Stud where prize_Stu=?", number);
-        bench::RawRead(g_file, "select * from score_Form where score_Stu=?", number);
+        const long long read =
+            bench::RawRead(g_file, "select * from student_Form where student_NO=?", number) +
+            bench::RawRead(g_file, "select * from prize_Stud where prize_Stu=?", number) +
+            bench::RawRead(g_file, "select * from score_Form where score_Stu=?", number);
+        if (!bench::ReadEnough(state, read, 1 + kScoresPerStudent)) break;
     }
 }
 
@@ -80,15 +113,19 @@ void PersonalLookupFloor(benchmark::State& state) {
 void QueryAllStudents(benchmark::State& state) {
     screens::frmstsi window;
     window.show();
-    for (auto _ : state) QTest::mouseClick(window.Command2, Qt::LeftButton);
+    for (auto _ : state) {
+        QTest::mouseClick(window.Command2, Qt::LeftButton);
+        if (!bench::ReadEnough(state, window.MSFlexGrid1->rows() - 1, g_studentCount)) break;
+    }
     state.counters["grid rows"] = window.MSFlexGrid1->rows() - 1;
     state.counters["peak MB"] = bench::PeakResidentMB();
 }
 
 void QueryAllStudentsFloor(benchmark::State& state) {
     for (auto _ : state) {
-        bench::RawRead(g_file, "select * from student_Form");
-        bench::RawRead(g_file, "select * from student_Form");
+        const long long read = bench::RawRead(g_file, "select * from student_Form") +
+                               bench::RawRead(g_file, "select * from student_Form");
+        if (!bench::ReadEnough(state, read, 2 * g_studentCount)) break;
     }
 }
 
@@ -100,15 +137,19 @@ void AddStudentProgram(benchmark::State& state) {
         QString status;
         auto dup = data::RunQuery(QStringLiteral("select * from student_Form where student_NO=?"),
                                   {number}, status);
-        benchmark::DoNotOptimize(dup->AtEnd());
+        const bool free = dup->AtEnd();
         dup->Close();
         auto rs = data::RunQuery(QStringLiteral("select * from student_Form"), {}, status);
         rs->AddNew();
         const QStringList values{number,        "测试",     "男",   "1990-1-1", g_class,
                                  "13800000000", "2006-9-1", "合肥", ""};
         for (int i = 0; i < values.size(); ++i) rs->Fields(i).SetValue(values.at(i));
-        rs->Update(status);
+        const bool added = rs->Update(status);
         rs->Close();
+        if (!free || !added) {
+            state.SkipWithError("the student was not added");
+            break;
+        }
     }
     QString status;
     data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"B%"},
@@ -132,9 +173,13 @@ void AddStudentFloor(benchmark::State& state) {
         const QByteArray cls = g_class.toUtf8();
         sqlite3_bind_text(stmt, 1, number.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, cls.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(stmt);
+        const bool added = sqlite3_step(stmt) == SQLITE_DONE;
         sqlite3_finalize(stmt);
         sqlite3_close_v2(db);
+        if (!added) {
+            state.SkipWithError("the student was not added");
+            break;
+        }
     }
     QString status;
     data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"C%"},
@@ -148,10 +193,12 @@ void QueryScores(benchmark::State& state, bool oneClass) {
     if (oneClass) Choose(window.Combo2[0], g_class);
     const double before = bench::ResidentMB();
     double growth = 0;
+    const long long least = oneClass ? g_classScores : g_scoreCount;
     for (auto _ : state) {
         if (oneClass) Choose(window.Combo2[0], g_class);
         QTest::mouseClick(window.Command3, Qt::LeftButton);
         growth = bench::ResidentMB() - before;
+        if (!bench::ReadEnough(state, window.MSFlexGrid1->rows() - 1, least)) break;
     }
     state.counters["grid rows"] = window.MSFlexGrid1->rows() - 1;
     state.counters["growth MB"] = growth;
@@ -161,9 +208,11 @@ void QueryScoresFloor(benchmark::State& state, bool oneClass) {
     const char* sql =
         oneClass ? "select * from score_Form where score_Cla=?" : "select * from score_Form";
     const QStringList values = oneClass ? QStringList{g_class} : QStringList{};
+    const long long least = oneClass ? g_classScores : g_scoreCount;
     for (auto _ : state) {
-        bench::RawRead(g_file, sql, values);
-        bench::RawRead(g_file, sql, values);
+        const long long read =
+            bench::RawRead(g_file, sql, values) + bench::RawRead(g_file, sql, values);
+        if (!bench::ReadEnough(state, read, 2 * least)) break;
     }
 }
 
@@ -233,7 +282,8 @@ class PersonsClick : public QObject {
 // whole process's, resident: before the first click ("empty MB"), at the peak of the first
 // and of the later clicks, and after the last ("kept MB").
 template <class Window>
-void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* query) {
+void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* query,
+                      long long least) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window was not shown");
     PersonsClick click(query, window.ProgressBar1, window.MSFlexGrid1);
@@ -241,12 +291,14 @@ void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* 
     const double empty = bench::ResidentMB();
     const PersonsClick::Times first = click.Run();
     const double firstPeak = bench::PeakResidentMB();
+    bench::ReadEnough(state, window.MSFlexGrid1->rows() - 1, least);
     double laterPeak = 0;
     double bar = 0;
     for (auto _ : state) {
         bench::ResetPeak();
         const PersonsClick::Times times = click.Run();
         if (times.gridMs < 0) state.SkipWithError("the grid was not painted");
+        if (!bench::ReadEnough(state, window.MSFlexGrid1->rows() - 1, least)) break;
         laterPeak = std::max(laterPeak, bench::PeakResidentMB());
         bar = times.panelMs;
     }
@@ -262,21 +314,25 @@ void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* 
 void ClickAllScores(benchmark::State& state) {
     screens::frmscoi window;
     window.Option1[1]->setValue(true);
-    ClickToGridShown(state, window, window.Command3);
+    ClickToGridShown(state, window, window.Command3, g_scoreCount);
 }
 
 void ClickAllStudents(benchmark::State& state) {
     screens::frmstsi window;
-    ClickToGridShown(state, window, window.Command2);
+    ClickToGridShown(state, window, window.Command2, g_studentCount);
 }
 
 // The least a fill can cost: the rows read once through raw sqlite3 into the grid's own store.
-void FillFloor(benchmark::State& state, const char* sql) {
+void FillFloor(benchmark::State& state, const char* sql, long long least) {
     for (auto _ : state) {
         forms::CellStore cells;
         cells.resize(1, 1);
-        benchmark::DoNotOptimize(bench::RawReadIntoCells(g_file, sql, cells));
+        if (!bench::ReadEnough(state, bench::RawReadIntoCells(g_file, sql, cells), least)) break;
     }
+}
+
+long long BenchScores() {
+    return FirstValue("select count(*) from score_Form where score_Per like 'bench%'").toLongLong();
 }
 
 void RemoveBenchScores() {
@@ -299,6 +355,8 @@ void AddScoreProgram(benchmark::State& state) {
         window.Text1[2]->setText(QStringLiteral("88"));
         QTest::mouseClick(window.Command1, Qt::LeftButton);
     }
+    // Every click added its score: none was refused on the way.
+    if (BenchScores() != n) state.SkipWithError("not every score was added");
     RemoveBenchScores();
 }
 
@@ -324,6 +382,7 @@ void AddScoreFloor(benchmark::State& state) {
         sqlite3_finalize(stmt);
         sqlite3_close_v2(db);
     }
+    if (BenchScores() != n) state.SkipWithError("not every score was added");
     RemoveBenchScores();
 }
 
@@ -341,8 +400,10 @@ void SignInProgram(benchmark::State& state) {
 void SignInFloor(benchmark::State& state) {
     const QString stored = FirstValue("select user_PWD from user_Form where user_ID=?", {"bench"});
     for (auto _ : state) {
-        bench::RawRead(g_file, "select * from user_Form");
-        bench::RawRead(g_file, "select * from user_Form where user_ID=?", {"bench"});
+        const long long read =
+            bench::RawRead(g_file, "select * from user_Form") +
+            bench::RawRead(g_file, "select * from user_Form where user_ID=?", {"bench"});
+        if (!bench::ReadEnough(state, read, 2)) break;
         benchmark::DoNotOptimize(shared::VerifyPassword(QStringLiteral("bench-password"), stored));
     }
 }
@@ -383,14 +444,14 @@ int main(int argc, char** argv) {
         ->Iterations(1);
     benchmark::RegisterBenchmark(
         "click: all scores, to the grid shown/floor",
-        [](benchmark::State& s) { FillFloor(s, "select * from score_Form"); })
+        [](benchmark::State& s) { FillFloor(s, "select * from score_Form", g_scoreCount); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1);
     bench::Register("click: all students, to the grid shown/program", ClickAllStudents);
     benchmark::RegisterBenchmark(
         "click: all students, to the grid shown/floor",
-        [](benchmark::State& s) { FillFloor(s, "select * from student_Form"); })
+        [](benchmark::State& s) { FillFloor(s, "select * from student_Form", g_studentCount); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     bench::Register("sign-in: load and OK/program", SignInProgram);

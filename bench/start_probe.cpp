@@ -8,6 +8,7 @@
 
 #include "core/login/frmLogin.h"
 #include "core/pictures.h"
+#include "forms/combobox.h"
 #include "forms/units.h"
 #include "support/school.h"
 
@@ -24,5 +25,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(core::ApplicationIcon());
     core::frmLogin login;
     login.show();
+    // The start measured is the one that read the school's accounts into the dialog's list.
+    if (login.txtUserName->count() < 1) return 1;
     return QTest::qWaitForWindowExposed(&login) ? 0 : 1;
 }
