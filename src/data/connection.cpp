@@ -272,19 +272,129 @@ void KeepInWalMode(sqlite3* db) {
 
 void SettleDatabase() { Idle().Settle(); }
 
-void CloseIdleConnection() { Idle().Drop(); }
-
 int OpenConnections() { return LiveConnections(); }
 
+namespace {
+
+// A connection kept open for the next statement, and what it was opened on: the file at its
+// path then, and whether the file could be written.
+struct KeptConnection {
+    QString text;
+    std::shared_ptr<Connection> connection;
+    FileMark mark;
+    bool writable = false;
+};
+
+// The connections of this thread kept open between statements, each with its statements
+// prepared (an SQLite connection belongs to the thread that uses it). One is free when
+// nothing but the list holds it: no statement, row set or transaction.
+class KeptConnections {
+  public:
+    ~KeptConnections() { Clear(); }
+
+    // A free connection to the file of `text` that is still the one it was opened on, in the
+    // same mode; one that no longer is, is let go.
+    std::shared_ptr<Connection> Take(const QString& text, const QString& file) {
+        FileMark now;
+        const bool present = Mark(file, now);
+        const bool writable = present && DatabaseWritable(file);
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (it->text != text) {
+                ++it;
+                continue;
+            }
+            if (!present || !SameFile(now, it->mark) || it->writable != writable ||
+                it->connection->Failed()) {
+                Forget(*it);
+                it = kept_.erase(it);
+                continue;
+            }
+            if (it->connection.use_count() == 1 && sqlite3_get_autocommit(it->connection->handle()))
+                return it->connection;
+            ++it;
+        }
+        return nullptr;
+    }
+
+    void Keep(const QString& text, const QString& file, const std::shared_ptr<Connection>& c) {
+        KeptConnection kept{text, c, {}, DatabaseWritable(file)};
+        if (!Mark(file, kept.mark)) return;
+        if (kept_.size() >= kKept) {
+            Forget(kept_.front());
+            kept_.erase(kept_.begin());
+        }
+        kept_.push_back(std::move(kept));
+    }
+
+    // Lets go every connection to `file`: the file at its path is another now, and the log
+    // they know is not its own, so none of them writes it anywhere when it closes.
+    void Replaced(const QString& file) {
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (ParsedFile(it->text) != file) {
+                ++it;
+                continue;
+            }
+            sqlite3_db_config(it->connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
+                              nullptr);
+            it = kept_.erase(it);
+        }
+    }
+
+    void Clear() {
+        for (KeptConnection& kept : kept_) Forget(kept);
+        kept_.clear();
+    }
+
+  private:
+    static QString ParsedFile(const QString& text) {
+        ConnectionParts parts;
+        return ParseConnectionText(text, parts) ? parts.file : QString();
+    }
+    // The list's hold goes; whoever still holds the connection (a row set) closes it.
+    static void Forget(KeptConnection& kept) { kept.connection.reset(); }
+
+    // Enough for a grid's row set, a lookup and a transaction at once.
+    static constexpr std::size_t kKept = 4;
+    std::vector<KeptConnection> kept_;
+};
+
+KeptConnections& Kept() {
+    thread_local KeptConnections kept;
+    return kept;
+}
+
+}  // namespace
+
+void CloseIdleConnection() {
+    Kept().Clear();
+    Idle().Drop();
+}
+
 std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QString& error) {
+    return OpenFor(connectionText, false, error);
+}
+
+std::shared_ptr<Connection> Connection::OpenForReading(const QString& connectionText,
+                                                       QString& error) {
+    return OpenFor(connectionText, true, error);
+}
+
+std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, bool keep,
+                                                QString& error) {
     ConnectionParts parts;
     if (!ParseConnectionText(connectionText, parts)) {
         error = QStringLiteral("malformed connection text");
         return nullptr;
     }
     if (Idle().Replaced(parts.file)) {
+        Kept().Replaced(parts.file);
         error = QString::fromLatin1(kReplacedFile);
         return nullptr;
+    }
+    if (std::shared_ptr<Connection> kept =
+            keep ? Kept().Take(connectionText, parts.file) : nullptr) {
+        Idle().KeepOpen(parts.file);
+        return kept;
     }
     sqlite3* db = OpenFile(parts.file, false, error);
     if (!db) return nullptr;
@@ -293,22 +403,19 @@ std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QStr
     KeepInWalMode(db);
     EnsureSchema(db, parts.file);
     Idle().KeepOpen(parts.file);
+    if (keep) Kept().Keep(connectionText, parts.file, connection);
     return connection;
 }
 
-Connection::Connection(sqlite3* db) : db_(db) { ++LiveConnections(); }
-
-Connection::~Connection() {
-    sqlite3_close_v2(db_);
-    --LiveConnections();
+Connection::Connection(sqlite3* db) : db_(db), prepared_(std::make_unique<StatementCache>()) {
+    ++LiveConnections();
 }
 
-bool Connection::Exec(const char* sql, QString& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
-    sqlite3_free(message);
-    return false;
+Connection::~Connection() {
+    // Every statement goes before the connection it was prepared on.
+    prepared_.reset();
+    sqlite3_close_v2(db_);
+    --LiveConnections();
 }
 
 }  // namespace data

@@ -4,8 +4,11 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace data {
+
+class StatementCache;
 
 // The engine named in the connection text.
 inline constexpr auto kEngineName = "SQLite3";
@@ -45,9 +48,17 @@ void SettleDatabase();
 // connection per file is held for the life of the process so the WAL stays in place.
 class Connection {
   public:
-    // Opens the file that the connection text names and checks its password. On failure
-    // returns nothing and leaves the engine's description in `error`.
+    // A connection to the file that the connection text names, the file opened and its
+    // password checked. On failure returns nothing and leaves the engine's description in
+    // `error`.
     static std::shared_ptr<Connection> Open(const QString& connectionText, QString& error);
+    // The same for reading only: one of this thread's connections kept open when one is free
+    // and the file at the path is still the one it opened, in the same mode (read-only or
+    // not); otherwise one opened as above and kept for later. A write always opens the file
+    // anew, so that it meets the file as the system lets it be written now (a medium made
+    // read-only refuses only a new opening).
+    static std::shared_ptr<Connection> OpenForReading(const QString& connectionText,
+                                                      QString& error);
 
     explicit Connection(sqlite3* db);
     ~Connection();
@@ -56,11 +67,20 @@ class Connection {
 
     sqlite3* handle() const { return db_; }
 
-    // Runs a statement without values; on failure leaves the description in `error`.
-    bool Exec(const char* sql, QString& error);
+    // The statements of this connection prepared before, by their text.
+    StatementCache& Prepared() const { return *prepared_; }
+
+    // A statement failed on it: it is not kept for another (the engine may have met a damaged
+    // file, a full disk, a failing device).
+    void MarkFailed() const { failed_ = true; }
+    bool Failed() const { return failed_; }
 
   private:
+    static std::shared_ptr<Connection> OpenFor(const QString& connectionText, bool keep,
+                                               QString& error);
     sqlite3* db_;
+    std::unique_ptr<StatementCache> prepared_;
+    mutable bool failed_ = false;
 };
 
 // Opens a file with the settings every connection gets (WAL, synchronous=FULL, busy timeout,

@@ -25,8 +25,7 @@ namespace {
 bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
                QString& error) {
     PreparedStatement stmt;
-    if (!stmt.Prepare(connection.handle(), statement.toUtf8(), error) ||
-        !stmt.BindTexts(values, error))
+    if (!stmt.Prepare(connection, statement.toUtf8(), error) || !stmt.BindTexts(values, error))
         return false;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
@@ -59,7 +58,12 @@ std::unique_ptr<RowSet> RunQueryOnFile(const QString& connectionText, const QStr
                                        const QStringList& values, QString& status) {
     return RunStatement(
         statement, status,
-        [&](QString& error) { return ConnectionForStatement(connectionText, error); },
+        [&](QString& error) {
+            return ConnectionForStatement(connectionText, error,
+                                          IsActionWord(FirstWordOf(statement))
+                                              ? StatementUse::Writing
+                                              : StatementUse::Reading);
+        },
         [&](const std::shared_ptr<Connection>& connection, QString& error) {
             return RunAction(*connection, statement, values, error);
         },

@@ -3,9 +3,11 @@
 // What the data module's own files share with each other; screens never include this.
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "data/backup.h"
@@ -17,9 +19,11 @@ namespace data {
 
 class Connection;
 
-// The connection a statement runs on: the running transaction's, or a new one of its own to
-// the file of `connectionText`.
-std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error);
+// The connection a statement runs on: the running transaction's, or one of its own to the
+// file of `connectionText`, a kept one for a statement that only reads.
+enum class StatementUse { Reading, Writing };
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error,
+                                                   StatementUse use = StatementUse::Writing);
 
 // Tells the running transaction, if `connection` is its own, that a step failed.
 void NoteFailure(const Connection* connection);
@@ -40,8 +44,15 @@ bool MakeFolder(const QString& folder, QString& error);
 bool PutInPlace(const QString& partial, const QString& file, QString& error);
 
 // Runs each statement in order on `db`, stopping at the first that fails, whose reason goes
-// to `error`.
+// to `error`. The one way the data layer runs statements without values on a file.
 bool ExecAll(sqlite3* db, const QStringList& statements, QString& error);
+
+// Runs `work` in a transaction of `db` begun as `begin` says ("BEGIN", or "BEGIN IMMEDIATE"
+// for the write lock from the start): committed when `work` and the commit succeed, rolled
+// back otherwise, the first failure's reason in `error`. The one form of a transaction on a
+// file opened by hand (a new file, a copy, an upgrade, a repair).
+bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool()>& work,
+                       QString& error);
 
 // The backups of one database file and the putting back of one in its place: what the
 // file's Database does for the functions of backup.h.
@@ -70,6 +81,22 @@ void RemoveLeftoversOf(const QString& database);
 // The file's PruneHistory on its open connection (history.cpp).
 bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error);
 
+// The statements a connection keeps prepared, by their text; one in use is taken out until it
+// is given back, reset and with no values bound.
+class StatementCache {
+  public:
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    sqlite3_stmt* Take(const QByteArray& sql);
+    void GiveBack(const QByteArray& sql, sqlite3_stmt* stmt);
+
+  private:
+    static constexpr qsizetype kKept = 64;
+    QHash<QByteArray, sqlite3_stmt*> kept_;
+};
+
 // A prepared statement that finalizes itself.
 class PreparedStatement {
   public:
@@ -80,6 +107,8 @@ class PreparedStatement {
 
     // Prepares exactly one statement; an empty text or a second statement is a failure.
     bool Prepare(sqlite3* db, const QByteArray& sql, QString& error);
+    // The same on a kept connection, which keeps the statement prepared for its next use.
+    bool Prepare(Connection& connection, const QByteArray& sql, QString& error);
     // Binds every value as text, in order; the count must match the markers.
     bool BindTexts(const QStringList& values, QString& error);
     sqlite3_stmt* get() const { return stmt_; }
@@ -87,6 +116,8 @@ class PreparedStatement {
   private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementCache* owner_ = nullptr;  // the cache it goes back to, with its text
+    QByteArray sql_;
 };
 
 }  // namespace data

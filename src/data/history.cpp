@@ -465,34 +465,33 @@ bool HasHashColumn(sqlite3* db, QString& error) {
 // it stands: the chain vouches for what comes after, not for what was there before.
 bool UpgradeToChain(sqlite3* db, QString& error) {
     if (HasHashColumn(db, error)) return true;
-    if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
-    bool ok =
-        HasHashColumn(db, error) ||
-        (ExecAll(db, {QStringLiteral("ALTER TABLE %1 ADD COLUMN history_Hash TEXT").arg(Table())},
-                 error) &&
-         Rechain(db, 0, error));
-    QString ignored;
-    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
-    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
-    return false;
+    return InFileTransaction(
+        db, "BEGIN IMMEDIATE",
+        [&] {
+            return HasHashColumn(db, error) ||
+                   (ExecAll(db,
+                            {QStringLiteral("ALTER TABLE %1 ADD COLUMN history_Hash TEXT")
+                                 .arg(Table())},
+                            error) &&
+                    Rechain(db, 0, error));
+        },
+        error);
 }
 
 }  // namespace
 
 bool UpgradeToHistory(sqlite3* db, QString& error) {
     if (Exists(db, "table", Table(), error)) return UpgradeToChain(db, error);
-    if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
-    // Another desk may have upgraded the file while this one waited for the lock.
-    bool ok = true;
-    if (!Exists(db, "table", Table(), error)) {
-        ok = ExecAll(db, TableStatements() + TriggerStatements(), error);
-        if (ok && Exists(db, "table", QStringLiteral("sqlite_stat1"), error))
-            ok = ExecAll(db, StatisticsStatements(), error);
-    }
-    QString ignored;
-    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
-    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
-    return false;
+    return InFileTransaction(
+        db, "BEGIN IMMEDIATE",
+        [&] {
+            // Another desk may have upgraded the file while this one waited for the lock.
+            if (Exists(db, "table", Table(), error)) return true;
+            return ExecAll(db, TableStatements() + TriggerStatements(), error) &&
+                   (!Exists(db, "table", QStringLiteral("sqlite_stat1"), error) ||
+                    ExecAll(db, StatisticsStatements(), error));
+        },
+        error);
 }
 
 bool SuspendHistory(sqlite3* db, QString& error) {

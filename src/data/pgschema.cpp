@@ -325,14 +325,6 @@ sqlite3* OpenSchoolFile(const QString& file, QString& error) {
     return db;
 }
 
-bool FileExec(sqlite3* db, const char* sql, QString& error) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    return false;
-}
-
 qint64 FileCount(sqlite3* db, const QString& table, QString& error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "select count(*) from " + table.toUtf8(), error)) return -1;
@@ -737,7 +729,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     const OwnServerConnection own = OpenForLongJob(serverText, error);
     pg_conn* server = own.get();
     // The file's own transaction gives one consistent state to read.
-    bool ok = server && FileExec(db, "BEGIN", error) &&
+    bool ok = server && ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
               ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error) &&
               BecomeOwner(server, roles.owner, error);
     if (ok) {
@@ -776,7 +768,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     if (ok && !firstAccount.isEmpty())
         counts += u'\n' + QString::fromUtf8(kFirstAccountReplaced).arg(firstAccount);
     QString ignored;
-    FileExec(db, "ROLLBACK", ignored);
+    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
     sqlite3_close_v2(db);
     return ok;
 }
@@ -806,19 +798,22 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
         return false;
     sqlite3* db = OpenSchoolFile(staged, error);
     // The new file's own first change (its first account) goes with that account.
-    bool ok = db && FileExec(db, "BEGIN IMMEDIATE", error) && SuspendHistory(db, error) &&
-              FileExec(db, "delete from user_Form", error) &&
-              FileExec(db, "delete from history_Form", error);
-    for (const TableShape& table : Tables()) {
-        if (!ok) break;
-        ok = CopyTableToFile(server, db, table, error);
-    }
-    // The server's history has no chain; the file's starts here.
-    ok = ok && CopyTableToFile(server, db, HistoryShape(), error, kHistoryOrder) &&
-         ChainHistoryFrom(db, 0, error) && ResumeHistory(db, error) &&
-         ContentsAgree(db, server, counts, error) &&
-         HistoryCopied(db, server, 0, 0, counts, error) && FileExec(db, "COMMIT", error) &&
-         FileExec(db, "PRAGMA wal_checkpoint(TRUNCATE)", error);
+    const auto copy = [&] {
+        if (!SuspendHistory(db, error) || !ExecAll(db,
+                                                   {QStringLiteral("delete from user_Form"),
+                                                    QStringLiteral("delete from history_Form")},
+                                                   error))
+            return false;
+        for (const TableShape& table : Tables())
+            if (!CopyTableToFile(server, db, table, error)) return false;
+        // The server's history has no chain; the file's starts here.
+        return CopyTableToFile(server, db, HistoryShape(), error, kHistoryOrder) &&
+               ChainHistoryFrom(db, 0, error) && ResumeHistory(db, error) &&
+               ContentsAgree(db, server, counts, error) &&
+               HistoryCopied(db, server, 0, 0, counts, error);
+    };
+    bool ok = db && InFileTransaction(db, "BEGIN IMMEDIATE", copy, error) &&
+              ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
     if (db) sqlite3_close_v2(db);
     if (ok) {
         const BackupResult checked = CheckDatabaseFile(staged, DatabasePassword());

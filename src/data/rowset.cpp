@@ -165,8 +165,7 @@ void RowSet::ReleaseRows() {
 bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
     if (server_) return ServerReadRows(limit, complete, error);
     PreparedStatement stmt;
-    if (!stmt.Prepare(connection_->handle(), sql_, error) || !stmt.BindTexts(values_, error))
-        return false;
+    if (!stmt.Prepare(*connection_, sql_, error) || !stmt.BindTexts(values_, error)) return false;
     sqlite3_stmt* s = stmt.get();
     const int count = sqlite3_column_count(s);
     const bool firstRead = columns_.empty();
@@ -224,7 +223,7 @@ bool RowSet::CountFromTally() {
     QString ignored;
     const QByteArray sql =
         QByteArray("select row_Count from ") + kTallyTable + " where table_Name = ?";
-    if (!stmt.Prepare(connection_->handle(), sql, ignored) || !stmt.BindTexts({table_}, ignored))
+    if (!stmt.Prepare(*connection_, sql, ignored) || !stmt.BindTexts({table_}, ignored))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
     const qint64 count = sqlite3_column_int64(stmt.get(), 0);
@@ -254,8 +253,7 @@ bool RowSet::CountRows(QString& error) {
     if (CountFromTally()) return true;
     PreparedStatement stmt;
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
-    if (!stmt.Prepare(connection_->handle(), sql, error) || !stmt.BindTexts(values_, error))
-        return false;
+    if (!stmt.Prepare(*connection_, sql, error) || !stmt.BindTexts(values_, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
         error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
         return false;
@@ -393,7 +391,7 @@ bool RowSet::AppendRow(QString& error) {
         QStringLiteral("insert into \"%1\" (%2) values (%3)")
             .arg(table_, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
     PreparedStatement stmt;
-    if (!stmt.Prepare(connection_->handle(), sql.toUtf8(), error)) return false;
+    if (!stmt.Prepare(*connection_, sql.toUtf8(), error)) return false;
     if (!BindNewRow(stmt.get(), error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));

@@ -313,10 +313,14 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
     sqlite3* db = OpenFile(partial, true, error);
     if (!db) return false;
     QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
-              ExecAll(db, SchemaStatements(), error) && WriteGateVerifier(db, verifier, error) &&
-              InsertFirstAccount(db, userId, passwordHash, error) &&
-              ExecAll(db, {QStringLiteral("COMMIT")}, error) &&
+    bool ok = InFileTransaction(
+                  db, "BEGIN",
+                  [&] {
+                      return ExecAll(db, SchemaStatements(), error) &&
+                             WriteGateVerifier(db, verifier, error) &&
+                             InsertFirstAccount(db, userId, passwordHash, error);
+                  },
+                  error) &&
               // Everything into the file itself: its write-ahead log keeps the partial name.
               ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
     sqlite3_close_v2(db);
@@ -384,9 +388,13 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
                 << QStringLiteral("DROP TRIGGER %1_tally_%2").arg(table, QLatin1String(event));
     // The schema first, on its own (a file is attached outside a transaction only, and the
     // planner's figures are the program's, not the source's).
-    bool ok = ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
-              ExecAll(db, SchemaStatements(), error) && SuspendHistory(db, error) &&
-              ExecAll(db, dropTally, error) && ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    bool ok = InFileTransaction(
+        db, "BEGIN",
+        [&] {
+            return ExecAll(db, SchemaStatements(), error) && SuspendHistory(db, error) &&
+                   ExecAll(db, dropTally, error);
+        },
+        error);
     if (ok) {
         PreparedStatement attach;
         ok = attach.Prepare(db, "ATTACH DATABASE ? AS src", error) &&
@@ -396,32 +404,33 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
             ok = false;
         }
     }
-    ok = ok && ExecAll(db, {QStringLiteral("BEGIN")}, error);
-    for (const TableShape& shape : Tables()) {
-        if (!ok) break;
-        ok = CopyRows(db, QLatin1String(shape.name), shape.columns, error);
-    }
-    ok = ok && ExecAll(db,
-                       {QStringLiteral("INSERT INTO main.%1 (gate_PWD) SELECT gate_PWD FROM src.%1")
-                            .arg(QLatin1String(kGateTable))},
-                       error);
-    // A file made before the history has none to bring; one made before a column of it was
-    // added brings the columns it has.
-    QStringList history;
-    ok = ok && SharedColumns(db, QLatin1String(kHistoryTable), HistoryColumns(), history, error);
-    if (ok && !history.isEmpty())
-        ok = CopyRows(db, QLatin1String(kHistoryTable), history, error,
-                      QStringLiteral(" ORDER BY history_No"));
-    // A history kept before the chain is chained as it comes; one with its chain keeps it as
-    // it is, broken or whole, so that the restore hides nothing.
-    if (ok && !history.isEmpty() && !history.contains(QStringLiteral("history_Hash")))
-        ok = ChainHistoryFrom(db, 0, error);
-    ok = ok && ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
-         ExecAll(db, RecountStatements(), error) &&
-         WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error) &&
-         ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    const auto copy = [&] {
+        for (const TableShape& shape : Tables())
+            if (!CopyRows(db, QLatin1String(shape.name), shape.columns, error)) return false;
+        if (!ExecAll(db,
+                     {QStringLiteral("INSERT INTO main.%1 (gate_PWD) SELECT gate_PWD FROM src.%1")
+                          .arg(QLatin1String(kGateTable))},
+                     error))
+            return false;
+        // A file made before the history has none to bring; one made before a column of it
+        // was added brings the columns it has.
+        QStringList history;
+        if (!SharedColumns(db, QLatin1String(kHistoryTable), HistoryColumns(), history, error))
+            return false;
+        if (!history.isEmpty() && !CopyRows(db, QLatin1String(kHistoryTable), history, error,
+                                            QStringLiteral(" ORDER BY history_No")))
+            return false;
+        // A history kept before the chain is chained as it comes; one with its chain keeps it
+        // as it is, broken or whole, so that the restore hides nothing.
+        if (!history.isEmpty() && !history.contains(QStringLiteral("history_Hash")) &&
+            !ChainHistoryFrom(db, 0, error))
+            return false;
+        return ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
+               ExecAll(db, RecountStatements(), error) &&
+               WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);
+    };
+    ok = ok && InFileTransaction(db, "BEGIN", copy, error);
     QString ignored;
-    if (!ok) ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
     ExecAll(db, {QStringLiteral("DETACH DATABASE src")}, ignored);
     // Everything into the file itself: it takes the database's name on its own.
     ok = ok && ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
@@ -439,10 +448,10 @@ bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
     sqlite3* db = OpenFile(file, false, error);
     if (!db) return false;
     const QString verifier = MakeGateVerifier(newPassword);
-    const bool ok = PasswordOpensGate(db, oldPassword, error) &&
-                    ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error) &&
-                    WriteGateVerifier(db, verifier, error) &&
-                    ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    const bool ok =
+        PasswordOpensGate(db, oldPassword, error) &&
+        InFileTransaction(
+            db, "BEGIN IMMEDIATE", [&] { return WriteGateVerifier(db, verifier, error); }, error);
     sqlite3_close_v2(db);
     return ok;
 }

@@ -128,46 +128,48 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     QList<SchemaFinding> findings;
     if (!FindSchemaDifferences(db, findings, error)) return false;
     if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;
-    if (!ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
-    // Another desk may have put things back while this one waited for the lock.
-    bool ok = FindSchemaDifferences(db, findings, error);
-    bool recount = false;
-    for (const SchemaFinding& finding : findings) {
-        if (!ok || !Repairable(finding)) continue;
-        const SchemaObject* mine = Named(ProgramObjects(), finding.name);
-        if (!mine) continue;
-        // Each on its own: a trigger whose table is now a view cannot be made, and the rest
-        // is put back all the same.
-        QStringList steps{QStringLiteral("SAVEPOINT repair")};
-        if (finding.kind == SchemaFinding::Kind::Altered)
-            steps << QStringLiteral("DROP %1 \"%2\"").arg(finding.type.toUpper(), finding.name);
-        steps << mine->sql << QStringLiteral("RELEASE repair");
-        QString failed;
-        if (!ExecAll(db, steps, failed)) {
-            ok = ExecAll(db,
-                         {QStringLiteral("ROLLBACK TO repair"), QStringLiteral("RELEASE repair")},
-                         error);
-            continue;
-        }
-        recount = recount || TouchesTally(finding);
-        repaired << finding;
-    }
-    if (ok && recount) ok = ExecAll(db, RecountStatements(), error);
-    // What was missing is evident afterwards too: changes made meanwhile went unrecorded.
-    if (ok && !repaired.isEmpty()) {
-        QStringList names;
-        for (const SchemaFinding& finding : repaired) names << finding.name;
-        ok = WriteHistoryNote(db, QLatin1String(kRepairNote), QString(),
-                              {{QStringLiteral("objects"), names.join(QStringLiteral(", "))}},
-                              error);
-    }
-    if (ok) ok = ExecAll(db, {QStringLiteral("COMMIT")}, error);
-    if (!ok) {
-        QString ignored;
-        ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
-        repaired.clear();
-    }
-    return ok;
+    const bool repairedAll = InFileTransaction(
+        db, "BEGIN IMMEDIATE",
+        [&] {
+            // Another desk may have put things back while this one waited for the lock.
+            bool ok = FindSchemaDifferences(db, findings, error);
+            bool recount = false;
+            for (const SchemaFinding& finding : findings) {
+                if (!ok || !Repairable(finding)) continue;
+                const SchemaObject* mine = Named(ProgramObjects(), finding.name);
+                if (!mine) continue;
+                // Each on its own: a trigger whose table is now a view cannot be made, and the rest
+                // is put back all the same.
+                QStringList steps{QStringLiteral("SAVEPOINT repair")};
+                if (finding.kind == SchemaFinding::Kind::Altered)
+                    steps << QStringLiteral("DROP %1 \"%2\"")
+                                 .arg(finding.type.toUpper(), finding.name);
+                steps << mine->sql << QStringLiteral("RELEASE repair");
+                QString failed;
+                if (!ExecAll(db, steps, failed)) {
+                    ok = ExecAll(
+                        db,
+                        {QStringLiteral("ROLLBACK TO repair"), QStringLiteral("RELEASE repair")},
+                        error);
+                    continue;
+                }
+                recount = recount || TouchesTally(finding);
+                repaired << finding;
+            }
+            if (ok && recount) ok = ExecAll(db, RecountStatements(), error);
+            // What was missing is evident afterwards too: changes made meanwhile went unrecorded.
+            if (ok && !repaired.isEmpty()) {
+                QStringList names;
+                for (const SchemaFinding& finding : repaired) names << finding.name;
+                ok = WriteHistoryNote(
+                    db, QLatin1String(kRepairNote), QString(),
+                    {{QStringLiteral("objects"), names.join(QStringLiteral(", "))}}, error);
+            }
+            return ok;
+        },
+        error);
+    if (!repairedAll) repaired.clear();
+    return repairedAll;
 }
 
 }  // namespace data

@@ -1,10 +1,50 @@
 #include <sqlite3.h>
 
+#include "data/connection.h"
 #include "data/detail.h"
 
 namespace data {
 
-PreparedStatement::~PreparedStatement() { sqlite3_finalize(stmt_); }
+StatementCache::~StatementCache() {
+    for (sqlite3_stmt* stmt : std::as_const(kept_)) sqlite3_finalize(stmt);
+}
+
+sqlite3_stmt* StatementCache::Take(const QByteArray& sql) {
+    const auto found = kept_.find(sql);
+    if (found == kept_.end()) return nullptr;
+    sqlite3_stmt* stmt = found.value();
+    kept_.erase(found);
+    return stmt;
+}
+
+void StatementCache::GiveBack(const QByteArray& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (kept_.size() >= kKept || kept_.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    kept_.insert(sql, stmt);
+}
+
+PreparedStatement::~PreparedStatement() {
+    if (owner_ && stmt_)
+        owner_->GiveBack(sql_, stmt_);
+    else
+        sqlite3_finalize(stmt_);
+}
+
+bool PreparedStatement::Prepare(Connection& connection, const QByteArray& sql, QString& error) {
+    if (sqlite3_stmt* kept = connection.Prepared().Take(sql)) {
+        db_ = connection.handle();
+        stmt_ = kept;
+    } else if (!Prepare(connection.handle(), sql, error)) {
+        return false;
+    }
+    owner_ = &connection.Prepared();
+    sql_ = sql;
+    return true;
+}
 
 bool PreparedStatement::Prepare(sqlite3* db, const QByteArray& sql, QString& error) {
     db_ = db;
@@ -43,6 +83,16 @@ bool PreparedStatement::BindTexts(const QStringList& values, QString& error) {
         }
     }
     return true;
+}
+
+bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool()>& work,
+                       QString& error) {
+    if (!ExecAll(db, {QLatin1String(begin)}, error)) return false;
+    if (work() && ExecAll(db, {QStringLiteral("COMMIT")}, error)) return true;
+    QString ignored;
+    // A failed COMMIT may have ended the transaction already; a second end does no harm.
+    if (!sqlite3_get_autocommit(db)) ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+    return false;
 }
 
 bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {

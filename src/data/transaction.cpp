@@ -27,17 +27,21 @@ RunningTransaction& Running() {
 
 }  // namespace
 
-std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error) {
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error,
+                                                   StatementUse use) {
     RunningTransaction& running = Running();
-    if (!running.active) return Connection::Open(connectionText, error);
+    if (!running.active)
+        return use == StatementUse::Reading ? Connection::OpenForReading(connectionText, error)
+                                            : Connection::Open(connectionText, error);
     if (running.failed && !running.failure.isEmpty()) {
         error = running.failure;
         return nullptr;
     }
     if (running.connection) return running.connection;
     auto connection = Connection::Open(connectionText, error);
-    const char* begin = running.lock == Transaction::Write ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (!connection || !connection->Exec(begin, error)) {
+    const QString begin = running.lock == Transaction::Write ? QStringLiteral("BEGIN IMMEDIATE")
+                                                             : QStringLiteral("BEGIN");
+    if (!connection || !ExecAll(connection->handle(), {begin}, error)) {
         running.failed = true;
         return nullptr;
     }
@@ -71,6 +75,7 @@ void NoteFailure(const ServerConnection* connection) {
 }
 
 void NoteFailure(const Connection* connection) {
+    connection->MarkFailed();
     RunningTransaction& running = Running();
     if (running.active && running.connection.get() == connection) running.failed = true;
 }
@@ -100,7 +105,8 @@ Transaction::~Transaction() {
     RunningTransaction running = Running();
     Running() = RunningTransaction{};
     QString ignored;
-    if (running.connection) running.connection->Exec("ROLLBACK", ignored);
+    if (running.connection)
+        ExecAll(running.connection->handle(), {QStringLiteral("ROLLBACK")}, ignored);
     if (running.server) running.server->Rollback();
 }
 
@@ -122,9 +128,10 @@ bool Transaction::Commit(QString& status) {
     }
     if (!running.connection) return !running.failed;
     QString error;
-    if (!running.failed && running.connection->Exec("COMMIT", error)) return true;
+    if (!running.failed && ExecAll(running.connection->handle(), {QStringLiteral("COMMIT")}, error))
+        return true;
     if (!running.failed) status = FailureStatus(error);
-    running.connection->Exec("ROLLBACK", error);
+    ExecAll(running.connection->handle(), {QStringLiteral("ROLLBACK")}, error);
     return false;
 }
 
