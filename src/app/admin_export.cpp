@@ -65,8 +65,6 @@ int RunExportCommand(const admin::CommandLine& line) {
     if (!tables.contains(table))
         return Fail(
             QStringLiteral("--table 要给出其中一个表：%1").arg(tables.join(QLatin1String(", "))));
-    if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
-        return Fail(QStringLiteral("--format 要给出 csv 或 xlsx"));
     if (file.isEmpty()) return Fail(QStringLiteral("要给出 --to FILE"));
     // A desk on a server has no file: it exports what the server holds.
     const data::Database& records = data::CurrentDatabase();

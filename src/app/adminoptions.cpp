@@ -207,7 +207,7 @@ const std::vector<Form>& Forms() {
          nullptr,
          nullptr,
          {{"--table", "TABLE", kRequired},
-          {"--format", "csv|xlsx", kRequired},
+          {"--format", "csv|xlsx", kRequired, kOneOf},
           {"--to", "FILE", kRequired},
           kDataDir}},
         {"report",

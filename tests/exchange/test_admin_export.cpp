@@ -79,16 +79,22 @@ class TestAdminExport : public QObject {
 
     void refusesWhatIsNotOneOfTheEight_data() {
         QTest::addColumn<QStringList>("options");
+        // A table outside the eight is refused (1); a format the command line does not know is
+        // a wrong command line (2), told by the option parser before anything is opened.
+        QTest::addColumn<int>("exitCode");
         QTest::newRow("a statement for a name")
-            << QStringList{"--table", "score_Form; drop table score_Form", "--format", "csv"};
+            << QStringList{"--table", "score_Form; drop table score_Form", "--format", "csv"} << 1;
         QTest::newRow("the program's own table")
-            << QStringList{"--table", "gate_Form", "--format", "csv"};
-        QTest::newRow("another case") << QStringList{"--table", "SCORE_FORM", "--format", "csv"};
-        QTest::newRow("no such format") << QStringList{"--table", "score_Form", "--format", "xls"};
+            << QStringList{"--table", "gate_Form", "--format", "csv"} << 1;
+        QTest::newRow("another case")
+            << QStringList{"--table", "SCORE_FORM", "--format", "csv"} << 1;
+        QTest::newRow("no such format")
+            << QStringList{"--table", "score_Form", "--format", "xls"} << 2;
     }
 
     void refusesWhatIsNotOneOfTheEight() {
         QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
         fixture::TempDatabase db;
         db.Exec(
             QStringLiteral("insert into score_Form values "
@@ -100,7 +106,7 @@ class TestAdminExport : public QObject {
                                QStringList{QStringLiteral("--to"), file,
                                            QStringLiteral("--data-dir"), db.folder()},
                            home.path());
-        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY(!QFile::exists(file));
         QCOMPARE(db.Value(QStringLiteral("select count(*) from score_Form")), QStringLiteral("1"));
     }
