@@ -25,6 +25,13 @@ namespace imports {
 
 namespace {
 
+// A required cell of blanks alone is no entry in a file, whatever its box takes: a box typed
+// full of blanks is the operator's own doing, a file's blank cell is a value left out, and a
+// record stored with an empty number or name could never be found again.
+bool BlanksAlone(const QString& cell) {
+    return !cell.isEmpty() && base::TrimBlanks(cell).isEmpty();
+}
+
 using base::Text;
 
 // ---- The reasons a row is refused. Where a screen refuses the same entry, its words.
@@ -276,6 +283,13 @@ class Rules {
         for (size_t f = 0; f < fields_.size(); ++f)
             if (!shared::OfForm(Rule(f), v[f])) {
                 reason = Text(Rule(f).malformed);
+                return true;
+            }
+        // Last of the columns' rules, so that a value the window refuses for its form is told
+        // in the window's words.
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (Rule(f).missing && BlanksAlone(given[f])) {
+                reason = shared::MissingText(Rule(f));
                 return true;
             }
         switch (kind_) {

@@ -72,6 +72,9 @@ struct Edge {
     QString value;
     bool kept;
     QString stored;
+    // The one difference: blanks alone in a required box are an entry to the window (its
+    // check compares the text as typed) but no entry in a file's cell.
+    bool windowAlone = false;
 };
 
 // Blanks around a value are no part of what is stored.
@@ -79,13 +82,21 @@ Edge Plain(const char* name, int column, const QString& value, bool kept) {
     return {name, column, value, kept, base::TrimBlanks(value)};
 }
 
+// Blanks alone in a required column: the window keeps the record with the empty text, the
+// import refuses the row.
+Edge WindowAlone(const char* name, int column, const QString& value) {
+    return {name, column, value, false, QString(), true};
+}
+
 void AddRows(const std::vector<Edge>& edges) {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("windowAlone");
     for (const Edge& edge : edges)
-        QTest::newRow(edge.name) << edge.column << edge.value << edge.kept << edge.stored;
+        QTest::newRow(edge.name) << edge.column << edge.value << edge.kept << edge.stored
+                                 << edge.windowAlone;
 }
 
 // Gives a box the focus as Tab does (a register box that shows its hint empties), then commits
@@ -301,6 +312,7 @@ class TestSameRules : public fixture::ScreenTest {
         QFETCH(QString, value);
         QFETCH(bool, kept);
         QFETCH(QString, stored);
+        QFETCH(bool, windowAlone);
         QStringList given = Good(kind);
         given[column] = value;
         const QList<QStringList> rows = Kept(kind, column, stored);
@@ -309,6 +321,14 @@ class TestSameRules : public fixture::ScreenTest {
         QList<bool> reached;
         const Outcome added = (this->*add)(given, reached);
 
+        if (windowAlone) {
+            QVERIFY(!imported.kept);
+            QVERIFY(imported.rows.isEmpty());
+            QVERIFY(!imported.said.isEmpty());
+            QVERIFY(added.kept);
+            QCOMPARE(added.rows, rows);
+            return;
+        }
         QCOMPARE(imported.kept, kept);
         if (kept) {
             QVERIFY(added.kept);
@@ -332,7 +352,7 @@ class TestSameRules : public fixture::ScreenTest {
             Plain("number, at the limit", 0, QStringLiteral("2024000001"), true),
             Plain("number, one past it", 0, QStringLiteral("20240000012"), false),
             Plain("number, blanks around", 0, QStringLiteral(" 2024002 "), true),
-            Plain("number, blanks alone", 0, QStringLiteral("   "), true),
+            WindowAlone("number, blanks alone", 0, QStringLiteral("   ")),
             Plain("number, left out", 0, QString(), false),
             Plain("number, its box's hint", 0, hint, false),
             Plain("number, zero-width space", 0, QStringLiteral("2024\u200b01"), false),
@@ -357,7 +377,7 @@ class TestSameRules : public fixture::ScreenTest {
             Plain("class, left out", 4, QString(), false),
             Plain("telephone, at the limit", 5, QStringLiteral("0551-12345678"), true),
             Plain("telephone, one past it", 5, QStringLiteral("0551-123456789"), false),
-            Plain("telephone, blanks alone", 5, QStringLiteral("  "), true),
+            WindowAlone("telephone, blanks alone", 5, QStringLiteral("  ")),
             Plain("address, at the limit", 7, Repeat("路", 30), true),
             Plain("address, one past it", 7, Repeat("路", 31), false),
             Plain("address, line break", 7, QStringLiteral("合肥\n长江路"), true),
@@ -381,7 +401,7 @@ class TestSameRules : public fixture::ScreenTest {
             Plain("name, at the limit", 1, Repeat("班", 5), true),
             Plain("name, one past it", 1, Repeat("班", 6), false),
             Plain("name, a pair past it", 1, Repeat("班", 4) + kPair, false),
-            Plain("name, blanks alone", 1, QStringLiteral("  "), true),
+            WindowAlone("name, blanks alone", 1, QStringLiteral("  ")),
             Plain("name, left out", 1, QString(), false),
             Plain("counsellor, at the limit", 2, Repeat("师", 5), true),
             Plain("counsellor, one past it", 2, Repeat("师", 6), false),
@@ -418,7 +438,7 @@ class TestSameRules : public fixture::ScreenTest {
             Plain("period, at the limit", 0, QStringLiteral("2024-2025A"), true),
             Plain("period, one past it", 0, QStringLiteral("2024-2025AB"), false),
             Plain("period, blanks around", 0, QStringLiteral(" 2024B "), true),
-            Plain("period, blanks alone", 0, QStringLiteral("  "), true),
+            WindowAlone("period, blanks alone", 0, QStringLiteral("  ")),
             Plain("period, left out", 0, QString(), false),
             Plain("period, zero-width space", 0, QStringLiteral("2024\u200bA"), false),
             Plain("class, left out", 1, QString(), false),
