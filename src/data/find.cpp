@@ -86,27 +86,45 @@ constexpr auto kWaitingServer =
     "select w.find_Stu, s.student_Name from (select distinct find_Stu from find_Form where "
     "find_Key is null limit $1) w left join student_Form s on s.student_NO = w.find_Stu";
 
-// The matches of the typed text: ?1 the text, ?2 the first text past its range, ?3 the text
-// as a number, ?4 "1" when it is digits only, ?5 how many to show. The keys' range and the
-// numbers that hold the digits, each student once at its best rank; the count of all of them
-// beside the best few.
+// The students one of whose keys starts with the typed text: ?1 the text, ?2 the first text
+// past its range, ?3 how many to show. Each student once at its best rank; the count of all
+// of them beside the best few.
 constexpr auto kFindFile =
-    "with m(stu, r) as (select find_Stu, find_Rank from find_Form where find_Key >= ?1 and "
-    "find_Key < ?2 union all select student_NO, case when student_NO = ?3 then 0 else 2 end from "
-    "student_Form where ?4 = '1' and instr(student_NO, ?3) > 0), g as (select stu, min(r) as r "
-    "from m group by stu), t as (select stu, r, count(*) over () as total from g order by r, stu "
-    "limit ?5) select t.total, s.student_NO, s.student_Name, s.student_Sex, s.student_Cla, "
-    "c.class_Name, s.student_Tel from t join student_Form s on s.student_NO = t.stu left join "
-    "class_Form c on c.class_NO = s.student_Cla order by t.r, t.stu";
+    "with g as (select find_Stu as stu, min(find_Rank) as r from find_Form where find_Key >= ?1 "
+    "and find_Key < ?2 group by find_Stu), t as (select stu, r, count(*) over () as total from g "
+    "order by r, stu limit ?3) select t.total, s.student_NO, s.student_Name, s.student_Sex, "
+    "s.student_Cla, c.class_Name, s.student_Tel from t join student_Form s on s.student_NO = "
+    "t.stu left join class_Form c on c.class_NO = s.student_Cla order by t.r, t.stu";
 constexpr auto kFindServer =
-    "with m(stu, r) as (select find_Stu, find_Rank from find_Form where find_Key >= $1 and "
-    "find_Key < $2 union all select student_NO, case when student_NO = $3 then 0 else 2 end from "
-    "student_Form where $4 = '1' and strpos(student_NO COLLATE \"C\", $3) > 0), g as (select stu, "
-    "min(r) as r from m group by stu), t as (select stu, r, count(*) over () as total from g "
-    "order by r, stu limit $5::integer) select t.total, s.student_NO, s.student_Name, "
+    "with g as (select find_Stu as stu, min(find_Rank) as r from find_Form where find_Key >= $1 "
+    "and find_Key < $2 group by find_Stu), t as (select stu, r, count(*) over () as total from g "
+    "order by r, stu limit $3::integer) select t.total, s.student_NO, s.student_Name, "
     "s.student_Sex, s.student_Cla, c.class_Name, s.student_Tel from t join student_Form s on "
-    "s.student_NO = t.stu left join class_Form c on c.class_NO = s.student_Cla order by t.r, "
-    "t.stu";
+    "s.student_NO = t.stu left join class_Form c on c.class_NO = s.student_Cla order by t.r, t.stu";
+// Typed digits: the students whose number holds them (?1), the exact number first, then by
+// number, ?2 of them with the count of all. The numbers are read from their index alone; only
+// the few shown are read whole. (The first digit holds in almost every number: grouping them
+// with the keys' matches would sort the whole school.)
+constexpr auto kFindNumberFile =
+    "with n as (select student_NO as stu from student_Form where instr(student_NO, ?1) > 0), t "
+    "as (select stu from n order by stu <> ?1, stu limit ?2) select (select count(*) from n), "
+    "s.student_NO, s.student_Name, s.student_Sex, s.student_Cla, c.class_Name, s.student_Tel "
+    "from t join student_Form s on s.student_NO = t.stu left join class_Form c on c.class_NO = "
+    "s.student_Cla order by t.stu <> ?1, t.stu";
+constexpr auto kFindNumberServer =
+    "with n as (select student_NO as stu from student_Form where strpos(student_NO COLLATE \"C\", "
+    "$1) > 0), t as (select stu from n order by stu <> $1, stu limit $2::integer) select (select "
+    "count(*) from n), s.student_NO, s.student_Name, s.student_Sex, s.student_Cla, c.class_Name, "
+    "s.student_Tel from t join student_Form s on s.student_NO = t.stu left join class_Form c on "
+    "c.class_NO = s.student_Cla order by t.stu <> $1, t.stu";
+
+// Whether the typed text (as the keys are written) is digits only: a part of a number.
+bool IsNumberText(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
 
 QString Removed() { return QString::fromLatin1(kRemoved); }
 
@@ -591,14 +609,15 @@ bool FillFindKeys(const FindTarget& target,
     return ok;
 }
 
-QByteArray FindStatement(bool server) { return server ? kFindServer : kFindFile; }
+QByteArray FindStatement(bool server, const QString& typed) {
+    if (IsNumberText(FindTextOf(typed))) return server ? kFindNumberServer : kFindNumberFile;
+    return server ? kFindServer : kFindFile;
+}
 
 QStringList FindValues(const QString& typed, int limit) {
     const QString text = FindTextOf(typed);
-    bool digits = !text.isEmpty();
-    for (const QChar c : text) digits = digits && c >= u'0' && c <= u'9';
-    return {text, PastPrefix(text), text, digits ? QStringLiteral("1") : QStringLiteral("0"),
-            QString::number(limit)};
+    if (IsNumberText(text)) return {text, QString::number(limit)};
+    return {text, PastPrefix(text), QString::number(limit)};
 }
 
 bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error) {
@@ -613,9 +632,9 @@ bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString
         PrepareServer(CurrentDatabase().ConnectionText());
         std::shared_ptr<ServerConnection> server =
             ServerForStatement(CurrentDatabase().ConnectionText(), error);
-        ServerResult result =
-            server ? server->Exec(kFindServer, ServerTexts(values), Rerun::Anything, error)
-                   : nullptr;
+        ServerResult result = server ? server->Exec(FindStatement(true, typed), ServerTexts(values),
+                                                    Rerun::Anything, error)
+                                     : nullptr;
         if (!result) {
             if (server) NoteFailure(server.get());
             return false;
@@ -630,7 +649,7 @@ bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString
     if (!connection) return false;
     sqlite3* db = connection->handle();
     PreparedStatement stmt;
-    if (!stmt.Prepare(db, kFindFile, error) || !stmt.BindTexts(values, error)) {
+    if (!stmt.Prepare(db, FindStatement(false, typed), error) || !stmt.BindTexts(values, error)) {
         NoteFailure(connection.get());
         return false;
     }

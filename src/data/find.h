@@ -87,14 +87,14 @@ struct FoundStudents {
     QList<FoundStudent> shown;  // the best `limit` of them, best first
 };
 
-// The students whose number holds the typed digits, or one of whose keys starts with the
-// typed text (FindTextOf): the exact number first, then the names that start with the text,
-// then the rest, each by number. Nothing for a text of blanks.
+// Typed digits find the students whose number holds them, the exact number first; any other
+// text the students one of whose keys starts with it (FindTextOf), those whose name starts with
+// it first. Each group by number. Nothing for a text of blanks.
 bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error);
 
-// The statement FindStudents runs on the engine of the moment and its values, for the
-// benchmarks that run the same through the raw engine.
-QByteArray FindStatement(bool server);
+// The statement FindStudents runs for the typed text on the file or on a server, and its
+// values, for the benchmarks that run the same through the raw engine.
+QByteArray FindStatement(bool server, const QString& typed);
 QStringList FindValues(const QString& typed, int limit);
 
 }  // namespace data
