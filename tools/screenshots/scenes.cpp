@@ -57,6 +57,7 @@ std::vector<Scene> AllScenes() {
     for (auto& s : ImportScenes()) scenes.push_back(s);
     for (auto& s : EntryScenes()) scenes.push_back(s);
     for (auto& s : ReportScenes()) scenes.push_back(s);
+    for (auto& s : FindScenes()) scenes.push_back(s);
     return scenes;
 }
 

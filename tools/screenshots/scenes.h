@@ -36,6 +36,7 @@ std::vector<Scene> HistoryScenes();
 std::vector<Scene> ImportScenes();
 std::vector<Scene> EntryScenes();
 std::vector<Scene> ReportScenes();
+std::vector<Scene> FindScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);
