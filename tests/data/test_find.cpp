@@ -2,6 +2,11 @@
 // and on the server alike: what each typed text finds and in which order, the cap with its
 // count, and the keys kept right by every way the register is written.
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
@@ -14,6 +19,8 @@
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
+#include "imports/importer.h"
+#include "imports/kinds.h"
 
 namespace {
 
@@ -61,6 +68,26 @@ bool Append(const QStringList& row, QString& status) {
 
 QStringList Row(const QString& number, const QString& name) {
     return {number, name, "男", "2005-01-01", "C1", "139", "2023-09-01", "", ""};
+}
+
+// One value read straight from a database file, past the program.
+QString FileValue(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+void ServerExec(const QString& sql) {
+    PGconn* conn = PQconnectdb(fixture::TestServer().toUtf8().constData());
+    PQclear(PQexec(conn, sql.toUtf8().constData()));
+    PQfinish(conn);
 }
 
 void FillAll() {
@@ -190,6 +217,75 @@ class TestFind : public QObject {
         QVERIFY(!data::IsFailure(status));
         QCOMPARE(Numbers(Find("piaozhen")), QStringList{});
         QCOMPARE(db_->Value("select count(*) from find_Form where find_Stu = '4001'"), "0");
+    }
+
+    // An import adds and modifies students in one transaction: their keys follow with it.
+    void keysFollowAnImport() {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/students.csv";
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringLiteral("学号,姓名,性别,出生日期,班号,联系电话,入学日期,家庭住址,备注\r\n"
+                                 "6001,覃明,男,2008-01-01,C1,1,2024-09-01,合肥,\r\n"
+                                 "2023001,乐嘉,男,2008-01-01,C1,1,2024-09-01,合肥,\r\n")
+                      .toUtf8());
+        csv.close();
+        QList<QStringList> first;
+        QString encoding;
+        QString error;
+        QVERIFY2(imports::FirstRows(file, QString(), 1, first, encoding, error), qPrintable(error));
+        imports::Options options;
+        options.kind = imports::Kind::Students;
+        options.mapping = imports::GuessMapping(imports::Kind::Students, first.value(0));
+        options.existing = imports::Existing::Update;
+        const imports::Report report = imports::ImportFile(file, encoding, options);
+        QVERIFY2(report.added == 1 && report.updated == 1, qPrintable(imports::Summary(report)));
+        QCOMPARE(data::StudentsWithoutFindKeys(error), qint64(0));
+        QCOMPARE(Numbers(Find("qinm")), QStringList{"6001"});
+        QCOMPARE(Numbers(Find("yuej")), QStringList{"2023001"});
+        QCOMPARE(Numbers(Find("zsan")), QStringList{});
+    }
+
+    // A restore builds the file anew from a backup: the keys come with the students.
+    void aRestoredFileHoldsTheKeys() {
+        if (fixture::OnServer()) QSKIP("a restore puts a file in place");
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/restored.db";
+        QString error;
+        QVERIFY2(data::BuildFromFile(db_->file(), target, db_->file(), {}, error),
+                 qPrintable(error));
+        QCOMPARE(FileValue(target, "select find_Stu from find_Form where find_Key = 'zsan'"),
+                 "2023001");
+        QCOMPARE(FileValue(target, "select count(*) from find_Form where find_Key is null"), "0");
+    }
+
+    // A school copied from its file to a server and back: both find by the pinyin at once.
+    void copiesCarryTheKeys() {
+        if (!fixture::OnServer()) QSKIP("a copy needs the test server");
+        fixture::TempDatabase school;
+        for (const QStringList& student : kStudents) AddStudent(school, student);
+        const QString schema = QStringLiteral("findcopy%1").arg(QCoreApplication::applicationPid());
+        ServerExec("drop schema if exists " + schema + " cascade");
+        ServerExec("create schema " + schema);
+        const QString server =
+            fixture::TestServer() + QStringLiteral(" options='-c search_path=%1'").arg(schema);
+        QString counts;
+        QString error;
+        QVERIFY2(data::CopyFileToServer(school.file(), server, {}, counts, error),
+                 qPrintable(error));
+        QVERIFY(data::SetDatabaseServer(server));
+        QCOMPARE(data::StudentsWithoutFindKeys(error), qint64(0));
+        QCOMPARE(Numbers(Find("zsan")), QStringList{"2023001"});
+        QVERIFY(data::SetDatabaseServer({}));
+        data::CloseServerConnections();
+        QTemporaryDir back;
+        const QString file = back.path() + "/Data/Status.db";
+        QVERIFY2(data::CopyServerToFile(server, file, counts, error), qPrintable(error));
+        QCOMPARE(FileValue(file, "select find_Stu from find_Form where find_Key = 'yuchigong'"),
+                 "2023006");
+        QCOMPARE(FileValue(file, "select count(*) from find_Form where find_Key is null"), "0");
+        ServerExec("drop schema " + schema + " cascade");
+        QVERIFY(data::SetDatabaseServer(db_->server()));
     }
 
     // A database made before the keys: the table comes on first use, every student waiting,
