@@ -70,14 +70,20 @@ QFont SongFont(double points, bool bold) {
 constexpr int kCellFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
 
 // A4 with margins of 15 mm, for paper and PDF alike.
-void SetUpPage(QPagedPaintDevice& device, const PrintDocument& document) {
+void SetUpPage(QPagedPaintDevice& device, const PaintedPages& document) {
     device.setPageSize(QPageSize(QPageSize::A4));
-    device.setPageOrientation(document.landscape() ? QPageLayout::Landscape
-                                                   : QPageLayout::Portrait);
+    device.setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
 }
 
-void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption);
+void SaveAsPdfNamed(QWidget* parent, const PaintedPages& document, const QString& caption);
+bool WritePdfPages(const PaintedPages& document, const QString& file, QString& error);
+
+PaintedPages PagesOf(const PrintDocument& document) {
+    return {document.title(), document.date(),
+            [&document](QPagedPaintDevice* device) { return document.print(device); },
+            document.landscape()};
+}
 // Writes `file` through `write`, given the temporary path the file stands at until it is
 // complete; false (and `error` for the operator) when it could not, leaving no file.
 bool WriteWhole(const QString& file, const std::function<bool(const QString&)>& write,
@@ -90,15 +96,15 @@ void TellSaved(const QString& file, bool written, const QString& error);
 // file questions. Here a file is only ever written by SaveAsPdf.
 class PrintPreview : public QDialog {
   public:
-    PrintPreview(QWidget* parent, const PrintDocument& document)
+    PrintPreview(QWidget* parent, const PaintedPages& document)
         : QDialog(parent),
           document_(document),
           caption_(WindowCaption(parent)),
           printer_(QPrinter::HighResolution) {
         setObjectName(QStringLiteral("printPreview"));
-        setWindowTitle(document.title());
+        setWindowTitle(document.title);
         SetUpPage(printer_, document);
-        printer_.setDocName(document.title());
+        printer_.setDocName(document.title);
         auto* layout = new QVBoxLayout(this);
         auto* tools = new QToolBar(this);
         preview_ = new QPrintPreviewWidget(&printer_, this);
@@ -141,7 +147,7 @@ class PrintPreview : public QDialog {
         accept();
     }
 
-    const PrintDocument& document_;
+    const PaintedPages& document_;
     QString caption_;  // the window's, which names the PDF file
     QPrinter printer_;
     QPrintPreviewWidget* preview_ = nullptr;
@@ -401,12 +407,26 @@ void PreviewAndPrint(QWidget* parent, const PrintDocument& document) {
         g_previews->documents_.push_back(document);
         return;
     }
-    PrintPreview preview(parent, document);
+    const PaintedPages pages = PagesOf(document);
+    PrintPreview preview(parent, pages);
+    ExecDialog(preview);
+}
+
+void PreviewAndPrint(QWidget* parent, const PaintedPages& pages) {
+    if (g_previews) {
+        g_previews->painted_.push_back(pages);
+        return;
+    }
+    PrintPreview preview(parent, pages);
     ExecDialog(preview);
 }
 
 void SaveAsPdf(QWidget* parent, const PrintDocument& document) {
-    SaveAsPdfNamed(parent, document, WindowCaption(parent));
+    SaveAsPdfNamed(parent, PagesOf(document), WindowCaption(parent));
+}
+
+void SaveAsPdf(QWidget* parent, const PaintedPages& pages) {
+    SaveAsPdfNamed(parent, pages, WindowCaption(parent));
 }
 
 void SaveAsPng(QWidget* parent, const QImage& image) {
@@ -424,6 +444,12 @@ void SaveAsPng(QWidget* parent, const QImage& image) {
 }
 
 bool WritePdfFile(const PrintDocument& document, const QString& file, QString& error) {
+    return WritePdfPages(PagesOf(document), file, error);
+}
+
+namespace {
+
+bool WritePdfPages(const PaintedPages& document, const QString& file, QString& error) {
     return WriteWhole(
         file,
         [&](const QString& temp) {
@@ -431,13 +457,11 @@ bool WritePdfFile(const PrintDocument& document, const QString& file, QString& e
             QPdfWriter writer(temp);
             SetUpPage(writer, document);
             writer.setResolution(300);
-            writer.setTitle(document.title());
+            writer.setTitle(document.title);
             return document.print(&writer);
         },
         error);
 }
-
-namespace {
 
 bool WriteWhole(const QString& file, const std::function<bool(const QString&)>& write,
                 QString& error) {
@@ -458,16 +482,16 @@ void TellSaved(const QString& file, bool written, const QString& error) {
     }
 }
 
-void SaveAsPdfNamed(QWidget* parent, const PrintDocument& document, const QString& caption) {
+void SaveAsPdfNamed(QWidget* parent, const PaintedPages& document, const QString& caption) {
     const QString suffix = base::Text(kPdfSuffix);
     const QString file =
         AskForFile(parent, FileKind::Pdf,
                    SaveQuestion(base::Text(kPdfTitle),
-                                ProposedFileName(caption, document.date(), u'.' + suffix),
+                                ProposedFileName(caption, document.date, u'.' + suffix),
                                 base::Text(kPdfFilter), suffix));
     if (file.isEmpty()) return;
     QString error;
-    const bool written = WritePdfFile(document, file, error);
+    const bool written = WritePdfPages(document, file, error);
     TellSaved(file, written, error);
 }
 

@@ -92,16 +92,28 @@ class PrintDocument {
 // "第 n 页 / 共 m 页".
 QString PageNumberText(int page, int pages);
 
+// Pages that a layer below paints (the report and register cards): the preview and the PDF
+// file take them as they take a PrintDocument. `print` paints every page on the device it is
+// given, false when painting could not start.
+struct PaintedPages {
+    QString title;
+    QDate date;
+    std::function<bool(QPagedPaintDevice*)> print;
+    bool landscape = false;
+};
+
 // Shows the print preview of `document` (a dialog named "printPreview"), from which the
 // operator prints it ("printButton": the print dialog "printDialog", which offers no file) or
 // saves it as a PDF file ("pdfButton", SaveAsPdf).
 void PreviewAndPrint(QWidget* parent, const PrintDocument& document);
+void PreviewAndPrint(QWidget* parent, const PaintedPages& pages);
 
 // Asks for a PDF file (proposed: the caption of `parent`'s window and the document's date, as
 // the exports name theirs) and writes `document` to it, readable by its owner only: it holds
 // personal records. Tells the operator where it went, or why it did not; a cancel says
 // nothing and leaves no file.
 void SaveAsPdf(QWidget* parent, const PrintDocument& document);
+void SaveAsPdf(QWidget* parent, const PaintedPages& pages);
 // The same for a picture (a chart) as a PNG file, named as of today.
 void SaveAsPng(QWidget* parent, const QImage& image);
 // Writes `document` to `file` (A4, readable by its owner only), whole or not at all; false
@@ -118,11 +130,14 @@ class PreviewRecorder {
     PreviewRecorder& operator=(const PreviewRecorder&) = delete;
 
     const std::vector<PrintDocument>& documents() const { return documents_; }
+    const std::vector<PaintedPages>& paintedPages() const { return painted_; }
 
   private:
     friend void PreviewAndPrint(QWidget*, const PrintDocument&);
+    friend void PreviewAndPrint(QWidget*, const PaintedPages&);
 
     std::vector<PrintDocument> documents_;
+    std::vector<PaintedPages> painted_;
     PreviewRecorder* previous_;
 };
 

@@ -12,6 +12,8 @@
 #include "screens/history/frmhist.h"
 #include "screens/imports/frmimport.h"
 #include "screens/lookup/frmsumi.h"
+#include "screens/registercards/frmregistercards.h"
+#include "screens/reportcards/frmreportcards.h"
 #include "screens/sheet/frmsheet.h"
 #include "screens/stats/frmstats.h"
 #include "support/links.h"
@@ -108,6 +110,10 @@ core::CommandList TeachCommands() {
          [](core::frmMain& main) { screens::frmstats::Open(main.Workspace()); }},
         {QStringLiteral("scoreSheetMenu"), base::Text(kScoreSheetCaption),
          [](core::frmMain& main) { screens::frmsheet::Open(main.Workspace()); }},
+        {QStringLiteral("reportCardMenu"), QStringLiteral("打印成绩单..."),
+         [](core::frmMain& main) { screens::frmreportcards::Open(main.Workspace()); }},
+        {QStringLiteral("registerCardMenu"), QStringLiteral("打印学籍卡..."),
+         [](core::frmMain& main) { screens::frmregistercards::Open(main.Workspace()); }},
     };
 }
 

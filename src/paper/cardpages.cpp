@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 #include "base/text.h"
@@ -338,6 +339,11 @@ bool CardPages::print(QPagedPaintDevice* device, const std::function<bool(int)>&
         }
     }
     return painter.end();
+}
+
+std::function<bool(QPagedPaintDevice*)> Painting(std::vector<reports::PrintedCard> cards) {
+    auto pages = std::make_shared<const CardPages>(std::move(cards));
+    return [pages](QPagedPaintDevice* device) { return pages->print(device); };
 }
 
 }  // namespace paper

@@ -41,4 +41,8 @@ class CardPages {
     std::vector<reports::PrintedCard> cards_;
 };
 
+// The cards' painting as a preview or a PDF file asks for it, keeping the cards while any
+// copy of it lives.
+std::function<bool(QPagedPaintDevice*)> Painting(std::vector<reports::PrintedCard> cards);
+
 }  // namespace paper
