@@ -18,7 +18,8 @@ endif
 BENCH_BUILD ?= $(BUILD_DIR)/release
 BENCH_STUDENTS ?= 50000
 BENCH_SCHOOL ?= $(BUILD_DIR)/school-$(BENCH_STUDENTS)
-BENCHES = bench_data bench_start bench_screens bench_history bench_export bench_server bench_import bench_entry bench_reports bench_find
+BENCHES = bench_data bench_start bench_screens bench_history bench_export bench_server bench_import bench_entry bench_reports bench_find \
+	bench_cards
 BENCH_ENV = XDG_CONFIG_HOME=$(abspath $(BUILD_DIR))/bench-config QT_QPA_PLATFORM=offscreen \
 	QUILLON_BENCH_SCHOOL=$(abspath $(BENCH_SCHOOL))
 

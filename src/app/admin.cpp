@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "admin_backup.h"
@@ -15,6 +17,7 @@
 #include "admin_history.h"
 #include "admin_import.h"
 #include "admin_report.h"
+#include "admin_print.h"
 #include "admin_server.h"
 #include "adminoptions.h"
 #include "data/backup.h"
@@ -163,7 +166,13 @@ int SetDatabasePassword(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const std::unique_ptr<QCoreApplication> app = MakeAdminApplication(argc, argv);
+    // print draws the cards' pages with the installed faces, which only a Gui application
+    // reaches; it needs no display, so it never asks for one.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "print") == 0;
+    if (drawing) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawing ? std::unique_ptr<QCoreApplication>(new QGuiApplication(argc, argv))
+                : MakeAdminApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillon"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillon"));
     QStringList args = QCoreApplication::arguments();
@@ -196,6 +205,7 @@ int main(int argc, char* argv[]) {
     const QString& command = line.command;
     if (IsBackupCommand(command)) return RunBackupCommand(line);
     if (command == QLatin1String("export")) return RunExportCommand(line);
+    if (command == QLatin1String("print")) return RunPrintCommand(line);
     if (command == QLatin1String("import")) return RunImportCommand(line);
     if (command == QLatin1String("report")) return RunReportCommand(line);
     if (command == QLatin1String("history")) return RunHistoryCommand(line);

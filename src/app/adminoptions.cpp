@@ -48,6 +48,13 @@ constexpr auto kHelp =
     "      设的），给了 --class 时是班级 C 的统计和它的成绩总表。FILE 以 .xlsx（统计和总表\n"
     "      各一个工作表）、.csv（一个接一个，中间空一行）或 .pdf（横放的 A4）结尾。\n"
     "\n"
+    "成绩单和学籍卡：\n"
+    "  print --kind report-card|register-card [--period P] [--class C] [--student S]\n"
+    "        [--data-dir DIR] --to FILE\n"
+    "      把打印窗口里的成绩单（report-card：考试期号 P、班级 C，名次和成绩总表一样）或\n"
+    "      学籍卡（register-card：班级 C 或学号 S）写成一个 PDF 文件（A4，每个学生从新的\n"
+    "      一页开始）。给了 --student 只打这一个学生。文件写完整后才出现，只有自己能读。\n"
+    "\n"
     "变更记录：\n"
     "  history --prune-before YYYY-MM-DD [--data-dir DIR]\n"
     "      先给整个数据库存一份快照，再删去那一天以前的变更记录；说明删去了多少条。\n"
@@ -214,6 +221,15 @@ const std::vector<Form>& Forms() {
          nullptr,
          nullptr,
          {{"--period", "P", kRequired}, {"--class", "C"}, {"--to", "FILE", kRequired}, kDataDir}},
+        {"print",
+         nullptr,
+         nullptr,
+         {{"--kind", "report-card|register-card", kRequired, kOneOf},
+          {"--period", "P"},
+          {"--class", "C"},
+          {"--student", "S"},
+          kDataDir,
+          {"--to", "FILE", kRequired}}},
         {"history", nullptr, nullptr, {{"--prune-before", "YYYY-MM-DD", kRequired}, kDataDir}},
         {"init",
          "--server",

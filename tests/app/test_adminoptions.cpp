@@ -26,7 +26,7 @@ constexpr auto kInitUsage =
     "[--password-stdin]";
 constexpr auto kEveryCommand =
     "用法：quillon-admin <命令> [选项]\n"
-    "命令：init、generate、backup、restore、verify、import、export、report、history、copy、"
+    "命令：init、generate、backup、restore、verify、import、export、report、print、history、copy、"
     "set-database-password\n"
     "quillon-admin --help 说明每一个。";
 

@@ -58,6 +58,7 @@ std::vector<Scene> AllScenes() {
     for (auto& s : EntryScenes()) scenes.push_back(s);
     for (auto& s : ReportScenes()) scenes.push_back(s);
     for (auto& s : FindScenes()) scenes.push_back(s);
+    for (auto& s : CardsScenes()) scenes.push_back(s);
     return scenes;
 }
 

@@ -37,6 +37,7 @@ std::vector<Scene> ImportScenes();
 std::vector<Scene> EntryScenes();
 std::vector<Scene> ReportScenes();
 std::vector<Scene> FindScenes();
+std::vector<Scene> CardsScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);
