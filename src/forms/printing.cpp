@@ -484,11 +484,10 @@ void TellSaved(const QString& file, bool written, const QString& error) {
 
 void SaveAsPdfNamed(QWidget* parent, const PaintedPages& document, const QString& caption) {
     const QString suffix = base::Text(kPdfSuffix);
-    const QString file =
-        AskForFile(parent, FileKind::Pdf,
-                   SaveQuestion(base::Text(kPdfTitle),
-                                ProposedFileName(caption, document.date, u'.' + suffix),
-                                base::Text(kPdfFilter), suffix));
+    const QString file = AskForFile(
+        parent, FileKind::Pdf,
+        SaveQuestion(base::Text(kPdfTitle), ProposedFileName(caption, document.date, u'.' + suffix),
+                     base::Text(kPdfFilter), suffix));
     if (file.isEmpty()) return;
     QString error;
     const bool written = WritePdfPages(document, file, error);

@@ -14,6 +14,7 @@
 #include "forms/messagebox.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
+#include "support/fills.h"
 
 namespace screens::support {
 
@@ -25,7 +26,6 @@ constexpr auto kStudentHint = "（不填：全班）";
 constexpr auto kSettingsCaption = "设置...";
 constexpr auto kPreviewCaption = "预  览";
 constexpr auto kPdfCaption = "保存 PDF...";
-constexpr auto kAllClasses = "select * from class_Form";
 constexpr int kStudentLength = 10;
 
 constexpr auto kHeadTitle = "成绩单和学籍卡的设置";
@@ -108,14 +108,8 @@ void CardsWindow::loadScreen() { FillClasses(); }
 
 void CardsWindow::FillClasses() {
     cboClass->clear();
-    classNos_.clear();
     std::unique_ptr<data::RowSet> rows = ReadRows(Text(kAllClasses));
-    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
-        const QString number = rows->Fields(QStringLiteral("class_NO")).Trimmed();
-        classNos_ << number;
-        cboClass->addItem(number + u' ' + rows->Fields(QStringLiteral("class_Name")).Trimmed());
-    }
-    if (rows) rows->Close();
+    classNos_ = AddClasses(cboClass, rows.get());
 }
 
 QString CardsWindow::ChosenClass() const {
