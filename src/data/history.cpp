@@ -18,6 +18,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/dialect.h"
 #include "data/pgconnection.h"
 #include "data/schema.h"
 
@@ -358,11 +359,13 @@ void DestroyNumber(void* number) { delete static_cast<ChangeNumber*>(number); }
 
 int RegisterOnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
     RegisterHistoryFunctions(db);
+    RegisterByteOrder(db);
     return SQLITE_OK;
 }
 
-// Every connection the process opens gets the functions, the data layer's own and the raw
-// ones of the program's tools alike (the generator, the tests' fixtures).
+// Every connection the process opens gets the functions and the statements' byte order, the
+// data layer's own and the raw ones of the program's tools alike (the generator, the tests'
+// fixtures).
 const bool kEveryConnection =
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterOnOpen)) == SQLITE_OK;
 

@@ -3,6 +3,7 @@
 // The server engine's connections; the data module's own, like detail.h.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -171,9 +172,16 @@ std::optional<qint64> ServerTally(ServerConnection& running, const QString& tabl
 bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
                         QString& error);
 
-// The statement as the server reads it: "?" and "?N" markers become "$N", SQLite's
-// "collate binary" becomes the server's byte-wise "C" collation. Quoted texts stay as they
-// are. The one place where the screens' dialect meets the server's.
+// The columns whose texts the file compares with NOCASE and the server with its collation
+// quillon_nocase (the text columns of the eight tables, the tally's and the history's names),
+// in lower case as the server folds names.
+const QSet<QString>& ServerFoldedColumns();
+
+// The statement as the server runs it. The statements are written once for both engines
+// (those that differ give both forms, EngineStatement); only two things are the server's
+// own: the "?" and "?N" markers are numbered "$N", and a comparison after "where" of a folded
+// column with a marker also asks what the file's NOCASE asks (the ASCII letters folded alone
+// decide). Quoted texts stay as they are.
 QByteArray ServerStatement(const QString& statement);
 
 // The statement that reads `sql` and at most `limit` rows of it.

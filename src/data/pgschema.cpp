@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 #include "base/leftovers.h"
@@ -96,6 +97,9 @@ constexpr auto kHistoryTableStatement =
     "quillon_nocase, history_Table text COLLATE quillon_nocase, history_Key text COLLATE "
     "quillon_nocase, history_Stu text COLLATE quillon_nocase, history_Old text, history_New "
     "text, history_Change bigint, history_Hash text)";
+// The history's texts that ignore letter case (kHistoryTableStatement).
+constexpr const char* kHistoryFolded[] = {"history_User", "history_Table", "history_Key",
+                                          "history_Stu"};
 // A server's history made before the hash column gets it (empty).
 constexpr auto kHashColumnStatement =
     "ALTER TABLE history_Form ADD COLUMN IF NOT EXISTS history_Hash text";
@@ -698,6 +702,19 @@ QStringList ServerSchemaStatements() {
                           .arg(table);
     }
     return statements + ServerHistoryStatements() + ServerFindStatements();
+}
+
+const QSet<QString>& ServerFoldedColumns() {
+    static const QSet<QString> columns = [] {
+        QSet<QString> names{QStringLiteral("table_name")};
+        for (const TableShape& table : Tables())
+            for (const auto& [column, kind] : DeclaredColumns(QLatin1String(table.name)))
+                if (kind == ColumnKind::Text) names.insert(column.toLower());
+        for (const char* column : kHistoryFolded)
+            names.insert(QString::fromLatin1(column).toLower());
+        return names;
+    }();
+    return columns;
 }
 
 bool CreateServerDatabase(const QString& serverText, const ServerRoles& roles,

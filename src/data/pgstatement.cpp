@@ -1,7 +1,7 @@
 #include <libpq-fe.h>
 
-#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "base/text.h"
 #include "data/pgconnection.h"
@@ -14,147 +14,135 @@ namespace data {
 
 namespace {
 
-// The columns whose texts the file compares with NOCASE (and the server with quillon_nocase),
-// in lower case as the server folds names.
-const QSet<QString>& FoldedColumns() {
-    static const QSet<QString> columns = [] {
-        static const QRegularExpression folded(QStringLiteral("(\\w+) text COLLATE quillon_nocase"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        QSet<QString> names;
-        for (const QString& statement : ServerSchemaStatements())
-            for (const auto& m : folded.globalMatch(statement))
-                names.insert(m.captured(1).toLower());
-        return names;
-    }();
-    return columns;
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+// The statement's text read piece by piece: quoted texts whole, words, markers, the rest
+// byte by byte.
+class Scanner {
+  public:
+    explicit Scanner(const QByteArray& text) : text_(text) {}
+    bool AtEnd() const { return at_ >= text_.size(); }
+    char Peek() const { return AtEnd() ? '\0' : text_.at(at_); }
+    qsizetype Position() const { return at_; }
+    void Rewind(qsizetype at) { at_ = at; }
+    QByteArray Blanks() {
+        return Take([](char c) { return c == ' ' || c == '\n' || c == '\t'; });
+    }
+    QByteArray Word() { return Take(IsWordByte); }
+    // A quoted text or name up to its closing quote (a doubled quote closes and opens again).
+    QByteArray Quoted() {
+        const qsizetype start = at_;
+        const qsizetype close = text_.indexOf(text_.at(at_), at_ + 1);
+        at_ = close < 0 ? text_.size() : close + 1;
+        return text_.mid(start, at_ - start);
+    }
+    // A "?" or "?N" marker: its number, SQLite's way (a bare one is one past the highest yet).
+    int Marker() {
+        ++at_;
+        const QByteArray digits = Word();
+        const int number = digits.isEmpty() ? highest_ + 1 : digits.toInt();
+        highest_ = std::max(highest_, number);
+        return number;
+    }
+    // One of the comparisons the file's rule applies to, or nothing.
+    QByteArray Comparison() {
+        for (const char* op : {"<>", "!=", "="})
+            if (text_.mid(at_).startsWith(op)) {
+                at_ += qsizetype(qstrlen(op));
+                return op;
+            }
+        return {};
+    }
+    char Next() { return text_.at(at_++); }
+
+  private:
+    template <typename Test>
+    QByteArray Take(Test test) {
+        const qsizetype start = at_;
+        while (!AtEnd() && test(text_.at(at_))) ++at_;
+        return text_.mid(start, at_ - start);
+    }
+    const QByteArray& text_;
+    qsizetype at_ = 0;
+    int highest_ = 0;
+};
+
+QByteArray MarkerText(int number) { return '$' + QByteArray::number(number); }
 
 // The server's collation ignores more than letter case: full-width and half-width forms,
 // accents of other letters' case, ligatures and invisible marks. The file's NOCASE folds the
-// ASCII letters A-Z only, so every comparison of a folded column with a value also asks the
+// ASCII letters A-Z only, so a comparison of a folded column with a value also asks the
 // texts to agree once those letters alone are folded; the collation's own "=" stays in front
 // so that its index still finds the rows.
-QString ExactFolding(const QString& text) {
-    static const QRegularExpression comparison(
-        QStringLiteral(
-            "(?<![\\w.])((?:\\w+\\.)?(\\w+))\\s*(=|<>|!=)\\s*(\\$\\d+)(?!\\d)(?!\\s*collate\\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out;
-    qsizetype last = 0;
-    for (const auto& m : comparison.globalMatch(text)) {
-        if (!FoldedColumns().contains(m.captured(2).toLower())) continue;
-        const QString column = m.captured(1);
-        const QString value = m.captured(4);
-        const QString exact = QStringLiteral("lower(%1 COLLATE \"C\") %3 lower(%2 COLLATE \"C\")");
-        out += text.mid(last, m.capturedStart() - last);
-        out += m.captured(3) == u'='
-                   ? QStringLiteral("(%1 = %2 AND %3)")
-                         .arg(column, value, exact.arg(column, value, QStringLiteral("=")))
-                   : QStringLiteral("(%1 <> %2 OR %3)")
-                         .arg(column, value, exact.arg(column, value, QStringLiteral("<>")));
-        last = m.capturedEnd();
-    }
-    return last == 0 ? text : out + text.mid(last);
-}
-
-// ExactFolding outside quoted texts.
-QByteArray ExactOutsideQuotes(const QByteArray& sql) {
-    QByteArray out;
-    qsizetype start = 0;
-    while (start < sql.size()) {
-        qsizetype quote = start;
-        while (quote < sql.size() && sql.at(quote) != '\'' && sql.at(quote) != '"') ++quote;
-        out += ExactFolding(QString::fromUtf8(sql.mid(start, quote - start))).toUtf8();
-        if (quote == sql.size()) break;
-        const qsizetype close = sql.indexOf(sql.at(quote), quote + 1);
-        const qsizetype quotedEnd = close < 0 ? sql.size() : close + 1;
-        out += sql.mid(quote, quotedEnd - quote);
-        start = quotedEnd;
-    }
-    return out;
+QByteArray ExactComparison(const QByteArray& column, const QByteArray& op, int marker) {
+    const QByteArray value = MarkerText(marker);
+    const QByteArray folded = "lower(" + column + " COLLATE \"C\")";
+    const QByteArray foldedValue = "lower(" + value + " COLLATE \"C\")";
+    if (op == "=")
+        return '(' + column + " = " + value + " AND " + folded + " = " + foldedValue + ')';
+    return '(' + column + " <> " + value + " OR " + folded + " <> " + foldedValue + ')';
 }
 
 }  // namespace
 
 QByteArray ServerStatement(const QString& statement) {
-    // SQLite numbers a bare "?" one past the highest marker so far; "?N" names marker N.
     const QByteArray in = statement.toUtf8();
     QByteArray out;
     out.reserve(in.size() + 8);
-    char quote = 0;
-    int highest = 0;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in.at(i);
-        if (quote) {
-            out += c;
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-            continue;
-        }
-        if (c != '?') {
-            out += c;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < in.size() && in.at(end) >= '0' && in.at(end) <= '9') ++end;
-        const int number = end > i + 1 ? in.mid(i + 1, end - i - 1).toInt() : highest + 1;
-        highest = std::max(highest, number);
-        out += '$' + QByteArray::number(number);
-        i = end - 1;
-    }
-    // A list of distinct values comes in the order the file gives it: a whole column in its
-    // index's order, a narrowed one in the order the values were first written.
-    static const QRegularExpression distinct(
-        QStringLiteral("^\\s*select\\s+distinct\\s+(\\w+)\\s+from\\s+(\\w+)(\\s+where\\s+.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    if (const auto m = distinct.match(QString::fromUtf8(out)); m.hasMatch()) {
-        // Texts the collation takes as one but the file tells apart stay apart.
-        const QString column = m.captured(1);
-        const QString groups = FoldedColumns().contains(column.toLower())
-                                   ? QStringLiteral("%1, lower(%1 COLLATE \"C\")").arg(column)
-                                   : column;
-        out = m.captured(3).isEmpty()
-                  ? QStringLiteral("select %1 from %2 group by %3 order by %3")
-                        .arg(column, m.captured(2), groups)
-                        .toUtf8()
-                  : QStringLiteral("select %1 from %2%3 group by %4 order by min(ctid)")
-                        .arg(column, m.captured(2), m.captured(3), groups)
-                        .toUtf8();
-    }
-    // A range of one column comes in that column's order, as the file's index gives it.
-    static const QRegularExpression range(
-        QStringLiteral(
-            "^\\s*select\\s+\\*\\s+from\\s+\\w+\\s+where\\s+(\\w+)\\s*>=\\s*\\$\\d+\\s+and\\s+"
-            "\\1\\s*<=\\s*\\$\\d+\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = range.match(QString::fromUtf8(out)); m.hasMatch())
-        out += " order by " + m.captured(1).toUtf8() + ", ctid";
+    Scanner scan(in);
     // Comparisons stand after "where"; an update's "set" before it assigns.
-    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = where.match(QString::fromUtf8(out)); m.hasMatch()) {
-        const qsizetype start = QString::fromUtf8(out).left(m.capturedEnd()).toUtf8().size();
-        out = out.left(start) + ExactOutsideQuotes(out.mid(start));
+    bool comparing = false;
+    while (!scan.AtEnd()) {
+        const char c = scan.Peek();
+        if (c == '\'' || c == '"') {
+            out += scan.Quoted();
+        } else if (c == '?') {
+            out += MarkerText(scan.Marker());
+        } else if (!IsWordByte(c)) {
+            out += scan.Next();
+        } else {
+            QByteArray word = scan.Word();
+            while (scan.Peek() == '.' && !word.isEmpty()) {
+                scan.Next();
+                word += '.' + scan.Word();
+            }
+            if (word.compare("where", Qt::CaseInsensitive) == 0) comparing = true;
+            const QByteArray column = word.mid(word.lastIndexOf('.') + 1).toLower();
+            const qsizetype after = scan.Position();
+            if (comparing && ServerFoldedColumns().contains(QString::fromLatin1(column))) {
+                // "<column> <op> <marker>", unless the marker is given a collation of its own.
+                scan.Blanks();
+                const QByteArray op = scan.Comparison();
+                scan.Blanks();
+                if (!op.isEmpty() && scan.Peek() == '?') {
+                    const int marker = scan.Marker();
+                    const qsizetype end = scan.Position();
+                    scan.Blanks();
+                    const qsizetype next = scan.Position();
+                    const bool collated = scan.Word().compare("collate", Qt::CaseInsensitive) == 0;
+                    if (!collated) {
+                        scan.Rewind(end);
+                        out += ExactComparison(word, op, marker);
+                        continue;
+                    }
+                    scan.Rewind(next);
+                    out += word + ' ' + op + ' ' + MarkerText(marker) + ' ';
+                    continue;
+                }
+                scan.Rewind(after);
+            }
+            out += word;
+        }
     }
-    static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression nocase(QStringLiteral("\\bcollate\\s+nocase\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString text = QString::fromUtf8(out);
-    if (!text.contains(QLatin1String("collate"), Qt::CaseInsensitive)) return out;
-    text.replace(binary, QStringLiteral("collate \"C\""));
-    text.replace(nocase, QStringLiteral("collate quillon_nocase"));
-    return text.toUtf8();
+    return out;
 }
 
 QByteArray ServerLimited(const QByteArray& sql, qint64 limit) {
-    static const QRegularExpression reading(QStringLiteral("^\\s*(select|with)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (limit < 0 || !reading.match(QString::fromUtf8(sql)).hasMatch()) return sql;
+    const QByteArray start = sql.trimmed().left(6).toLower();
+    const bool reading = start == "select" || start.startsWith("with");
+    if (limit < 0 || !reading) return sql;
     return "select * from (" + sql + ") as quillon_rows limit " + QByteArray::number(limit);
 }
 

@@ -20,8 +20,8 @@ std::optional<double> ScoreNumber(QStringView stored);
 // The same rule as a condition on score_Val, in SQL that both engines read alike (the text
 // functions on the stored bytes: the server's folding collation takes no substring search).
 inline constexpr auto kNumericScore =
-    "score_Val <> '' and score_Val <> '.' and trim(score_Val collate binary, '0123456789.') = '' "
-    "and length(replace(score_Val collate binary, '.', '')) + 1 >= length(score_Val)";
+    "score_Val <> '' and score_Val <> '.' and trim(score_Val collate \"C\", '0123456789.') = '' "
+    "and length(replace(score_Val collate \"C\", '.', '')) + 1 >= length(score_Val)";
 
 // The pass and excellent marks of the statistics: a score at or above the pass mark passes,
 // one at or above the excellent mark is excellent. The bands of the counts start at the pass

@@ -20,10 +20,10 @@ constexpr auto kScoresOfClass =
 // The engine adds up each student's numeric scores of the class's own courses (a score of a
 // course the class no longer takes counts for nothing), one row per student as stored.
 constexpr auto kTotalsOfClass =
-    "select score_Stu collate binary, sum(case when %1 then 1 else 0 end), "
+    "select score_Stu collate \"C\", sum(case when %1 then 1 else 0 end), "
     "sum(case when %1 then cast(score_Val as double precision) end) from score_Form "
     "where score_Per=? and score_Cla=? and score_Cou in "
-    "(select course_Name from class_Cour where class_NO=?) group by score_Stu collate binary";
+    "(select course_Name from class_Cour where class_NO=?) group by score_Stu collate \"C\"";
 
 constexpr auto kNumberCaption = "学号";
 constexpr auto kNameCaption = "姓名";

@@ -14,15 +14,15 @@ namespace {
 // The engine counts the rows of each stored text of each class and course; the figures are
 // worked from those counts, so that a period of a hundred thousand scores comes back as a
 // few thousand rows, and the median and the deviation are exact. The groups are the stored
-// spellings ("collate binary"): the texts are folded here as the tables fold them, the same
-// way on either engine.
+// spellings (collate "C", the byte order on either engine): the texts are folded here as the
+// tables fold them, the same way on either engine.
 constexpr auto kCountsOfPeriod =
-    "select score_Cla collate binary, score_Cou collate binary, score_Val collate binary, "
+    "select score_Cla collate \"C\", score_Cou collate \"C\", score_Val collate \"C\", "
     "count(*) from score_Form where score_Per=?";
 constexpr auto kOfClass = " and score_Cla=?";
 constexpr auto kOfCourse = " and score_Cou=?";
 constexpr auto kGrouped =
-    " group by score_Cla collate binary, score_Cou collate binary, score_Val collate binary";
+    " group by score_Cla collate \"C\", score_Cou collate \"C\", score_Val collate \"C\"";
 
 constexpr auto kPeriodCaption = "考试期号";
 constexpr auto kClassCaption = "班级";

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 
 #include "data/connection.h"
 #include "data/dates.h"
+#include "data/dialect.h"
 #include "data/engine.h"
 #include "data/history.h"
 #include "data/rowset.h"
@@ -44,6 +46,15 @@ constexpr int kRounds = 40;
 const char* const kChildFlag = "--race-child";
 
 const QString kFindClass = "select * from class_Form where class_NO=?";
+// Lists of distinct texts, in each engine's words as the scores screen gives them.
+constexpr data::EngineStatement kCoursesOfClass{
+    "select DISTINCT score_Cou from score_Form where score_Cla=? order by score_Cou",
+    "select score_Cou from score_Form where score_Cla=? group by score_Cou, lower(score_Cou "
+    "collate \"C\") order by score_Cou, lower(score_Cou collate \"C\")"};
+constexpr data::EngineStatement kScoredCourses{
+    "select DISTINCT score_Cou from score_Form order by score_Cou",
+    "select score_Cou from score_Form group by score_Cou, lower(score_Cou collate \"C\") "
+    "order by score_Cou, lower(score_Cou collate \"C\")"};
 const QString kFindStudent = "select * from student_Form where student_NO=?";
 
 // Appends one row through a row set, as the screens do; the status on failure.
@@ -399,16 +410,38 @@ class TestEngines : public QObject {
         RunQuery("delete from class_Cour where class_NO=? and course_Name=?", {"C1", "a1"}, status);
         QCOMPARE(db.Rows("select course_Name from class_Cour order by course_Name"),
                  (QList<QStringList>{{"Ａ1"}, {"ＶＢ程序"}}));
-        auto rows =
-            RunQuery("select DISTINCT score_Cou from score_Form where score_Cla=?", {"C1"}, status);
+        auto rows = RunQuery(data::ForEngine(kCoursesOfClass), {"C1"}, status);
         QCOMPARE(status, "查询到3 条记录 ");
-        rows = RunQuery("select DISTINCT score_Cou from score_Form", {}, status);
+        rows = RunQuery(data::ForEngine(kScoredCourses), {}, status);
         QCOMPARE(status, "查询到3 条记录 ");
         rows = RunQuery("select * from score_Form where score_Cou<>? and score_Cla=?",
                         {"vb程序", "C1"}, status);
         QCOMPARE(status, "查询到2 条记录 ");
         rows = RunQuery("select * from score_Form where score_NO=?", {"kvb程序"}, status);
         QCOMPARE(status, "查询到2 条记录 ");
+    }
+
+    // A list of distinct texts comes in the order of its texts on either engine, whatever the
+    // order the rows were written in.
+    void distinctTextsComeInTheirOrder() {
+        fixture::EngineDatabase db;
+        const QStringList written{"英语", "b2", "数学", "A1", "b2", "a1"};
+        for (int i = 0; i < written.size(); ++i)
+            db.Exec("insert into score_Form values ($1, 'p', 'C1', 'S1', $2, '80')",
+                    {QString("K%1").arg(i), written.at(i)});
+        const QStringList expected{"A1", "b2", "数学", "英语"};
+        const std::pair<data::EngineStatement, QStringList> lists[] = {{kCoursesOfClass, {"C1"}},
+                                                                       {kScoredCourses, {}}};
+        for (const auto& [statement, values] : lists) {
+            QString status;
+            auto rows = RunQuery(data::ForEngine(statement), values, status);
+            QVERIFY2(rows, qPrintable(status));
+            QStringList listed;
+            for (; !rows->AtEnd(); rows->MoveNext()) listed << rows->Fields(0).Text();
+            // "A1" and "a1" are one text; either spelling stands for both.
+            listed.replaceInStrings(QRegularExpression("^a1$"), "A1");
+            QCOMPARE(listed, expected);
+        }
     }
 
     // The accounts screen tells names apart by every byte when it must.
@@ -424,7 +457,7 @@ class TestEngines : public QObject {
         fixture::EngineDatabase db;
         QString status;
         auto rows =
-            RunQuery("select * from user_Form where user_ID=?1 and user_ID=?1 collate binary",
+            RunQuery("select * from user_Form where user_ID=?1 and user_ID=?1 collate \"C\"",
                      {typed}, status);
         QVERIFY2(rows, qPrintable(status));
         QCOMPARE(!rows->AtEnd(), found);

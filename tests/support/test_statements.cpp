@@ -37,6 +37,8 @@ class TestStatements : public QObject {
 
     void runsOnTheEngine_data() {
         QTest::addColumn<QString>("statement");
+        // The statements in the words of the engine the test runs on.
+        const fixture::EngineDatabase engine;
         for (const auto& [window, statements] : fixture::EveryWindowsStatements()) {
             QVERIFY2(!statements.isEmpty(), qPrintable(window));
             for (const QString& statement : statements)

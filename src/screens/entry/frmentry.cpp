@@ -9,6 +9,7 @@
 #include <QValidator>
 
 #include "base/text.h"
+#include "data/dialect.h"
 #include "forms/build.h"
 #include "forms/combobox.h"
 #include "forms/grid.h"
@@ -58,7 +59,12 @@ constexpr auto kChangedElsewhere =
     "重新读取本班的分数吗? 未保存的修改将会丢失。";
 constexpr auto kReload = "重新读取";
 
-constexpr auto kPeriods = "select DISTINCT score_Per from score_Form";
+// The periods in the order of their texts; the server's collation takes more texts as one
+// than the file, so it groups by the file's rule as well.
+constexpr data::EngineStatement kPeriods{
+    "select DISTINCT score_Per from score_Form order by score_Per",
+    "select score_Per from score_Form group by score_Per, lower(score_Per collate \"C\") "
+    "order by score_Per, lower(score_Per collate \"C\")"};
 constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kCoursesOfClass = "select * from class_Cour where class_NO=?";
 constexpr auto kStudentsOfClass =
@@ -180,7 +186,7 @@ void frmentry::SetUpGrid() {
 void frmentry::FillPeriods() {
     const QString typed = cboPeriod->currentText();
     cboPeriod->clear();
-    std::unique_ptr<data::RowSet> rows = ReadRows(Text(kPeriods));
+    std::unique_ptr<data::RowSet> rows = ReadRows(data::ForEngine(kPeriods));
     QStringList periods;
     for (; rows && !rows->AtEnd(); rows->MoveNext()) {
         const QString period = rows->Fields(0).Trimmed();

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 
 #include "base/text.h"
+#include "data/dialect.h"
 #include "forms/build.h"
 #include "forms/combobox.h"
 #include "forms/grid.h"
@@ -46,11 +47,23 @@ constexpr auto kChooseToModify = "清选择要修改的纪录!";
 constexpr auto kChooseToDelete = "清选择要删除的纪录!";
 
 constexpr auto kAllClasses = "select * from class_Form";
-constexpr auto kScoredClasses = "select DISTINCT score_Cla from score_Form";
+// The distinct texts of a column: the server's collation also takes texts as one that the
+// file tells apart (full-width forms, accents), so it groups by the file's rule as well.
+// Each list comes in the order of its texts.
+constexpr data::EngineStatement kScoredClasses{
+    "select DISTINCT score_Cla from score_Form order by score_Cla",
+    "select score_Cla from score_Form group by score_Cla, lower(score_Cla collate \"C\") "
+    "order by score_Cla, lower(score_Cla collate \"C\")"};
 constexpr auto kStudentsOfClass = "select * from student_Form where student_Cla=?";
 constexpr auto kCoursesOfClass = "select * from class_Cour where class_NO=?";
-constexpr auto kScoredStudents = "select DISTINCT score_Stu from score_Form where score_Cla=?";
-constexpr auto kScoredCourses = "select DISTINCT score_Cou from score_Form where score_Cla=?";
+constexpr data::EngineStatement kScoredStudents{
+    "select DISTINCT score_Stu from score_Form where score_Cla=? order by score_Stu",
+    "select score_Stu from score_Form where score_Cla=? group by score_Stu, lower(score_Stu "
+    "collate \"C\") order by score_Stu, lower(score_Stu collate \"C\")"};
+constexpr data::EngineStatement kScoredCourses{
+    "select DISTINCT score_Cou from score_Form where score_Cla=? order by score_Cou",
+    "select score_Cou from score_Form where score_Cla=? group by score_Cou, lower(score_Cou "
+    "collate \"C\") order by score_Cou, lower(score_Cou collate \"C\")"};
 constexpr auto kSameScore =
     "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and score_Cou=?";
 constexpr auto kSameScoreElsewhere =
@@ -230,8 +243,9 @@ void frmscoi::SetUpGrid() {
                                        {kScore[4]->caption, kDataColWidth, true}});
 }
 
-std::unique_ptr<data::RowSet> frmscoi::ReadSome(const char* statement, const QStringList& values) {
-    std::unique_ptr<data::RowSet> rows = ReadRows(Text(statement), values);
+std::unique_ptr<data::RowSet> frmscoi::ReadSome(const QString& statement,
+                                                const QStringList& values) {
+    std::unique_ptr<data::RowSet> rows = ReadRows(statement, values);
     if (rows && rows->AtEnd()) rows.reset();
     return rows;
 }
@@ -246,7 +260,7 @@ void frmscoi::SwitchMode() {
 }
 
 void frmscoi::ReloadAddClasses(bool tellWhenNone) {
-    if (auto classes = ReadSome(kAllClasses)) {
+    if (auto classes = ReadSome(Text(kAllClasses))) {
         support::FillList(Combo1[0], classes.get(), QStringLiteral("class_NO"));
     } else if (tellWhenNone) {
         Hint(kNoClasses);
@@ -255,18 +269,18 @@ void frmscoi::ReloadAddClasses(bool tellWhenNone) {
 
 void frmscoi::ReloadQueryClasses() {
     // Only classes that already have scores; with none, the list keeps what it offered.
-    if (auto classes = ReadSome(kScoredClasses))
+    if (auto classes = ReadSome(data::ForEngine(kScoredClasses)))
         support::FillList(Combo2[0], classes.get(), QStringLiteral("score_Cla"));
 }
 
 void frmscoi::PickAddClass() {
     const QString chosen = Trim(Combo1[0]->text());
-    if (auto students = ReadSome(kStudentsOfClass, {chosen})) {
+    if (auto students = ReadSome(Text(kStudentsOfClass), {chosen})) {
         support::FillList(Combo1[1], students.get(), QStringLiteral("student_NO"));
     } else {
         Hint(kNoClasses);
     }
-    if (auto courses = ReadSome(kCoursesOfClass, {chosen})) {
+    if (auto courses = ReadSome(Text(kCoursesOfClass), {chosen})) {
         support::FillList(Combo1[2], courses.get(), QStringLiteral("course_Name"));
     } else {
         Hint(kNoClasses);
@@ -275,17 +289,17 @@ void frmscoi::PickAddClass() {
 
 void frmscoi::PickQueryClass() {
     const QString chosen = Trim(Combo2[0]->text());
-    if (auto students = ReadSome(kScoredStudents, {chosen}))
+    if (auto students = ReadSome(data::ForEngine(kScoredStudents), {chosen}))
         support::FillList(Combo2[1], students.get(), QStringLiteral("score_Stu"));
-    if (auto courses = ReadSome(kScoredCourses, {chosen}))
+    if (auto courses = ReadSome(data::ForEngine(kScoredCourses), {chosen}))
         support::FillList(Combo2[2], courses.get(), QStringLiteral("score_Cou"));
 }
 
 void frmscoi::PickModifyClass() {
     const QString chosen = Trim(Combo3[0]->text());
-    if (auto students = ReadSome(kStudentsOfClass, {chosen}))
+    if (auto students = ReadSome(Text(kStudentsOfClass), {chosen}))
         support::FillList(Combo3[1], students.get(), QStringLiteral("student_NO"), true);
-    if (auto courses = ReadSome(kCoursesOfClass, {chosen}))
+    if (auto courses = ReadSome(Text(kCoursesOfClass), {chosen}))
         support::FillList(Combo3[2], courses.get(), QStringLiteral("course_Name"), true);
 }
 
@@ -410,7 +424,7 @@ void frmscoi::ChooseRow(const QStringList& cells) {
     Combo3[0]->addItem(cell(2));
     Combo3[0]->setListIndex(0);
     // The row's class stays first and picked; every other class follows in table order.
-    if (auto classes = ReadSome(kAllClasses)) {
+    if (auto classes = ReadSome(Text(kAllClasses))) {
         for (; !classes->AtEnd(); classes->MoveNext()) {
             const QString classNo = classes->Fields(QStringLiteral("class_NO")).Trimmed();
             if (classNo != Combo3[0]->text()) Combo3[0]->addItem(classNo);
@@ -487,7 +501,7 @@ void frmscoi::ModifyScore() {
 // After a refused modify: the grid's row of the score and both panels show it as another desk
 // left it, so that the operator decides again on what is really there.
 void frmscoi::ShowScoreAsItStands(const QString& key) {
-    std::unique_ptr<data::RowSet> stored = ReadSome(support::kScoreByKey, {key});
+    std::unique_ptr<data::RowSet> stored = ReadSome(Text(support::kScoreByKey), {key});
     if (!stored) return;
     QStringList cells;
     for (int col = 0; col < kGridCols; ++col) cells << shared::CellText(stored->Fields(col));
@@ -543,9 +557,11 @@ int frmscoi::GridRowOfKey(const QString& key) const {
 QStringList frmscoi::BoundStatements() {
     QStringList statements;
     for (const char* statement :
-         {kStudentsOfClass, kCoursesOfClass, kScoredStudents, kScoredCourses, kSameScore,
-          kSameScoreElsewhere, support::kScoreByKey, support::kDeleteScoreByKey})
+         {kStudentsOfClass, kCoursesOfClass, kSameScore, kSameScoreElsewhere, support::kScoreByKey,
+          support::kDeleteScoreByKey})
         statements << Text(statement);
+    for (const data::EngineStatement& statement : {kScoredStudents, kScoredCourses})
+        statements << data::ForEngine(statement);
     statements << support::EveryNarrowing(kAllScores, kCriteria);
     return statements;
 }

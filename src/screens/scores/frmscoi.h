@@ -109,7 +109,8 @@ class frmscoi : public support::Screen {
 
     // The rows of a reading statement when there are any; nothing when it found none or
     // failed (and the failure has been told).
-    std::unique_ptr<data::RowSet> ReadSome(const char* statement, const QStringList& values = {});
+    std::unique_ptr<data::RowSet> ReadSome(const QString& statement,
+                                           const QStringList& values = {});
 
     support::ModeStrip* modes_ = nullptr;
     // The score the panels show, as the grid click loaded it.

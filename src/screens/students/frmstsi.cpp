@@ -63,6 +63,9 @@ constexpr auto kDeleteStudent = "delete from student_Form where student_NO=?";
 constexpr std::array kCriteria = {"student_NO=?", "student_Name=?", "student_Cla=?",
                                   "student_Esd>=? and student_Esd<=?"};
 using Criteria = std::array<bool, kCriteria.size()>;
+// A range of enrolment dates alone is read in date order, as the date's index gives it.
+constexpr Criteria kRangeAlone = {false, false, false, true};
+constexpr auto kInDateOrder = " order by student_Esd";
 
 constexpr int kColumns = 9;
 static_assert(std::size(kStudent) == kColumns);
@@ -440,7 +443,8 @@ void frmstsi::QueryStudents() {
         for (int box : boxes[c])
             if (box >= 0) values << base::TrimBlanks(Text1[box]->text());
     }
-    const QString statement = support::Narrowed(kAllStudents, kCriteria, used);
+    QString statement = support::Narrowed(kAllStudents, kCriteria, used);
+    if (used == kRangeAlone) statement += Text(kInDateOrder);
 
     QueryIntoGrid(MSFlexGrid1, statement, values,
                   {.progressPanel = Frame1, .progressBar = ProgressBar1});
@@ -575,6 +579,7 @@ QStringList frmstsi::BoundStatements() {
     QStringList statements;
     for (const char* statement : {kStudentByNumber, kDeleteStudent}) statements << Text(statement);
     statements << support::EveryNarrowing(kAllStudents, kCriteria);
+    statements << support::Narrowed(kAllStudents, kCriteria, kRangeAlone) + Text(kInDateOrder);
     return statements;
 }
 

@@ -64,14 +64,14 @@ constexpr auto kAllUsers = "select * from user_Form";
 constexpr auto kUserById = "select * from user_Form where user_ID=?";
 // A change or a delete touches exactly the account that was picked: "admin" and "ADMIN" may
 // both stand in older data, and the signed-in one must survive an action on the other. The
-// first, case-blind comparison lets the name's index find the candidates.
-constexpr auto kExactUser =
-    "select * from user_Form where user_ID=?1 and user_ID=?1 collate binary";
+// first, case-blind comparison lets the name's index find the candidates; the second compares
+// the bytes ("C", the byte order on either engine).
+constexpr auto kExactUser = "select * from user_Form where user_ID=?1 and user_ID=?1 collate \"C\"";
 constexpr auto kDeleteExactUser =
-    "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary";
+    "delete from user_Form where user_ID=?1 and user_ID=?1 collate \"C\"";
 constexpr auto kDeleteOtherUser =
-    "delete from user_Form where user_ID=?1 and user_ID=?1 collate binary "
-    "and user_ID<>?2 collate binary";
+    "delete from user_Form where user_ID=?1 and user_ID=?1 collate \"C\" "
+    "and user_ID<>?2 collate \"C\"";
 
 constexpr int kPasswordLength = 10;
 constexpr int kPanels = 3;
