@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/detail.h"
+#include "data/failure.h"
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/schemacheck.h"
@@ -388,7 +389,7 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     }
     if (Idle().Replaced(parts.file)) {
         Kept().Replaced(parts.file);
-        error = QString::fromLatin1(kReplacedFile);
+        error = Described(FailureKind::Replaced, QString::fromLatin1(kReplacedFile));
         return nullptr;
     }
     if (std::shared_ptr<Connection> kept =

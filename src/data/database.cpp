@@ -13,6 +13,7 @@
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/engine.h"
+#include "data/failure.h"
 #include "data/pgconnection.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
@@ -31,7 +32,7 @@ bool RunAction(Connection& connection, const QString& statement, const QStringLi
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection.handle()));
+        error = FileFailure(connection.handle());
         return false;
     }
     return true;

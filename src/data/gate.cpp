@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "data/argon2.h"
+#include "data/failure.h"
 
 namespace data {
 
@@ -55,14 +56,15 @@ bool ReadVerifier(sqlite3* db, QByteArray& verifier, QString& error) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = QByteArray("select gate_PWD from ") + kGateTable;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = HasGateTable(db) ? QString::fromUtf8(sqlite3_errmsg(db))
-                                 : QString::fromLatin1(kNotOurs);
+        error = HasGateTable(db)
+                    ? FileFailure(db)
+                    : Described(FailureKind::NotDatabase, QString::fromLatin1(kNotOurs));
         return false;
     }
     const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0);
     if (found) verifier = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
-    if (!found) error = QString::fromLatin1(kWrongPassword);
+    if (!found) error = Described(FailureKind::Password, QString::fromLatin1(kWrongPassword));
     return found;
 }
 
@@ -83,7 +85,7 @@ bool PasswordOpensGate(sqlite3* db, const QString& password, QString& error) {
     const QByteArray pair = PairDigest(verifier, secret);
     if (AcceptedPairs().contains(pair)) return true;
     if (!Argon2idVerify(verifier, secret)) {
-        error = QString::fromLatin1(kWrongPassword);
+        error = Described(FailureKind::Password, QString::fromLatin1(kWrongPassword));
         return false;
     }
     AcceptedPairs().insert(pair);
@@ -101,13 +103,13 @@ bool WriteGateVerifier(sqlite3* db, const QString& verifier, QString& error) {
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     const QByteArray text = verifier.toLatin1();
     sqlite3_bind_text(stmt, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-    if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!ok) error = FileFailure(db);
     sqlite3_finalize(stmt);
     return ok;
 }

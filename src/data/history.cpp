@@ -19,6 +19,7 @@
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/dialect.h"
+#include "data/failure.h"
 #include "data/pgconnection.h"
 #include "data/schema.h"
 
@@ -161,7 +162,7 @@ bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
          const std::function<void(const Texts&)>& row = {}) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     for (size_t i = 0; i < texts.size(); ++i)
@@ -181,7 +182,7 @@ bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
         row(columns);
     }
     const bool ok = rc == SQLITE_DONE;
-    if (!ok) error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!ok) error = FileFailure(db);
     sqlite3_finalize(stmt);
     return ok;
 }
@@ -531,7 +532,7 @@ bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString&
         !stmt.BindTexts({day}, error))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     removed = sqlite3_changes64(db);

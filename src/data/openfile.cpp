@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "data/connection.h"
+#include "data/failure.h"
 
 // Opening a database file with the settings every connection gets: below every other part of
 // the data layer that opens one.
@@ -46,7 +47,7 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     }
     if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        error = db ? FileFailure(db) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -59,7 +60,7 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
         create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA synchronous=FULL;";
     const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        error = FileFailure(db);
         sqlite3_free(message);
         sqlite3_close_v2(db);
         return nullptr;

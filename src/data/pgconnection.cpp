@@ -184,14 +184,14 @@ QString ConnectionWords(const char* message) {
     return OneLine(words.toUtf8().constData());
 }
 
-ServerFault ConnectionFault(PGconn* conn, const QByteArray& state) {
-    if (state == "28P01" || PQconnectionNeedsPassword(conn)) return ServerFault::Password;
-    if (state == "3D000") return ServerFault::NoDatabase;
-    if (state == "42501") return ServerFault::NoPermission;
-    if (state == "57P03") return ServerFault::Starting;
-    if (state == "53300") return ServerFault::Crowded;
-    if (!state.isEmpty()) return ServerFault::Refused;
-    return ServerFault::Unreachable;
+FailureKind ConnectionFault(PGconn* conn, const QByteArray& state) {
+    if (state == "28P01" || PQconnectionNeedsPassword(conn)) return FailureKind::Password;
+    if (state == "3D000") return FailureKind::NoDatabase;
+    if (state == "42501") return FailureKind::NoPermission;
+    if (state == "57P03") return FailureKind::Starting;
+    if (state == "53300") return FailureKind::Crowded;
+    if (!state.isEmpty()) return FailureKind::Refused;
+    return FailureKind::Unreachable;
 }
 
 // Connects within `seconds` (no limit when 0 or less), the whole exchange until the server
@@ -230,8 +230,8 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
     char* parseError = nullptr;
     PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
     if (!given) {
-        error = ServerFailure(ServerFault::Setting,
-                              OneLine(parseError ? parseError : "DatabaseServer"));
+        error =
+            Described(FailureKind::Setting, OneLine(parseError ? parseError : "DatabaseServer"));
         PQfreemem(parseError);
         return nullptr;
     }
@@ -277,15 +277,13 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
         conn = connect(true);
     }
     if (timedOut) {
-        error =
-            ServerFailure(ServerFault::TimedOut, QStringLiteral("connect_timeout=%1").arg(seconds));
+        error = Described(FailureKind::TimedOut, QStringLiteral("connect_timeout=%1").arg(seconds));
         PQfinish(conn);
         return nullptr;
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         const char* message = PQerrorMessage(conn);
-        error =
-            ServerFailure(ConnectionFault(conn, StateInMessage(message)), ConnectionWords(message));
+        error = Described(ConnectionFault(conn, StateInMessage(message)), ConnectionWords(message));
         PQfinish(conn);
         return nullptr;
     }
@@ -343,7 +341,7 @@ ServerValues ServerTexts(const QStringList& values) {
 
 bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
     if (!result) {
-        error = ServerFailure(ServerFault::Unreachable, OneLine(PQerrorMessage(conn)));
+        error = Described(FailureKind::Unreachable, OneLine(PQerrorMessage(conn)));
         return false;
     }
     switch (PQresultStatus(result)) {
@@ -362,15 +360,23 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
     const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
     if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" ||
         state == "57P02")
-        error = ServerFailure(ServerFault::Unreachable, error);
+        error = Described(FailureKind::Unreachable, error);
     else if (state == "57014")
-        error = ServerFailure(ServerFault::SlowStatement, error);
+        error = Described(FailureKind::SlowStatement, error);
     else if (state == "57P03")
-        error = ServerFailure(ServerFault::Starting, error);
+        error = Described(FailureKind::Starting, error);
     else if (state == "42501")
-        error = ServerFailure(ServerFault::NoPermission, error);
+        error = Described(FailureKind::NoPermission, error);
     else if (state == "40001" || state == "40P01")
-        error = ServerFailure(ServerFault::Collided, error);
+        error = Described(FailureKind::Collided, error);
+    else if (state == "25006")
+        error = Described(FailureKind::ReadOnly, error);
+    else if (state == "53100")
+        error = Described(FailureKind::DiskFull, error);
+    else if (state == "55P03")
+        error = Described(FailureKind::Busy, error);
+    else if (state.startsWith("23"))
+        error = Described(FailureKind::Constraint, error);
     return false;
 }
 
@@ -512,14 +518,13 @@ bool ServerConnection::RunAgain(QString& error) {
                 break;
             }
             if (step.rerun == Rerun::Same && OutcomeOf(result.get(), Rerun::Same) != step.outcome) {
-                error =
-                    ServerFailure(ServerFault::Collided, QString::fromLatin1(kChangedMeanwhile));
+                error = Described(FailureKind::Collided, QString::fromLatin1(kChangedMeanwhile));
                 return false;
             }
         }
         if (!again) return true;
     }
-    error = ServerFailure(ServerFault::Collided, QString::fromLatin1(kChangedMeanwhile));
+    error = Described(FailureKind::Collided, QString::fromLatin1(kChangedMeanwhile));
     return false;
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "data/failure.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -119,25 +121,6 @@ class ServerConnection {
     bool inTransaction_ = false;
     std::vector<Step> steps_;
 };
-
-// What went wrong with the server, as its codes tell it (SQLSTATE, the connection's state,
-// a timeout of our own), never by its words, which libpq translates into the desk's language.
-enum class ServerFault {
-    Unreachable,    // no answer: network, host, server down, connection lost
-    TimedOut,       // the connection was not made within its connect timeout
-    SlowStatement,  // the statement did not end within its statement timeout
-    Password,       // the password was refused or none was given
-    NoDatabase,     // the server holds no database of that name
-    Refused,        // the server refused that role or that computer (pg_hba.conf)
-    NoPermission,   // the role may not use these tables
-    Starting,       // the server is starting up or shutting down
-    Crowded,        // the server has no connection left
-    Setting,        // the DatabaseServer setting cannot be read
-    Collided,       // another desk's transaction collided with this one's (serialization)
-};
-// The failure's description: the clerk's words for `fault`, then the server's own.
-// FailureStatus and IsUnreachable recognise it (runquery.cpp).
-QString ServerFailure(ServerFault fault, const QString& words);
 
 // The default time a desk waits for a connection and for one statement; a DatabaseServer
 // value names its own with connect_timeout=N and options='-c statement_timeout=...'.

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/detail.h"
+#include "data/failure.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 
@@ -31,7 +32,7 @@ bool RepeatedStatement::Prepare(QString& error) {
     if (sqlite3_prepare_v3(connection_->handle(), sql.constData(), static_cast<int>(sql.size()),
                            SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK ||
         !stmt) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        error = FileFailure(connection_->handle());
         sqlite3_finalize(stmt);
         NoteFailure(connection_.get());
         connection_.reset();
@@ -60,7 +61,7 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     sqlite3_stmt* stmt = Stmt(stmt_);
     sqlite3* db = connection_->handle();
     const auto fail = [&] {
-        status = FailureStatus(QString::fromUtf8(sqlite3_errmsg(db)));
+        status = FailureStatus(FileFailure(db));
         sqlite3_reset(stmt);
         NoteFailure(connection_.get());
         return false;

@@ -12,6 +12,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/failure.h"
 #include "data/pgconnection.h"
 #include "data/runquery.h"
 #include "data/schema.h"
@@ -210,7 +211,7 @@ bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
         complete = true;
     }
     if (rc != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        error = FileFailure(connection_->handle());
         return false;
     }
     return true;
@@ -255,7 +256,7 @@ bool RowSet::CountRows(QString& error) {
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
     if (!stmt.Prepare(*connection_, sql, error) || !stmt.BindTexts(values_, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        error = FileFailure(connection_->handle());
         return false;
     }
     recordCount_ = sqlite3_column_int64(stmt.get(), 0);
@@ -394,7 +395,7 @@ bool RowSet::AppendRow(QString& error) {
     if (!stmt.Prepare(*connection_, sql.toUtf8(), error)) return false;
     if (!BindNewRow(stmt.get(), error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(connection_->handle()));
+        error = FileFailure(connection_->handle());
         return false;
     }
     return true;

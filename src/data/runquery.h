@@ -13,10 +13,13 @@ namespace data {
 // it, so it is spelled here once.
 inline constexpr auto kFailurePrefix = "查询错误: ";
 
-// The status text of a failure: the prefix, then `detail`.
+// The status text of a failure: the prefix, then `detail`, the failure's description as the
+// place where it happened gave it (Described, failure.h: the clerk's words for its kind, then
+// the engine's).
 QString FailureStatus(const QString& detail);
-// Whether a failure status says that the database file itself cannot be used (missing,
-// locked, damaged, the wrong password): every statement fails alike until that changes.
+// Whether a failure status tells of a kind that finds the database itself out of reach
+// (missing, locked, damaged, the wrong password, no server): every statement fails alike
+// until that changes.
 bool IsUnreachable(const QString& status);
 
 // Runs one statement on a connection of its own (or of the running transaction) and always

@@ -15,6 +15,7 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/failure.h"
 #include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -200,7 +201,7 @@ bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passw
     const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
     if (!stmt.BindTexts({userId, passwordHash, now}, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     return true;
@@ -400,7 +401,7 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
         ok = attach.Prepare(db, "ATTACH DATABASE ? AS src", error) &&
              attach.BindTexts({source}, error);
         if (ok && sqlite3_step(attach.get()) != SQLITE_DONE) {
-            error = QString::fromUtf8(sqlite3_errmsg(db));
+            error = FileFailure(db);
             ok = false;
         }
     }

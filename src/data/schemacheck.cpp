@@ -8,6 +8,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/failure.h"
 #include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
@@ -31,7 +32,7 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
                            "select type, name, tbl_name, coalesce(sql, '') from main.sqlite_master "
                            "where name not like 'sqlite\\_%' escape '\\' order by rowid",
                            -1, &stmt, nullptr) != SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     const auto text = [stmt](int column) {
@@ -40,7 +41,7 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         objects.append({text(0), text(1), text(2), text(3)});
-    if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc != SQLITE_DONE) error = FileFailure(db);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }

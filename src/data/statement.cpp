@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/detail.h"
+#include "data/failure.h"
 
 namespace data {
 
@@ -51,7 +52,7 @@ bool PreparedStatement::Prepare(sqlite3* db, const QByteArray& sql, QString& err
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt_, &tail) !=
         SQLITE_OK) {
-        error = QString::fromUtf8(sqlite3_errmsg(db));
+        error = FileFailure(db);
         return false;
     }
     if (!stmt_) {
@@ -78,7 +79,7 @@ bool PreparedStatement::BindTexts(const QStringList& values, QString& error) {
         const QByteArray text = values.at(i).toUtf8();
         if (sqlite3_bind_text(stmt_, i + 1, text.constData(), static_cast<int>(text.size()),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
-            error = QString::fromUtf8(sqlite3_errmsg(db_));
+            error = FileFailure(db_);
             return false;
         }
     }
@@ -99,7 +100,7 @@ bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
     for (const QString& sql : statements) {
         char* message = nullptr;
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            error = FileFailure(db);
             sqlite3_free(message);
             return false;
         }

@@ -1,5 +1,6 @@
 #include "support/screen.h"
 
+#include "data/failure.h"
 #include "data/runquery.h"
 #include "forms/messagebox.h"
 #include "forms/palette.h"
@@ -34,12 +35,14 @@ void Screen::ReportFailure(const QString& status) {
     if (warnings_ == FailureWarnings::Shown) failures_.Report(status);
 }
 
-// A lookup runs on every keystroke: while the database cannot be reached, typing is told
-// once, not once per key, until a statement succeeds again (the main window's status bar
-// says meanwhile that the answers are not real). A press of a button, and any other failure,
-// and a failed write, is told every time.
+// A lookup runs on every keystroke: while the database cannot be reached (for the same
+// reason, whatever the engine's words), typing is told once, not once per key, until a statement
+// succeeds again (the main window's status bar says meanwhile that the answers are not real). A
+// press of a button, and any other failure, and a failed write, is told every time.
 void Screen::ReportReadFailure() {
-    if (failures_.Typing() && data::IsUnreachable(status_) && status_ == unansweredRead_) return;
+    if (failures_.Typing() && data::IsUnreachable(status_) &&
+        data::KindOf(status_) == data::KindOf(unansweredRead_))
+        return;
     unansweredRead_ = status_;
     ReportFailure();
 }

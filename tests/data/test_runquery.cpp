@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "data/connection.h"
+#include "data/failure.h"
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "fixture/testdb.h"
@@ -117,31 +118,38 @@ class TestRunQuery : public QObject {
         QCOMPARE(status, "查询到1 条记录 ");
     }
 
-    // A clerk reads what went wrong; the engine's own words follow for the technician.
+    // A clerk reads what went wrong, by the engine's result code; the engine's own words
+    // follow for the technician.
     void failuresAreExplained_data() {
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("clerk");
         QTest::addColumn<bool>("unreachable");
-        QTest::newRow("disk full") << "database or disk is full"
+        QTest::newRow("disk full") << SQLITE_FULL << "database or disk is full"
                                    << "磁盘已满" << false;
-        QTest::newRow("read-only") << "attempt to write a readonly database"
+        QTest::newRow("read-only") << SQLITE_READONLY << "attempt to write a readonly database"
                                    << "只读" << false;
-        QTest::newRow("locked") << "database is locked"
+        QTest::newRow("locked") << SQLITE_BUSY << "database is locked"
                                 << "其他程序" << true;
-        QTest::newRow("damaged") << "database disk image is malformed"
+        QTest::newRow("damaged") << SQLITE_CORRUPT << "database disk image is malformed"
                                  << "已损坏" << true;
-        QTest::newRow("not a database") << "file is not a database"
+        QTest::newRow("not a database") << SQLITE_NOTADB << "file is not a database"
                                         << "不是本程序的数据库" << true;
-        QTest::newRow("missing") << "unable to open database file"
+        QTest::newRow("missing") << SQLITE_CANTOPEN << "unable to open database file"
                                  << "无法打开" << true;
-        QTest::newRow("other") << "no such table: x"
+        // The words do not decide: a failure in another language is told alike.
+        QTest::newRow("locked, other words") << SQLITE_BUSY_SNAPSHOT << "数据库被锁定"
+                                             << "其他程序" << true;
+        QTest::newRow("other") << SQLITE_ERROR << "no such table: x"
                                << "no such table: x" << false;
     }
     void failuresAreExplained() {
+        QFETCH(int, code);
         QFETCH(QString, engine);
         QFETCH(QString, clerk);
         QFETCH(bool, unreachable);
-        const QString status = data::FailureStatus(engine);
+        const QString status =
+            data::FailureStatus(data::Described(data::FileFailureKind(code), engine));
         QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
         QVERIFY2(status.contains(clerk) && status.contains(engine), qPrintable(status));
         QCOMPARE(data::IsUnreachable(status), unreachable);
