@@ -56,7 +56,7 @@ void NoteReach(const QString& status) {
 }
 
 std::unique_ptr<RowSet> RunQueryOnFile(const QString& connectionText, const QString& statement,
-                                       const QStringList& values, QString& status) {
+                                       const QStringList& values, QString& status, bool whole) {
     return RunStatement(
         statement, status,
         [&](QString& error) {
@@ -69,7 +69,8 @@ std::unique_ptr<RowSet> RunQueryOnFile(const QString& connectionText, const QStr
             return RunAction(*connection, statement, values, error);
         },
         [&](const std::shared_ptr<Connection>& connection, const QString& sql, QString& error) {
-            return RowSet::Open(connection, sql, values, error);
+            return whole ? RowSet::OpenWhole(connection, sql, values, error)
+                         : RowSet::Open(connection, sql, values, error);
         });
 }
 
@@ -94,7 +95,11 @@ class OnFile final : public Database {
 
     std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
                                 QString& status) override {
-        return RunQueryOnFile(ConnectionText(), statement, values, status);
+        return RunQueryOnFile(ConnectionText(), statement, values, status, false);
+    }
+    std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
+                                     QString& status) override {
+        return RunQueryOnFile(ConnectionText(), statement, values, status, true);
     }
 
     BackupResult Snapshot(const QString& target) override { return backups_.Snapshot(target); }
@@ -163,6 +168,11 @@ class OnServer final : public Database {
                                 QString& status) override {
         Prepare();
         return RunQueryOnServer(ConnectionText(), statement, values, status);
+    }
+    std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
+                                     QString& status) override {
+        Prepare();
+        return RunQueryOnServer(ConnectionText(), statement, values, status, true);
     }
 
     BackupResult Snapshot(const QString&) override { return Refusal(); }
@@ -280,6 +290,13 @@ QString DatabaseShownName() { return CurrentDatabase().ShownName(); }
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status) {
     std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status);
+    NoteReach(status);
+    return rows;
+}
+
+std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
+                                      QString& status) {
+    std::unique_ptr<RowSet> rows = CurrentDatabase().RunWhole(statement, values, status);
     NoteReach(status);
     return rows;
 }

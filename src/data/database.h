@@ -40,6 +40,9 @@ class Database {
     // RunQuery on this database.
     virtual std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
                                         QString& status) = 0;
+    // RunQueryWhole on this database.
+    virtual std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
+                                             QString& status) = 0;
 
     // A checked snapshot into `target` (SnapshotDatabase). A server's records are kept by the
     // server's own backups: there each of these refuses with BackupProblem::OnServer, except

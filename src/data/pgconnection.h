@@ -171,9 +171,10 @@ QByteArray ServerStatement(const QString& statement);
 QByteArray ServerLimited(const QByteArray& sql, qint64 limit);
 
 // RunQuery on the server of `connectionText`: the same statement kinds and the same three
-// status texts.
+// status texts; with `whole`, a reading statement's rows are read at once (RunQueryWhole).
 std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
-                                         const QStringList& values, QString& status);
+                                         const QStringList& values, QString& status,
+                                         bool whole = false);
 
 // Lets every kept server connection go (CloseServerConnections, database.cpp).
 void CloseServerPool();

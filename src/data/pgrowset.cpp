@@ -116,6 +116,15 @@ std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> s
     return rowSet;
 }
 
+std::unique_ptr<RowSet> RowSet::OpenWholeOnServer(std::shared_ptr<ServerConnection> server,
+                                                  const QString& sql, const QStringList& values,
+                                                  QString& error) {
+    std::unique_ptr<RowSet> rowSet(new RowSet(nullptr, sql.toUtf8(), values));
+    rowSet->server_ = std::move(server);
+    if (!rowSet->PrepareWhole(error)) return nullptr;
+    return rowSet;
+}
+
 bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
     const QByteArray sql = ServerStatement(QString::fromUtf8(sql_));
     // One row past the limit tells whether there are more.

@@ -147,7 +147,7 @@ QByteArray ServerLimited(const QByteArray& sql, qint64 limit) {
 }
 
 std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
-                                         const QStringList& values, QString& status) {
+                                         const QStringList& values, QString& status, bool whole) {
     return RunStatement(
         statement, status,
         [&](QString& error) { return ServerForStatement(connectionText, error); },
@@ -156,7 +156,10 @@ std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QS
                                     error) != nullptr;
         },
         [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
-            QString& error) { return RowSet::OpenOnServer(connection, sql, values, error); });
+            QString& error) {
+            return whole ? RowSet::OpenWholeOnServer(connection, sql, values, error)
+                         : RowSet::OpenOnServer(connection, sql, values, error);
+        });
 }
 
 }  // namespace data

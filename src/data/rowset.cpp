@@ -133,6 +133,23 @@ std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, con
     return rowSet;
 }
 
+std::unique_ptr<RowSet> RowSet::OpenWhole(std::shared_ptr<Connection> connection,
+                                          const QString& sql, const QStringList& values,
+                                          QString& error) {
+    std::unique_ptr<RowSet> rowSet(new RowSet(std::move(connection), sql.toUtf8(), values));
+    if (!rowSet->PrepareWhole(error)) return nullptr;
+    return rowSet;
+}
+
+bool RowSet::PrepareWhole(QString& error) {
+    bool complete = false;
+    if (!ReadRows(-1, complete, error)) return false;
+    table_ = TableOfSelectAll(sql_);
+    read_ = true;
+    recordCount_ = rowsRead_;
+    return true;
+}
+
 bool RowSet::Prepare(QString& error) {
     bool complete = false;
     if (!ReadRows(kRowsReadAtOpen, complete, error)) return false;

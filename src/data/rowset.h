@@ -90,6 +90,15 @@ class RowSet {
     static std::unique_ptr<RowSet> OpenOnServer(std::shared_ptr<ServerConnection> server,
                                                 const QString& sql, const QStringList& values,
                                                 QString& error);
+    // Opens a row set on `sql` with every row read at once, in one run of the statement, and
+    // the count taken from them: for a result wanted whole, where a GROUP BY would otherwise
+    // pay its sort again for the count and for the rows.
+    static std::unique_ptr<RowSet> OpenWhole(std::shared_ptr<Connection> connection,
+                                             const QString& sql, const QStringList& values,
+                                             QString& error);
+    static std::unique_ptr<RowSet> OpenWholeOnServer(std::shared_ptr<ServerConnection> server,
+                                                     const QString& sql, const QStringList& values,
+                                                     QString& error);
 
   private:
     friend class Field;
@@ -101,6 +110,7 @@ class RowSet {
 
     RowSet(std::shared_ptr<Connection> connection, QByteArray sql, QStringList values);
     bool Prepare(QString& error);
+    bool PrepareWhole(QString& error);
     bool ReadRows(qint64 limit, bool& complete, QString& error);
     bool CountRows(QString& error);
     bool CountFromTally();

@@ -32,6 +32,12 @@ bool IsUnreachable(const QString& status);
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status);
 
+// RunQuery, with a reading statement's rows all read at once in one run of it, and counted
+// from them: for a result that is wanted whole (a report's GROUP BY), where the row set would
+// run it again for its count and for its rows.
+std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
+                                      QString& status);
+
 // Whether `status`, as RunQuery left it, tells of a failure; an action statement returns
 // nothing either way, so its status is the only answer.
 bool IsFailure(const QString& status);

@@ -55,7 +55,8 @@ void Spell(QString& shown, const QString& stored) {
 Reader QueryReader(QString& status) {
     return [&status](const QString& sql, const QStringList& values) {
         QString last;
-        std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, last);
+        // Every row is wanted, and the grouping's sort is most of the cost: one run, no count.
+        std::unique_ptr<data::RowSet> rows = data::RunQueryWhole(sql, values, last);
         if (!rows) status = last;
         return rows;
     };

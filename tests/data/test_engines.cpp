@@ -522,6 +522,50 @@ class TestEngines : public QObject {
         QVERIFY(IsFailure(status));
     }
 
+    // A result read whole in one run holds the same rows, in the same order, and gives the
+    // same count and status as the counted read, with few groups and with more than are read
+    // at opening; a failing statement fails alike.
+    void wholeReadMatchesTheCountedRead_data() {
+        QTest::addColumn<int>("classes");
+        QTest::newRow("few groups") << 3;
+        QTest::newRow("more groups than read at opening") << 300;
+    }
+    void wholeReadMatchesTheCountedRead() {
+        QFETCH(int, classes);
+        fixture::EngineDatabase db;
+        int score = 0;
+        for (int c = 0; c < classes; ++c)
+            for (const char* value : {"80", "80", "缺考"})
+                db.Exec(
+                    "insert into score_Form values ($1, 'p', $2, 'S1', 'm', $3)",
+                    {QString("K%1").arg(++score), QString("C%1").arg(c, 3, 10, QChar('0')), value});
+        const QString grouped =
+            "select score_Cla, score_Val, count(*) from score_Form where score_Per=? "
+            "group by score_Cla, score_Val order by score_Cla, score_Val";
+        QString counted;
+        auto expected = RunQuery(grouped, {"p"}, counted);
+        QString whole;
+        auto rows = data::RunQueryWhole(grouped, {"p"}, whole);
+        QVERIFY2(rows && expected, qPrintable(whole));
+        QCOMPARE(whole, QString("查询到%1 条记录 ").arg(2 * classes));
+        QCOMPARE(whole, counted);
+        QCOMPARE(rows->RecordCount(), expected->RecordCount());
+        int read = 0;
+        for (; !expected->AtEnd(); expected->MoveNext(), rows->MoveNext(), ++read) {
+            QVERIFY(!rows->AtEnd());
+            for (int f = 0; f < 3; ++f)
+                QCOMPARE(rows->Fields(f).Text(), expected->Fields(f).Text());
+        }
+        QVERIFY(rows->AtEnd());
+        QCOMPARE(read, 2 * classes);
+        QVERIFY(!rows->ReadFailed());
+
+        rows = data::RunQueryWhole("select * from nothing_Form", {}, whole);
+        QVERIFY(!rows);
+        QVERIFY2(IsFailure(whole) && whole.contains("nothing_form", Qt::CaseInsensitive),
+                 qPrintable(whole));
+    }
+
     // A modify is a delete and an append; a failed append keeps the old row.
     void failedStepRollsBack_data() {
         QTest::addColumn<int>("lock");
