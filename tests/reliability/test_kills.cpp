@@ -94,6 +94,15 @@ int WholeRunMs(const QStringList& args, const QString& home) {
     return static_cast<int>(clock.elapsed());
 }
 
+// Reads the child's lines until one is `line`; false when the child says nothing more.
+bool LineArrives(QProcess& child, const char* line) {
+    for (;;) {
+        while (child.canReadLine())
+            if (child.readLine().trimmed() == line) return true;
+        if (!child.waitForReadyRead(60000)) return false;
+    }
+}
+
 // The files of `folder` whose names match `pattern`.
 QStringList Matching(const QString& folder, const QString& pattern) {
     QStringList found;
@@ -103,15 +112,17 @@ QStringList Matching(const QString& folder, const QString& pattern) {
     return found;
 }
 
-// The child: the operation over and over, "ready" once the first write is about to start.
+// The child: the operation over and over, "ready" once the first write is about to start and
+// "done" after every round.
 int RunChild(const QString& kind, const QString& folder, int firstRound) {
     data::SetDataFolder(folder);
     forms::MessageRecorder quiet;
     const QString file = data::DatabaseFileIn(folder);
-    const auto ready = [] {
-        std::fputs("ready\n", stdout);
+    const auto say = [](const char* line) {
+        std::fputs(line, stdout);
         std::fflush(stdout);
     };
+    const auto ready = [&] { say("ready\n"); };
     for (int round = firstRound;; ++round) {
         if (kind == QLatin1String(kCreation)) {
             if (round == firstRound) ready();
@@ -123,11 +134,13 @@ int RunChild(const QString& kind, const QString& folder, int firstRound) {
                 return 2;
             // The made file stands a while before the next round removes it again.
             QThread::msleep(kCreationHoldMs);
+            say("done\n");
         } else {
             std::unique_ptr<QWidget> window;
             const std::function<void()> click = proof::FindOperation(kind)->prepare(window, round);
             if (round == firstRound) ready();
             click();
+            say("done\n");
             window.reset();
             fixture::CloseAllWindows();
         }
@@ -409,6 +422,12 @@ class TestKills : public QObject {
                         {QString::fromLatin1(kChildFlag), kind, folder, QString::number(kill)});
             QVERIFY2(child.waitForReadyRead(60000),
                      qPrintable(QStringLiteral("seed %1: the child never got ready").arg(seed)));
+            // Every other kill falls after a whole round, however slow the machine is, so that
+            // the kills are sure to meet written records as well as writes under way.
+            if (kill % 2 == 1)
+                QVERIFY2(
+                    LineArrives(child, "done"),
+                    qPrintable(QStringLiteral("seed %1: the child never ended a round").arg(seed)));
             const bool hashing = creation || kind == QLatin1String("password change");
             QThread::msleep(moments.bounded(hashing ? kLongestHashingMs : kLongestRunMs));
             ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
