@@ -222,6 +222,7 @@ class OnServer final : public Database {
         if (UpgradeServerToHistory(conn.get(), error) || PQstatus(conn.get()) == CONNECTION_OK)
             ServersPrepared().insert(ConnectionText());
         UpgradeServerTally(conn.get());
+        UpgradeServerToRoles(conn.get(), error);
     }
 
     static BackupResult Refusal() {

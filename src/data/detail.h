@@ -54,6 +54,9 @@ bool ExecAll(sqlite3* db, const QStringList& statements, QString& error);
 bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool()>& work,
                        QString& error);
 
+// Gives a file made before the operators' roles their table (schema.cpp).
+bool UpgradeToRoles(sqlite3* db, QString& error);
+
 // The backups of one database file and the putting back of one in its place: what the
 // file's Database does for the functions of backup.h.
 class FileBackups {

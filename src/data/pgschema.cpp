@@ -651,6 +651,11 @@ bool UpgradeServerTally(pg_conn* conn) {
                        functions, error);
 }
 
+bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
+    return UpgradeOnce(conn, "select to_regclass('role_form') is not null",
+                       {ServerTableStatement(QLatin1String(kRolesTable))}, error);
+}
+
 bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
                         QString& error) {
     std::shared_ptr<ServerConnection> server = ServerConnection::Take(connectionText, error);
@@ -701,6 +706,7 @@ QStringList ServerSchemaStatements() {
                           "quillon_tally_removed()")
                           .arg(table);
     }
+    statements << ServerTableStatement(QLatin1String(kRolesTable));
     return statements + ServerHistoryStatements() + ServerFindStatements();
 }
 

@@ -87,6 +87,8 @@ const std::vector<TableDef>& OwnTableDefs() {
          {{"find_Stu", kTextColumn},
           {"find_Key", ColumnKind::Key},
           {"find_Rank", ColumnKind::Count}}},
+        {kRolesTable,
+         {{"role_User", kTextColumn}, {"role_Name", kTextColumn}, {"role_Classes", kTextColumn}}},
     };
     return defs;
 }
@@ -279,6 +281,16 @@ QString TableStatement(const QString& name) {
             if (name.compare(QLatin1String(def.name), Qt::CaseInsensitive) == 0)
                 return CreateStatement(def);
     return {};
+}
+
+bool UpgradeToRoles(sqlite3* db, QString& error) {
+    // Made where missing in one statement: two desks opening an older file at once both
+    // succeed, and no row needs filling (an account without a row is an administrator).
+    return ExecAll(db,
+                   {TableStatement(QLatin1String(kRolesTable))
+                        .replace(QStringLiteral("CREATE TABLE"),
+                                 QStringLiteral("CREATE TABLE IF NOT EXISTS"))},
+                   error);
 }
 
 QStringList SchemaStatements() {

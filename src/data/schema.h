@@ -28,8 +28,13 @@ struct TableShape {
 };
 const QList<TableShape>& Tables();
 
+// The operators' roles: one row per account given a role other than the administrator's
+// (role_User the account, role_Name the role, role_Classes a teacher's class numbers, comma
+// separated).
+inline constexpr auto kRolesTable = "role_Form";
+
 // The program's own tables made from the same list, beside the eight (the tally, the gate and
-// the history have statements of their own): the find's keys.
+// the history have statements of their own): the find's keys, the operators' roles.
 const QList<TableShape>& OwnTables();
 // The statement that makes the table `name` (one of the eight or of the program's own) in a
 // file.

@@ -126,6 +126,8 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     if (!UpgradeToHistory(db, error)) return false;
     // One made before the find's keys gets their table, every student waiting for its keys.
     if (!UpgradeToFind(db, error)) return false;
+    // And one made before the roles gets their table, empty: every account an administrator.
+    if (!UpgradeToRoles(db, error)) return false;
     QList<SchemaFinding> findings;
     if (!FindSchemaDifferences(db, findings, error)) return false;
     if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;

@@ -17,6 +17,7 @@
 #include "data/transaction.h"
 #include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
+#include "shared/access.h"
 #include "shared/dates.h"
 #include "shared/recordrules.h"
 #include "shared/rowkey.h"
@@ -616,6 +617,10 @@ Report Failed(Report report, const QString& why) {
 
 Report RunImport(exchange::TableReader& reader, const Options& options) {
     Report report;
+    // Asked of the signed-in operator before the file is read: a role that may not import is
+    // refused the dry run too. (The admin tool acts outside any account.)
+    QString refusal;
+    if (!shared::May(shared::Operation::Import, refusal)) return Failed(report, refusal);
     const QString problem = MappingProblem(options.kind, options.mapping);
     if (!problem.isEmpty()) return Failed(report, problem);
     // A server keeps its own backups: there the snapshot is nothing and names no file.

@@ -18,6 +18,7 @@
 #include "data/runquery.h"
 #include "forms/dialogs.h"
 #include "forms/messagebox.h"
+#include "shared/access.h"
 #include "shared/schematext.h"
 #include "shared/session.h"
 
@@ -151,6 +152,14 @@ QStringList Column(const data::BackupResult& result) {
 }
 
 // The question before a restore: the chosen file's date and counts beside the database's.
+// Whether the signed-in operator's role allows `operation`; the operator is told when not.
+bool Permitted(shared::Operation operation) {
+    QString why;
+    if (shared::May(operation, why)) return true;
+    forms::MsgBox(why, Text(kWarningTitle));
+    return false;
+}
+
 bool ConfirmRestore(QWidget* parent, const data::BackupResult& chosen,
                     const data::BackupResult& current) {
     QDialog dialog(parent);
@@ -202,6 +211,7 @@ void BackUpDatabase(data::Database& database, QWidget* parent, const QDate& toda
         forms::MsgBox(Text(kBackupOnServer), Text(kWarningTitle));
         return;
     }
+    if (!Permitted(shared::Operation::Backup)) return;
     const QString name = Text(kBackupName).arg(today.toString(QStringLiteral("yyyyMMdd")));
     const QString target = forms::AskForFile(
         parent, forms::FileKind::Backup,
@@ -230,6 +240,7 @@ bool RestoreDatabase(data::Database& database, QWidget* parent) {
         forms::MsgBox(Text(kRestoreOnServer), Text(kWarningTitle));
         return false;
     }
+    if (!Permitted(shared::Operation::Restore)) return false;
     // Until the operator restores from elsewhere, the choice starts among the automatic
     // snapshots, beside the database when there are none yet.
     const QString backups = data::BackupsFolder();

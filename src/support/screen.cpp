@@ -5,6 +5,7 @@
 #include "forms/messagebox.h"
 #include "forms/palette.h"
 #include "forms/units.h"
+#include "shared/access.h"
 #include "shared/rowkey.h"
 
 namespace screens::support {
@@ -79,7 +80,18 @@ std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values
     return found;
 }
 
+bool Screen::Refused(const QString& table) {
+    QString why;
+    if (shared::MayWrite(table, why)) return false;
+    status_ = why;
+    ++refusals_;
+    ReportFailure();
+    return true;
+}
+
 bool Screen::RunAction(const QString& sql, const QStringList& values) {
+    const QString table = shared::WrittenTable(sql);
+    if (!table.isEmpty() && Refused(table)) return false;
     data::RunQuery(sql, values, status_);
     if (!data::IsFailure(status_)) {
         unansweredRead_.clear();
@@ -95,6 +107,7 @@ bool Screen::AppendRow(const QString& table, const QVariantList& row) {
 
 bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
                          const QString& table, const QVariantList& row) {
+    if (Refused(table)) return false;
     WriteStep step(*this);
     if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
     return step.Commit();
@@ -104,6 +117,7 @@ ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& find
                                  const LoadedRow& loaded, const QString& deleteSql,
                                  const QStringList& deleteValues, const QString& table,
                                  const QVariantList& row) {
+    if (Refused(table)) return ModifyOutcome::Failed;
     WriteStep step(*this);
     std::unique_ptr<data::RowSet> found = ReadRows(findSql, findValues);
     if (!found) return ModifyOutcome::Failed;
@@ -122,6 +136,7 @@ ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& find
 
 AddOutcome Screen::AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,
                                   const QString& table, const QVariantList& row) {
+    if (Refused(table)) return AddOutcome::Failed;
     bool taken = false;
     {
         WriteStep step(*this);
@@ -145,7 +160,7 @@ std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& p
 }
 
 Screen::WriteStep::WriteStep(Screen& screen)
-    : screen_(screen), transaction_(data::Transaction::Write) {}
+    : screen_(screen), transaction_(data::Transaction::Write), refusalsBefore_(screen.refusals_) {}
 
 Screen::Appender::Appender(Screen& screen, QString table)
     : screen_(screen), table_(std::move(table)) {}
@@ -155,6 +170,7 @@ Screen::Appender::~Appender() {
 }
 
 bool Screen::Appender::Append(const QVariantList& row) {
+    if (screen_.Refused(table_)) return false;
     if (!rows_) rows_ = screen_.ReadRows(SelectAll(table_));
     if (!rows_) return false;
     rows_->AddNew();
@@ -169,6 +185,8 @@ bool Screen::Appender::Append(const QVariantList& row) {
 }
 
 bool Screen::WriteStep::Commit() {
+    // A refused write was told already; what the step wrote before it is rolled back.
+    if (screen_.refusals_ != refusalsBefore_) return false;
     if (transaction_.Commit(screen_.status_)) return true;
     screen_.ReportFailure();
     return false;

@@ -160,11 +160,16 @@ class Screen : public forms::Form {
     friend class CatalogueEditor;
     void load() final;
     void ReportReadFailure();
+    // Whether the signed-in operator may not write `table`; a refusal is told as a failure
+    // and counted, so that the write step around it keeps nothing.
+    bool Refused(const QString& table);
 
     forms::FailureNotice failures_;
     FailureWarnings warnings_;
     // The failure of the last read when no statement has succeeded since.
     QString unansweredRead_;
+    // The writes refused to the operator so far.
+    int refusals_ = 0;
 };
 
 class Screen::WriteStep {
@@ -173,13 +178,14 @@ class Screen::WriteStep {
     WriteStep(const WriteStep&) = delete;
     WriteStep& operator=(const WriteStep&) = delete;
 
-    // Keeps every step, or none when one failed (and then reports it). Without Commit
-    // nothing is kept.
+    // Keeps every step, or none when one failed (and then reports it) or was refused to the
+    // operator. Without Commit nothing is kept.
     bool Commit();
 
   private:
     Screen& screen_;
     data::Transaction transaction_;
+    int refusalsBefore_;
 };
 
 // Opening a table to append reads its first rows (as every opened statement does), which

@@ -1,0 +1,115 @@
+#include "shared/access.h"
+
+#include <QRegularExpression>
+
+#include "base/text.h"
+#include "data/runquery.h"
+#include "data/schema.h"
+#include "shared/session.h"
+
+namespace shared {
+
+namespace {
+
+constexpr auto kAdministrator = "管理员";
+constexpr auto kRegistrar = "教务";
+constexpr auto kTeacher = "教师";
+constexpr auto kReader = "查询";
+
+constexpr auto kRoleOfUser = "select role_Name, role_Classes from role_Form where role_User = ?";
+
+// The records the registrar keeps: every one of the eight but the accounts.
+constexpr const char* kRecordTables[] = {"class_Form", "student_Form", "course_Form", "class_Cour",
+                                         "score_Form", "prize_Form",   "prize_Stud"};
+constexpr auto kScoreTable = "score_Form";
+
+bool Refuse(QString& why) {
+    why = base::Text(kNotPermitted);
+    return false;
+}
+
+Access* CurrentAccess(QString& why) {
+    static Access access;
+    return AccessOf(CurrentUser(), access, why) ? &access : nullptr;
+}
+
+}  // namespace
+
+QString RoleName(Role role) {
+    switch (role) {
+        case Role::Administrator:
+            return base::Text(kAdministrator);
+        case Role::Registrar:
+            return base::Text(kRegistrar);
+        case Role::Teacher:
+            return base::Text(kTeacher);
+        case Role::Reader:
+            break;
+    }
+    return base::Text(kReader);
+}
+
+Role RoleNamed(const QString& name) {
+    for (Role role : {Role::Administrator, Role::Registrar, Role::Teacher})
+        if (name.trimmed() == RoleName(role)) return role;
+    return Role::Reader;
+}
+
+bool AllowsWrite(const Access& access, const QString& table) {
+    switch (access.role) {
+        case Role::Administrator:
+            return true;
+        case Role::Registrar:
+            for (const char* record : kRecordTables)
+                if (table.compare(QLatin1String(record), Qt::CaseInsensitive) == 0) return true;
+            return false;
+        case Role::Teacher:
+            return table.compare(QLatin1String(kScoreTable), Qt::CaseInsensitive) == 0;
+        case Role::Reader:
+            break;
+    }
+    return false;
+}
+
+bool Allows(const Access& access, Operation operation) {
+    if (access.role == Role::Administrator) return true;
+    return access.role == Role::Registrar && operation == Operation::Import;
+}
+
+bool AccessOf(const QString& user, Access& access, QString& status) {
+    access = Access{};
+    const QString name = user.trimmed();
+    if (name.isEmpty()) return true;
+    std::unique_ptr<data::RowSet> rows = data::RunQuery(base::Text(kRoleOfUser), {name}, status);
+    if (!rows) return false;
+    if (!rows->AtEnd()) {
+        access.role = RoleNamed(rows->Fields(0).Trimmed());
+        for (const QString& number : rows->Fields(1).Text().split(u',', Qt::SkipEmptyParts))
+            if (!number.trimmed().isEmpty()) access.classes << number.trimmed();
+    }
+    const bool failed = rows->ReadFailed();
+    rows->Close();
+    return !failed;
+}
+
+bool MayWrite(const QString& table, QString& why) {
+    const Access* access = CurrentAccess(why);
+    if (!access) return false;
+    return AllowsWrite(*access, table) || Refuse(why);
+}
+
+bool May(Operation operation, QString& why) {
+    const Access* access = CurrentAccess(why);
+    if (!access) return false;
+    return Allows(*access, operation) || Refuse(why);
+}
+
+QString WrittenTable(const QString& sql) {
+    static const QRegularExpression written(
+        QStringLiteral(R"(^\s*(?:insert\s+into|update|delete\s+from)\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = written.match(sql);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace shared

@@ -1,0 +1,59 @@
+// Who may do what: the operators' roles and the one check every write asks, below the
+// windows, with the signed-in operator.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace shared {
+
+enum class Role {
+    Administrator,  // everything: accounts, roles, backup, restore, import, the sign-in log
+    Registrar,      // the records and imports; the change history read only
+    Teacher,        // the scores of the classes given to the account
+    Reader,         // reads, prints and exports; writes nothing
+};
+
+// What the operator is told when the role does not allow what was asked; nothing is written.
+inline constexpr auto kNotPermitted = "当前操作员没有此权限";
+
+// The roles' names as the roles window shows them and role_Form keeps them.
+QString RoleName(Role role);
+// The role named `name`; an unknown name is the reader's, which writes nothing.
+Role RoleNamed(const QString& name);
+
+// What an account may do: its role and, for a teacher, the class numbers given to it.
+struct Access {
+    Role role = Role::Administrator;
+    QStringList classes;
+};
+
+// The operations besides writing a table that a role may be refused.
+enum class Operation {
+    Import,   // an import of students, scores, classes or courses
+    Backup,   // a backup of the database to a file
+    Restore,  // a restore over the database
+    Prune,    // the removal of old history and sign-in rows
+    Roles,    // the roles window
+    SignIns,  // the sign-in log
+};
+
+// Whether `access` may write rows of the table `table` (one of the eight or of the program's
+// own), and may perform `operation`.
+bool AllowsWrite(const Access& access, const QString& table);
+bool Allows(const Access& access, Operation operation);
+
+// The access of the account `user` as role_Form holds it: an account without a row (and the
+// empty name of a tool acting outside any sign-in) is an administrator. False, with the
+// failed statement's status in `status`, when role_Form could not be read.
+bool AccessOf(const QString& user, Access& access, QString& status);
+
+// The checks of the signed-in operator (CurrentUser): true when allowed; otherwise false with
+// what to tell the operator in `why` (kNotPermitted, or the failure of the read).
+bool MayWrite(const QString& table, QString& why);
+bool May(Operation operation, QString& why);
+
+// The table a writing statement (insert, update, delete) writes; empty for any other.
+QString WrittenTable(const QString& sql);
+
+}  // namespace shared
