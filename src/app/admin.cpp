@@ -27,6 +27,7 @@
 #include "data/history.h"
 #include "data/schema.h"
 #include "generator/generator.h"
+#include "shared/access.h"
 #include "shared/newdatabase.h"
 #include "terminal.h"
 
@@ -199,8 +200,11 @@ int main(int argc, char* argv[]) {
                          "请运行 chmod 600 "
                       << exposed.toStdString() << "，让只有你能读取它。\n";
     }
-    // Every change the tool makes is in the history under the account that ran it.
+    // Every change the tool makes is in the history under the account that ran it. The tool
+    // is the machine's administrator's, who holds the database itself: no operator's role
+    // narrows it, whatever its name in the history.
     data::CurrentOperator() = admin::OperatorName();
+    shared::ActOutsideRoles();
     if (line.Has("--data-dir")) data::SetDataFolder(line.Value("--data-dir"));
     const QString& command = line.command;
     if (IsBackupCommand(command)) return RunBackupCommand(line);

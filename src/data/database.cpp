@@ -81,6 +81,17 @@ QSet<QString>& ServersPrepared() {
     return servers;
 }
 
+// Whether the first field of a one-row answer of `statement` is 1.
+bool AnswersOne(Database& database, const QString& statement, const QStringList& values, bool& yes,
+                QString& status) {
+    std::unique_ptr<RowSet> rows = database.Run(statement, values, status);
+    if (!rows) return false;
+    yes = !rows->AtEnd() && rows->Fields(0).Trimmed() == QLatin1String("1");
+    const bool failed = rows->ReadFailed();
+    rows->Close();
+    return !failed;
+}
+
 class OnFile final : public Database {
   public:
     OnFile(QString file, QString password)
@@ -142,6 +153,13 @@ class OnFile final : public Database {
         return FindSchemaDifferences(connection->handle(), findings, error);
     }
 
+    bool HoldsTable(const QString& name, bool& holds, QString& status) override {
+        return AnswersOne(*this,
+                          QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                         "and name = ? collate nocase"),
+                          {name}, holds, status);
+    }
+
     bool PreparesRepeatedStatements() const override { return true; }
 
   private:
@@ -201,6 +219,14 @@ class OnServer final : public Database {
     }
 
     bool UnrepairedSchema(QList<SchemaFinding>&, QString&) override { return true; }
+
+    // to_regclass answers null for a missing table where a read of it would fail (and with
+    // it the running transaction).
+    bool HoldsTable(const QString& name, bool& holds, QString& status) override {
+        return AnswersOne(
+            *this, QStringLiteral("select case when to_regclass(?) is null then 0 else 1 end"),
+            {name.toLower()}, holds, status);
+    }
 
     // The server speaks its own dialect, which RunQuery translates.
     bool PreparesRepeatedStatements() const override { return false; }
@@ -280,6 +306,13 @@ Database& CurrentDatabase() {
         current.configuredText = std::move(named);
     }
     return *current.configured;
+}
+
+bool DatabaseHoldsTable(const QString& name, bool& holds, QString& status) {
+    holds = false;
+    const bool ok = CurrentDatabase().HoldsTable(name, holds, status);
+    NoteReach(status);
+    return ok;
 }
 
 QString DatabaseConnectionText() { return CurrentDatabase().ConnectionText(); }

@@ -70,6 +70,11 @@ class Database {
     // server's schema is made by the admin tool alone, so there is nothing to find.
     virtual bool UnrepairedSchema(QList<SchemaFinding>& findings, QString& error) = 0;
 
+    // Whether the records hold the table `name` (one of the program's own, which a database
+    // made before it lacks where it could not be put in), asked in the running transaction
+    // without failing it when the table is missing.
+    virtual bool HoldsTable(const QString& name, bool& holds, QString& status) = 0;
+
     // Whether a statement is prepared once and run many times on its own connection
     // (RepeatedStatement); otherwise each run goes through Run.
     virtual bool PreparesRepeatedStatements() const = 0;
@@ -90,5 +95,8 @@ std::shared_ptr<Database> ConfiguredDatabase();
 // data folder or the settings get.
 void UseDatabase(std::shared_ptr<Database> database);
 Database& CurrentDatabase();
+
+// HoldsTable of the current database.
+bool DatabaseHoldsTable(const QString& name, bool& holds, QString& status);
 
 }  // namespace data

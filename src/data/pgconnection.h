@@ -144,6 +144,8 @@ bool UpgradeServerToHistory(pg_conn* conn, QString& error);
 // Gives a server database whose tally updates one row per table the tally of a row per
 // statement (pgschema.cpp); false when the role may not (the desks then go on with the old).
 bool UpgradeServerTally(pg_conn* conn);
+// The operators' roles on a server: their table, read by every role that reads the accounts.
+QStringList ServerRolesStatements();
 // Gives a server database made before the operators' roles their table, empty.
 bool UpgradeServerToRoles(pg_conn* conn, QString& error);
 

@@ -130,6 +130,16 @@ constexpr auto kOwnersRights =
     "FUNCTION %s SECURITY DEFINER SET search_path = %I, pg_temp', f, current_schema()); END "
     "LOOP; END $$";
 
+// Every role that may read the accounts (the desks' among them) may read the roles given to
+// them: a desk that could not read its operator's role would be refused every write. The
+// grants of the accounts are read from the catalogue, since the desks' role is not named
+// where an older database is given the roles.
+constexpr auto kRolesReadable =
+    "DO $$ DECLARE r text; BEGIN FOR r IN SELECT DISTINCT a.grantee::regrole::text FROM "
+    "pg_class c, aclexplode(c.relacl) a WHERE c.oid = 'user_form'::regclass AND "
+    "a.privilege_type = 'SELECT' AND a.grantee <> 0 AND a.grantee <> c.relowner LOOP EXECUTE "
+    "format('GRANT SELECT ON role_Form TO %s', r); END LOOP; END $$";
+
 constexpr auto kHasSchema = "服务器数据库里已经有本程序的数据表，保持原样";
 constexpr auto kNotEmpty =
     "服务器数据库的 %1 里已经有记录，没有复制：只能复制进空的数据库，或者只有 init --server "
@@ -308,6 +318,7 @@ bool GrantDesks(pg_conn* conn, const QString& desks, QString& error) {
                 QStringLiteral("GRANT SELECT, INSERT, DELETE ON %1 TO %2")
                     .arg(QLatin1String(kTallyTable), role),
                 QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kHistoryTable), role),
+                QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kRolesTable), role),
                 QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
                     .arg(QLatin1String(kNoteSignature), role)},
                error);
@@ -462,9 +473,10 @@ QByteArray ServerDigest(pg_conn* server, const QString& table, QString& error) {
 // every column. A text the server could not keep as it was (a date it reads otherwise, a
 // column made by hand with another type) refuses the whole copy. Keys cannot merge on the
 // way: the server compares texts as the file does (ServerStatement).
-bool ContentsAgree(sqlite3* db, pg_conn* server, QString& counts, QString& error) {
+bool ContentsAgree(sqlite3* db, pg_conn* server, const QList<TableShape>& tables, QString& counts,
+                   QString& error) {
     QStringList lines;
-    for (const TableShape& table : Tables()) {
+    for (const TableShape& table : tables) {
         const QString name = QLatin1String(table.name);
         const qint64 onFile = FileCount(db, name, error);
         const qint64 onServer = ServerCount(server, name, error);
@@ -480,10 +492,34 @@ bool ContentsAgree(sqlite3* db, pg_conn* server, QString& counts, QString& error
             error = QString::fromUtf8(kContentsDiffer).arg(name);
             return false;
         }
-        lines << QStringLiteral("%1 %2").arg(name).arg(onFile);
+        // The counts told are the records'; the roles are compared and go without a line.
+        if (ShapeOf(name) != &RolesShape()) lines << QStringLiteral("%1 %2").arg(name).arg(onFile);
     }
     counts = lines.join(QLatin1Char('\n'));
     return true;
+}
+
+// The tables a copy carries: the eight and, when `roles`, the operators' roles with them (a
+// school made before the roles has none to carry, and every account is an administrator).
+QList<TableShape> CopiedTables(bool roles) {
+    QList<TableShape> tables = Tables();
+    if (roles) tables << RolesShape();
+    return tables;
+}
+
+bool FileHoldsRoles(sqlite3* db, QString& error) {
+    PreparedStatement stmt;
+    return stmt.Prepare(db,
+                        "select 1 from main.sqlite_master where type = 'table' and name = "
+                        "'role_Form' collate nocase",
+                        error) &&
+           sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+bool ServerHoldsRoles(pg_conn* server, QString& error) {
+    ServerResult result =
+        RunOnServer(server, "select to_regclass('role_form') is not null", {}, error);
+    return result && PQgetvalue(result.get(), 0, 0)[0] == 't';
 }
 
 bool CopyTableToFile(pg_conn* server, sqlite3* db, const TableShape& table, QString& error,
@@ -651,9 +687,13 @@ bool UpgradeServerTally(pg_conn* conn) {
                        functions, error);
 }
 
+QStringList ServerRolesStatements() {
+    return {ServerTableStatement(QLatin1String(kRolesTable)), QString::fromLatin1(kRolesReadable)};
+}
+
 bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
-    return UpgradeOnce(conn, "select to_regclass('role_form') is not null",
-                       {ServerTableStatement(QLatin1String(kRolesTable))}, error);
+    return UpgradeOnce(conn, "select to_regclass('role_form') is not null", ServerRolesStatements(),
+                       error);
 }
 
 bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
@@ -706,8 +746,8 @@ QStringList ServerSchemaStatements() {
                           "quillon_tally_removed()")
                           .arg(table);
     }
-    statements << ServerTableStatement(QLatin1String(kRolesTable));
-    return statements + ServerHistoryStatements() + ServerFindStatements();
+    return statements + ServerRolesStatements() + ServerHistoryStatements() +
+           ServerFindStatements();
 }
 
 const QSet<QString>& ServerFoldedColumns() {
@@ -760,17 +800,18 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
         ok =
             error.isEmpty() && (hasSchema || ExecOnServer(server, ServerSchemaStatements(), error));
         // A database made before the history gets it first.
-        ok = ok &&
-             (!hasSchema || ExecOnServer(server,
-                                         QStringList{QString::fromLatin1(kUpgradeLock)} +
-                                             ServerHistoryStatements() + ServerFindStatements(),
-                                         error));
+        ok = ok && (!hasSchema || ExecOnServer(server,
+                                               QStringList{QString::fromLatin1(kUpgradeLock)} +
+                                                   ServerHistoryStatements() +
+                                                   ServerFindStatements() + ServerRolesStatements(),
+                                               error));
         ok = ok && GrantDesks(server, roles.desks, error) &&
              ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
     }
     QString firstAccount;
     ok = ok && TakeFirstAccountAway(server, firstAccount, error);
-    for (const TableShape& table : Tables()) {
+    const QList<TableShape> tables = CopiedTables(ok && FileHoldsRoles(db, error));
+    for (const TableShape& table : tables) {
         if (!ok) break;
         const qint64 already = ServerCount(server, QLatin1String(table.name), error);
         if (already != 0) {
@@ -785,7 +826,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
          CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
          ExecOnServer(server, ServerHistoryTriggers("ENABLE"), error) &&
          // The students copied wait for their keys, which no server trigger can write.
-         FillServerFindKeys(server, error) && ContentsAgree(db, server, counts, error) &&
+         FillServerFindKeys(server, error) && ContentsAgree(db, server, tables, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
     if (ok && !firstAccount.isEmpty())
@@ -827,12 +868,15 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
                                                     QStringLiteral("delete from history_Form")},
                                                    error))
             return false;
-        for (const TableShape& table : Tables())
+        const bool roles = ServerHoldsRoles(server, error);
+        if (!error.isEmpty()) return false;
+        const QList<TableShape> tables = CopiedTables(roles);
+        for (const TableShape& table : tables)
             if (!CopyTableToFile(server, db, table, error)) return false;
         // The server's history has no chain; the file's starts here.
         return CopyTableToFile(server, db, HistoryShape(), error, kHistoryOrder) &&
                ChainHistoryFrom(db, 0, error) && ResumeHistory(db, error) &&
-               ContentsAgree(db, server, counts, error) &&
+               ContentsAgree(db, server, tables, counts, error) &&
                HistoryCopied(db, server, 0, 0, counts, error);
     };
     bool ok = db && InFileTransaction(db, "BEGIN IMMEDIATE", copy, error) &&

@@ -275,6 +275,12 @@ const QList<TableShape>& OwnTables() {
     return shapes;
 }
 
+const TableShape& RolesShape() {
+    for (const TableShape& shape : OwnTables())
+        if (QLatin1String(shape.name) == QLatin1String(kRolesTable)) return shape;
+    Q_UNREACHABLE();
+}
+
 QString TableStatement(const QString& name) {
     for (const auto* defs : {&TableDefs(), &OwnTableDefs()})
         for (const TableDef& def : *defs)
@@ -424,6 +430,14 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
                      {QStringLiteral("INSERT INTO main.%1 (gate_PWD) SELECT gate_PWD FROM src.%1")
                           .arg(QLatin1String(kGateTable))},
                      error))
+            return false;
+        // The operators' roles go with the accounts: a restore that left them behind would
+        // make every account an administrator. A file made before the roles has none.
+        QStringList roles;
+        if (!SharedColumns(db, QLatin1String(kRolesTable), RolesShape().columns, roles, error))
+            return false;
+        if (roles.size() == RolesShape().columns.size() &&
+            !CopyRows(db, QLatin1String(kRolesTable), roles, error))
             return false;
         // A file made before the history has none to bring; one made before a column of it
         // was added brings the columns it has.

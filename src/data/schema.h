@@ -36,6 +36,8 @@ inline constexpr auto kRolesTable = "role_Form";
 // The program's own tables made from the same list, beside the eight (the tally, the gate and
 // the history have statements of their own): the find's keys, the operators' roles.
 const QList<TableShape>& OwnTables();
+// The operators' roles' table among them.
+const TableShape& RolesShape();
 // The statement that makes the table `name` (one of the eight or of the program's own) in a
 // file.
 QString TableStatement(const QString& name);

@@ -1,8 +1,11 @@
 #include "shared/access.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "base/text.h"
+#include "data/connection.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "shared/session.h"
@@ -28,8 +31,35 @@ bool Refuse(QString& why) {
     return false;
 }
 
+// Whether the current database holds role_Form; false with `status` empty when it does not,
+// with the failure in `status` when that could not be asked. Once found it stays (nothing of
+// the program removes it), so each database is asked until then only.
+bool RolesTableStands(QString& status) {
+    static QSet<QString> found;
+    status.clear();
+    const QString database = data::DatabaseConnectionText();
+    if (found.contains(database)) return true;
+    bool holds = false;
+    QString answer;
+    if (!data::DatabaseHoldsTable(QLatin1String(data::kRolesTable), holds, answer)) {
+        status = answer;
+        return false;
+    }
+    if (holds) found.insert(database);
+    return holds;
+}
+
+bool& OutsideRoles() {
+    static bool outside = false;
+    return outside;
+}
+
 Access* CurrentAccess(QString& why) {
     static Access access;
+    if (OutsideRoles()) {
+        access = Access{};
+        return &access;
+    }
     return AccessOf(CurrentUser(), access, why) ? &access : nullptr;
 }
 
@@ -80,6 +110,7 @@ bool AccessOf(const QString& user, Access& access, QString& status) {
     access = Access{};
     const QString name = user.trimmed();
     if (name.isEmpty()) return true;
+    if (!RolesTableStands(status)) return status.isEmpty();
     std::unique_ptr<data::RowSet> rows = data::RunQuery(base::Text(kRoleOfUser), {name}, status);
     if (!rows) return false;
     if (!rows->AtEnd()) {
@@ -103,6 +134,10 @@ bool May(Operation operation, QString& why) {
     if (!access) return false;
     return Allows(*access, operation) || Refuse(why);
 }
+
+void ActOutsideRoles() { OutsideRoles() = true; }
+
+bool ActsOutsideRoles() { return OutsideRoles(); }
 
 QString WrittenTable(const QString& sql) {
     static const QRegularExpression written(

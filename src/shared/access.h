@@ -44,14 +44,24 @@ bool AllowsWrite(const Access& access, const QString& table);
 bool Allows(const Access& access, Operation operation);
 
 // The access of the account `user` as role_Form holds it: an account without a row (and the
-// empty name of a tool acting outside any sign-in) is an administrator. False, with the
-// failed statement's status in `status`, when role_Form could not be read.
+// empty name of a tool acting outside any sign-in) is an administrator, and so is every account
+// of a database that has no role_Form yet (a server database made before the roles whose desks
+// may not add tables): no role can have been given there. False, with the failed statement's
+// status in `status`, when role_Form stands but could not be read: it may hold roles, which
+// must not be taken for none.
 bool AccessOf(const QString& user, Access& access, QString& status);
 
 // The checks of the signed-in operator (CurrentUser): true when allowed; otherwise false with
 // what to tell the operator in `why` (kNotPermitted, or the failure of the read).
 bool MayWrite(const QString& table, QString& why);
 bool May(Operation operation, QString& why);
+
+// From now on this process acts as the machine's administrator, outside the operators' roles:
+// the admin tool, whose user holds the database itself (its file, or the server's owner) and
+// is named in the history by the machine's account. Whatever name the history gives it, no row
+// of role_Form applies to it.
+void ActOutsideRoles();
+bool ActsOutsideRoles();
 
 // The table a writing statement (insert, update, delete) writes; empty for any other.
 QString WrittenTable(const QString& sql);

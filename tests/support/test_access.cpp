@@ -3,15 +3,26 @@
 // refused write keeps nothing, even what its transaction wrote before the refusal, and the
 // operator is told.
 
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
 #include "data/database.h"
+#include "data/engine.h"
+#include "data/runquery.h"
+#include "data/schema.h"
+#include "data/server.h"
+#include "fixture/enginedb.h"
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
+#include "fixture/tool.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "imports/importer.h"
@@ -56,6 +67,26 @@ const QStringList kWatched = {
     "select * from score_Form order by score_NO",
     "select user_ID from user_Form order by user_ID",
 };
+
+// The rows of a statement read straight from a database file.
+QList<QStringList> FileRows(const QString& file, const QString& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(file));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    QList<QStringList> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        rows << row;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
 
 using Action = std::function<void(QTemporaryDir& dir)>;
 
@@ -200,6 +231,84 @@ class TestAccess : public fixture::ScreenTest {
             QCOMPARE(recorder_->entries(), Messages{Msg(kRefused, kWarningTitle)});
             QCOMPARE(Watched(), before);
         }
+    }
+
+    // A database without role_Form (a server database made before the roles, whose desks may
+    // not add tables) has given nobody a role: every account is an administrator there, and
+    // the check fails no write, in a write step too, where a read of the missing table would
+    // have failed the whole transaction on a server.
+    void aDatabaseWithoutTheRolesTableRefusesNoWrite() {
+        QString status;
+        data::RunQuery("select * from class_Form", {}, status);  // opened as it was made
+        db_->Exec("drop table role_Form");
+        QVERIFY(Writer().AppendRow("user_Form", {"new", "x", "2006-09-01 00:00:00"}));
+        QVERIFY(Writer().ScoreThenClass());
+        QCOMPARE(recorder_->entries(), Messages{});
+        QCOMPARE(db_->Value("select count(*) from class_Form where class_NO = 'c9'"), "1");
+        QCOMPARE(db_->Value("select count(*) from user_Form where user_ID = 'new'"), "1");
+    }
+
+    // The admin tool acts as the machine's administrator: no row of role_Form narrows it, not
+    // even one under the very name the history gives it.
+    void theAdminToolActsOutsideTheRoles() {
+        const passwd* entry = getpwuid(geteuid());
+        QVERIFY(entry && entry->pw_name);
+        const QString toolName = "quillon-admin:" + QString::fromLocal8Bit(entry->pw_name);
+        db_->Exec("insert into role_Form values (?, ?, ?)", {toolName, "查询", ""});
+        db_->Exec("insert into role_Form values (?, ?, ?)", {shared::CurrentUser(), "查询", ""});
+        QTemporaryDir home;
+        const QString file = home.filePath("classes.csv");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("班级编号,班级名称,导员姓名,备注信息\nc7,七班,钱,\n");
+        out.close();
+        QStringList args{"import", "--kind", "classes", "--from", file};
+        if (fixture::OnServer()) {
+            QSettings settings(home.filePath("config/Quillon/Quillon.conf"), QSettings::IniFormat);
+            settings.setValue("DatabaseServer", db_->server());
+            settings.sync();
+        } else {
+            args << "--data-dir" << db_->folder();
+        }
+        const fixture::ToolRun run = fixture::Admin(args, home.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        QCOMPARE(db_->Value("select class_Name from class_Form where class_NO = 'c7'"), "七班");
+        QCOMPARE(db_->Value("select history_User from history_Form where history_Table = "
+                            "'class_Form' and history_Key = 'c7'"),
+                 toolName);
+    }
+
+    // The roles are kept with the accounts: a restore builds the file anew with them, and a
+    // copy to a server and back carries them both ways, so that no move of the records makes
+    // every account an administrator.
+    void theRolesTravelWithTheRecords() {
+        const QList<QStringList> roles{{"r1", "查询", ""}, {"t1", "教师", "c1,c2"}};
+        for (const QStringList& role : roles)
+            db_->Exec("insert into role_Form values (?, ?, ?)", role);
+        const QString everyRole =
+            "select role_User, role_Name, role_Classes from role_Form "
+            "order by role_User";
+        QTemporaryDir dir;
+        if (!fixture::OnServer()) {
+            const QString target = dir.filePath("restored.db");
+            QString error;
+            QVERIFY2(data::BuildFromFile(db_->file(), target, db_->file(), {}, error),
+                     qPrintable(error));
+            QCOMPARE(FileRows(target, everyRole), roles);
+            return;
+        }
+        // From the server into a file, then that file onto another server database.
+        const QString file = dir.filePath("Data/Status.db");
+        QString counts;
+        QString error;
+        data::CloseServerConnections();
+        QVERIFY2(data::CopyServerToFile(db_->server(), file, counts, error), qPrintable(error));
+        QCOMPARE(FileRows(file, everyRole), roles);
+        QVERIFY(!counts.contains("role_Form"));
+        fixture::EngineDatabase other;
+        QVERIFY2(data::CopyFileToServer(file, other.server(), {}, counts, error),
+                 qPrintable(error));
+        QCOMPARE(other.Rows(everyRole), roles);
     }
 
     // The roles' names are the table's texts; a name the program does not know writes nothing.
