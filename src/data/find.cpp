@@ -398,7 +398,7 @@ class TransactionKeys : public ServerKeys {
     ServerResult Query(const char* sql, const std::vector<QByteArray>& values,
                        QString& error) override {
         ServerValues texts(values.begin(), values.end());
-        return server_.Exec(sql, texts, Rerun::Anything, error);
+        return server_.Exec(sql, texts, error);
     }
 
     const char* WaitingStatement() const override {
@@ -527,12 +527,12 @@ bool WritesStudents(const QByteArray& sql) {
 
 void WriteFindKeysOfTransaction(ServerConnection& server) {
     QString error;
-    if (!server.Exec("SAVEPOINT quillon_find", {}, Rerun::Anything, error)) return;
+    if (!server.Exec("SAVEPOINT quillon_find", {}, error)) return;
     TransactionKeys store(server);
     const bool ok = store.WriteWritten(error);
     QString ignored;
     server.Exec(ok ? "RELEASE SAVEPOINT quillon_find" : "ROLLBACK TO SAVEPOINT quillon_find", {},
-                Rerun::Anything, ignored);
+                ignored);
 }
 
 FindTarget CurrentFindTarget() {
@@ -578,8 +578,7 @@ qint64 StudentsWithoutFindKeys(QString& error) {
         PrepareServer(CurrentDatabase().ConnectionText());
         std::shared_ptr<ServerConnection> server =
             ServerForStatement(CurrentDatabase().ConnectionText(), error);
-        ServerResult result =
-            server ? server->Exec(kCountWaiting, {}, Rerun::Anything, error) : nullptr;
+        ServerResult result = server ? server->Exec(kCountWaiting, {}, error) : nullptr;
         return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
     }
     std::shared_ptr<Connection> connection =
@@ -632,9 +631,8 @@ bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString
         PrepareServer(CurrentDatabase().ConnectionText());
         std::shared_ptr<ServerConnection> server =
             ServerForStatement(CurrentDatabase().ConnectionText(), error);
-        ServerResult result = server ? server->Exec(FindStatement(true, typed), ServerTexts(values),
-                                                    Rerun::Anything, error)
-                                     : nullptr;
+        ServerResult result =
+            server ? server->Exec(FindStatement(true, typed), ServerTexts(values), error) : nullptr;
         if (!result) {
             if (server) NoteFailure(server.get());
             return false;

@@ -23,12 +23,6 @@ namespace {
 // A few open connections per process: a statement seldom waits for another, and a desk
 // holds no more of the server's connections than it uses.
 constexpr std::size_t kKeptConnections = 4;
-// How often a transaction runs again after a serialization failure before it gives up.
-constexpr int kRuns = 8;
-// Rows compared one by one when a transaction runs again; beyond that only "many".
-constexpr int kComparedRows = 256;
-constexpr auto kChangedMeanwhile =
-    "another desktop changed these records meanwhile (could not serialize access)";
 constexpr auto kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
 
 // The server's words in one line: libpq breaks its messages with new lines and tabs.
@@ -45,26 +39,6 @@ bool IsReading(const QByteArray& sql) {
 bool IsSerializationFailure(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
-}
-
-// What a statement gave, as far as a later run must give it again.
-QByteArray OutcomeOf(const PGresult* result, Rerun rerun) {
-    if (rerun == Rerun::Anything) return {};
-    if (PQresultStatus(result) != PGRES_TUPLES_OK)
-        return QByteArray(PQcmdTuples(const_cast<PGresult*>(result)));
-    const int rows = PQntuples(result);
-    if (rows > kComparedRows) return QByteArrayLiteral("many");
-    QByteArray outcome = QByteArray::number(rows);
-    const int columns = PQnfields(result);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            outcome += '\x1f';
-            if (PQgetisnull(result, r, c))
-                outcome += '\x1e';
-            else
-                outcome.append(PQgetvalue(result, r, c), PQgetlength(result, r, c));
-        }
-    return outcome;
 }
 
 // Servers whose connections asked for a password: the next connection gives it at once
@@ -458,32 +432,31 @@ bool ServerConnection::Reopen(QString& error) {
     return Acquire(error);
 }
 
-ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values, Rerun rerun,
+ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values,
                                     QString& error) {
     if (!Acquire(error)) return nullptr;
     for (int attempt = 0;; ++attempt) {
         ServerResult result(Run(sql, values));
         if (ServerSucceeded(conn_, result.get(), error)) {
-            if (inTransaction_)
-                steps_.push_back({sql, values, rerun, OutcomeOf(result.get(), rerun)});
-            else
+            if (!inTransaction_)
                 Release();
+            else if (!wroteStudents_ && WritesStudents(sql))
+                wroteStudents_ = true;
             return result;
         }
-        if (!inTransaction_) {
-            // A connection lost under a reading statement is opened again once and the
-            // statement read again. A write is not sent twice: the server may have kept it
-            // before the line broke, so it fails and is told.
-            if (attempt > 0 || PQstatus(conn_) != CONNECTION_BAD || !IsReading(sql)) {
-                Release();
-                return nullptr;
-            }
-            QString reopenError;
-            if (!Reopen(reopenError)) return nullptr;
-            continue;
+        if (inTransaction_) {
+            if (IsSerializationFailure(result.get())) collided_ = true;
+            return nullptr;
         }
-        if (!IsSerializationFailure(result.get()) || attempt >= kRuns) return nullptr;
-        if (!RunAgain(error)) return nullptr;
+        // A connection lost under a reading statement is opened again once and the statement
+        // read again. A write is not sent twice: the server may have kept it before the line
+        // broke, so it fails and is told.
+        if (attempt > 0 || PQstatus(conn_) != CONNECTION_BAD || !IsReading(sql)) {
+            Release();
+            return nullptr;
+        }
+        QString reopenError;
+        if (!Reopen(reopenError)) return nullptr;
     }
 }
 
@@ -499,63 +472,33 @@ bool ServerConnection::Begin(QString& error) {
         return false;
     }
     inTransaction_ = true;
-    steps_.clear();
+    collided_ = false;
+    wroteStudents_ = false;
     return true;
-}
-
-// The transaction from its start again, on what the other desktops have committed since.
-bool ServerConnection::RunAgain(QString& error) {
-    for (int run = 0; run < kRuns; ++run) {
-        PQclear(Run("ROLLBACK", {}));
-        ServerResult begin(Run(kBegin, {}));
-        if (!ServerSucceeded(conn_, begin.get(), error)) return false;
-        bool again = false;
-        for (const Step& step : steps_) {
-            ServerResult result(Run(step.sql, step.values));
-            if (!ServerSucceeded(conn_, result.get(), error)) {
-                if (!IsSerializationFailure(result.get())) return false;
-                again = true;
-                break;
-            }
-            if (step.rerun == Rerun::Same && OutcomeOf(result.get(), Rerun::Same) != step.outcome) {
-                error = Described(FailureKind::Collided, QString::fromLatin1(kChangedMeanwhile));
-                return false;
-            }
-        }
-        if (!again) return true;
-    }
-    error = Described(FailureKind::Collided, QString::fromLatin1(kChangedMeanwhile));
-    return false;
 }
 
 bool ServerConnection::Commit(QString& error) {
     if (!inTransaction_) return true;
     // The students written get their keys for the find in the same transaction.
-    if (std::any_of(steps_.begin(), steps_.end(),
-                    [](const Step& step) { return WritesStudents(step.sql); }))
-        WriteFindKeysOfTransaction(*this);
-    for (int attempt = 0;; ++attempt) {
-        ServerResult result(Run("COMMIT", {}));
-        if (ServerSucceeded(conn_, result.get(), error)) {
-            // A transaction that had failed ends in ROLLBACK even when asked to commit.
-            const bool committed = qstrcmp(PQcmdStatus(result.get()), "COMMIT") == 0;
-            inTransaction_ = false;
-            steps_.clear();
-            Release();
-            if (!committed) error = QStringLiteral("the transaction was rolled back");
-            return committed;
-        }
-        if (!IsSerializationFailure(result.get()) || attempt >= kRuns || !RunAgain(error)) {
-            Rollback();
-            return false;
-        }
+    if (wroteStudents_) WriteFindKeysOfTransaction(*this);
+    ServerResult result(Run("COMMIT", {}));
+    if (!ServerSucceeded(conn_, result.get(), error)) {
+        // A SERIALIZABLE transaction may learn of its collision only at its commit.
+        if (IsSerializationFailure(result.get())) collided_ = true;
+        Rollback();
+        return false;
     }
+    // A transaction that had failed ends in ROLLBACK even when asked to commit.
+    const bool committed = qstrcmp(PQcmdStatus(result.get()), "COMMIT") == 0;
+    inTransaction_ = false;
+    Release();
+    if (!committed) error = QStringLiteral("the transaction was rolled back");
+    return committed;
 }
 
 void ServerConnection::Rollback() {
     if (!inTransaction_) return;
     inTransaction_ = false;
-    steps_.clear();
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) PQclear(Run("ROLLBACK", {}));
     Release();
 }

@@ -44,13 +44,6 @@ ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValue
 // Runs each statement in order, stopping at the first that fails.
 bool ExecOnServer(pg_conn* conn, const QStringList& statements, QString& error);
 
-// What a statement inside a transaction must give again when a serialization failure makes
-// the transaction run again from the start.
-enum class Rerun {
-    Same,     // the same rows (when few) or the same number of rows changed
-    Anything  // a count, or rows read only to be shown: whatever they are now
-};
-
 // The server's connection string without any password, and without the settings of the
 // connection itself: where the records are, to show the operator.
 QString ServerShownName(const QString& server);
@@ -84,12 +77,11 @@ class ServerConnection {
     ServerConnection& operator=(const ServerConnection&) = delete;
 
     // Runs one statement (already in the server's dialect) with its values bound as text.
-    // Outside a transaction a connection found lost is opened again once and the statement
-    // run again. Inside one, a serialization failure runs the transaction again from its
-    // first statement; should any earlier statement now give other rows, the transaction
-    // fails instead, since what the caller decided on them no longer holds.
-    ServerResult Exec(const QByteArray& sql, const ServerValues& values, Rerun rerun,
-                      QString& error);
+    // Outside a transaction a connection found lost under a reading statement is opened again
+    // once and the statement read again. Inside one nothing is sent twice: a statement that
+    // meets a serialization failure fails, and Collided() says so, so that the unit of work
+    // that runs the transaction can run it again from its start (RunUnitOfWork).
+    ServerResult Exec(const QByteArray& sql, const ServerValues& values, QString& error);
 
     // A transaction at SERIALIZABLE isolation, so that a check and the write it allows are
     // one step for every other desktop.
@@ -97,20 +89,17 @@ class ServerConnection {
     bool Commit(QString& error);
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // Whether a statement or the commit of the transaction begun last met a serialization
+    // failure or a deadlock: another desk's transaction collided with it, and the same work
+    // may succeed when run again on what that desk committed.
+    bool Collided() const { return collided_; }
 
   private:
     static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, QString& error);
-    struct Step {
-        QByteArray sql;
-        ServerValues values;
-        Rerun rerun;
-        QByteArray outcome;
-    };
     pg_result* Run(const QByteArray& sql, const ServerValues& values) const;
     bool Acquire(QString& error);
     void Release();
     bool Reopen(QString& error);
-    bool RunAgain(QString& error);
 
     bool Prepare(QString& error);
 
@@ -119,7 +108,9 @@ class ServerConnection {
     // The operator the history names on conn_'s session; nothing on a session not told yet.
     std::optional<QByteArray> operator_;
     bool inTransaction_ = false;
-    std::vector<Step> steps_;
+    bool collided_ = false;
+    // Whether the transaction wrote students, whose keys for the find it writes at its commit.
+    bool wroteStudents_ = false;
 };
 
 // The default time a desk waits for a connection and for one statement; a DatabaseServer

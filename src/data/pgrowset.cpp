@@ -4,7 +4,6 @@
 #include <libpq-fe.h>
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include "data/pgconnection.h"
 #include "data/rowset.h"
@@ -59,17 +58,6 @@ QString SchemaSpelling(const char* name) {
     return spellings.value(folded, folded);
 }
 
-// A row set on a whole table is opened to append to it, or to show it: nothing is decided on
-// its rows, so another desktop's new row in that table is no reason to give up a transaction
-// that runs again. A narrowed statement is a check, and must find the same rows.
-Rerun RerunOf(const QByteArray& sql, qint64 limit) {
-    static const QRegularExpression wholeTable(
-        QStringLiteral("^select\\s+\\*\\s+from\\s+[A-Za-z_][A-Za-z0-9_]*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (limit < 0 || wholeTable.match(QString::fromUtf8(sql)).hasMatch()) return Rerun::Anything;
-    return Rerun::Same;
-}
-
 // Rows of the tally beyond which a reader folds a table's rows into one.
 constexpr qint64 kTallyRowsKept = 64;
 
@@ -86,9 +74,8 @@ std::optional<qint64> ServerTally(ServerConnection& running, const QString& tabl
     std::shared_ptr<ServerConnection> own = running.Another(error);
     if (!own) return std::nullopt;
     const ServerValues name = ServerTexts({table});
-    ServerResult committed =
-        own->Exec("select sum(row_count), count(*) from tally_Form where table_name = $1", name,
-                  Rerun::Anything, error);
+    ServerResult committed = own->Exec(
+        "select sum(row_count), count(*) from tally_Form where table_name = $1", name, error);
     if (!committed || PQntuples(committed.get()) != 1 || PQgetisnull(committed.get(), 0, 0))
         return std::nullopt;
     const qint64 count = QByteArray(PQgetvalue(committed.get(), 0, 0)).toLongLong();
@@ -99,11 +86,11 @@ std::optional<qint64> ServerTally(ServerConnection& running, const QString& tabl
             "with folded as (delete from tally_Form where table_name = $1 returning "
             "row_count) insert into tally_Form (table_Name, row_Count) select $1, "
             "sum(row_count) from folded having count(*) > 0",
-            name, Rerun::Anything, error);
+            name, error);
     if (!running.InTransaction()) return count;
-    ServerResult mine = running.Exec(
-        "select nullif(current_setting($1, true), '')::bigint",
-        ServerTexts({QStringLiteral("quillon.tally_") + table.toLower()}), Rerun::Anything, error);
+    ServerResult mine =
+        running.Exec("select nullif(current_setting($1, true), '')::bigint",
+                     ServerTexts({QStringLiteral("quillon.tally_") + table.toLower()}), error);
     return count + FirstNumber(mine);
 }
 
@@ -129,9 +116,7 @@ bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
     const QByteArray sql = ServerStatement(QString::fromUtf8(sql_));
     // One row past the limit tells whether there are more.
     const QByteArray limited = ServerLimited(sql, limit < 0 ? -1 : limit + 1);
-    // The rows read at opening are what a check decides on; a later read of them all is
-    // what is shown.
-    ServerResult result = server_->Exec(limited, ServerTexts(values_), RerunOf(sql_, limit), error);
+    ServerResult result = server_->Exec(limited, ServerTexts(values_), error);
     if (!result) return false;
     const PGresult* r = result.get();
     const int count = PQnfields(r);
@@ -175,7 +160,7 @@ bool RowSet::ServerCountRows(QString& error) {
     }
     const QByteArray sql =
         "select count(*) from (" + ServerStatement(QString::fromUtf8(sql_)) + ") as quillon_rows";
-    ServerResult result = server_->Exec(sql, ServerTexts(values_), Rerun::Anything, error);
+    ServerResult result = server_->Exec(sql, ServerTexts(values_), error);
     if (!result) return false;
     recordCount_ = QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
     return true;
@@ -201,7 +186,7 @@ bool RowSet::ServerAppendRow(QString& error) {
     }
     const QByteArray sql =
         "insert into " + table_.toUtf8() + " (" + names + ") values (" + markers + ")";
-    return server_->Exec(sql, values, Rerun::Same, error) != nullptr;
+    return server_->Exec(sql, values, error) != nullptr;
 }
 
 }  // namespace data

@@ -702,7 +702,7 @@ bool PruneServerHistory(const QString& connectionText, const QString& day, qint6
     if (!server) return false;
     ServerResult result =
         server->Exec(QByteArrayLiteral("delete from history_Form where history_Time < $1"),
-                     ServerTexts({day}), Rerun::Anything, error);
+                     ServerTexts({day}), error);
     if (!result) return false;
     removed = QByteArray(PQcmdTuples(result.get())).toLongLong();
     return true;

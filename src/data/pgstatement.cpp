@@ -152,8 +152,8 @@ std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QS
         statement, status,
         [&](QString& error) { return ServerForStatement(connectionText, error); },
         [&](const std::shared_ptr<ServerConnection>& connection, QString& error) {
-            return connection->Exec(ServerStatement(statement), ServerTexts(values), Rerun::Same,
-                                    error) != nullptr;
+            return connection->Exec(ServerStatement(statement), ServerTexts(values), error) !=
+                   nullptr;
         },
         [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
             QString& error) {

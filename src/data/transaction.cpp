@@ -112,6 +112,13 @@ Transaction::~Transaction() {
 
 bool Transaction::Failed() const { return Running().failed; }
 
+bool Transaction::Collided() const {
+    if (joined_) return false;
+    if (done_) return collided_;
+    const RunningTransaction& running = Running();
+    return running.server && running.server->Collided();
+}
+
 bool Transaction::Commit(QString& status) {
     if (done_) return !Running().failed;
     done_ = true;
@@ -123,6 +130,7 @@ bool Transaction::Commit(QString& status) {
         QString error;
         if (!running.failed && running.server->Commit(error)) return true;
         if (!running.failed) status = FailureStatus(error);
+        collided_ = running.server->Collided();
         running.server->Rollback();
         return false;
     }
@@ -133,6 +141,16 @@ bool Transaction::Commit(QString& status) {
     if (!running.failed) status = FailureStatus(error);
     ExecAll(running.connection->handle(), {QStringLiteral("ROLLBACK")}, error);
     return false;
+}
+
+bool RunUnitOfWork(const std::function<bool()>& work, QString& status, Transaction::Lock lock) {
+    for (int run = 1;; ++run) {
+        Transaction transaction(lock);
+        const bool keep = work();
+        if (keep && transaction.Commit(status)) return true;
+        // Leaving the scope rolls back what the work left uncommitted before it runs again.
+        if (!transaction.Collided() || run >= kUnitOfWorkRuns) return false;
+    }
 }
 
 }  // namespace data

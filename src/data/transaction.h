@@ -1,12 +1,40 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace data {
 
 class Connection;
 
+// A write is a unit of work: a callable that runs inside one transaction.
+//
+//     QString status;
+//     const bool kept = data::RunUnitOfWork([&] {
+//         RunQuery("delete from class_Form where class_NO=?", {number}, status);
+//         ... append the new row ...
+//         return !data::IsFailure(status);  // false: keep nothing
+//     }, status, data::Transaction::Write);
+//
+// The work's statements share one connection and one transaction, committed when the work
+// returns true and every statement succeeded, rolled back otherwise. On a server every
+// transaction is SERIALIZABLE, and another desk's transaction may collide with it (a
+// serialization failure or a deadlock, in a statement or at the commit): the transaction is
+// then rolled back and the work runs again from its start, on what the other desk committed,
+// at most kUnitOfWorkRuns times in all; after the last the collision is the failure, in
+// `status`. So the work must do nothing but the transaction's statements and what depends on
+// them alone: what it tells the operator or shows in a window waits until the unit of work
+// has ended, or a run that is given up would show it too. The file takes its write lock
+// instead, and runs the work once.
+//
+// A unit of work started while a transaction runs joins it and runs once: the outermost one
+// runs everything again.
+inline constexpr int kUnitOfWorkRuns = 8;
+
+// Transaction below is the thin form, a unit of work without a callable: the same transaction
+// around the statements made while it lives, run once. A collision fails it like any failure.
+//
 // While a Transaction lives, every RunQuery call and every row-set append share one
 // connection and one transaction. A modify is a delete followed by an append: inside a
 // transaction a failed append rolls the delete back, so the old row survives.
@@ -53,10 +81,20 @@ class Transaction {
     // kept).
     bool Commit(QString& status);
     bool Failed() const;
+    // Whether another desk's transaction collided with this one (see RunUnitOfWork); always
+    // false for a joined one, whose outermost transaction decides.
+    bool Collided() const;
 
   private:
     bool joined_;
     bool done_ = false;
+    bool collided_ = false;  // when done: whether the commit was given up for a collision
 };
+
+// Runs `work` as one unit of work, `lock` taken as a Transaction takes it; true when what it
+// wrote was kept. When not, `status` holds what the failed statement left there (the work's
+// statements are given the same status to fill) or why the commit failed.
+bool RunUnitOfWork(const std::function<bool()>& work, QString& status,
+                   Transaction::Lock lock = Transaction::Deferred);
 
 }  // namespace data

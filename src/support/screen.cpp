@@ -33,6 +33,10 @@ void Screen::load() {
 }
 
 void Screen::ReportFailure(const QString& status) {
+    if (heldFailures_) {
+        heldFailures_->push_back(status);
+        return;
+    }
     if (warnings_ == FailureWarnings::Shown) failures_.Report(status);
 }
 
@@ -108,9 +112,7 @@ bool Screen::AppendRow(const QString& table, const QVariantList& row) {
 bool Screen::ReplaceRows(const QString& deleteSql, const QStringList& deleteValues,
                          const QString& table, const QVariantList& row) {
     if (Refused(table)) return false;
-    WriteStep step(*this);
-    if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
-    return step.Commit();
+    return Write([&] { return RunAction(deleteSql, deleteValues) && AppendRow(table, row); });
 }
 
 ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& findValues,
@@ -118,35 +120,42 @@ ModifyOutcome Screen::ModifyRows(const QString& findSql, const QStringList& find
                                  const QStringList& deleteValues, const QString& table,
                                  const QVariantList& row) {
     if (Refused(table)) return ModifyOutcome::Failed;
-    WriteStep step(*this);
-    std::unique_ptr<data::RowSet> found = ReadRows(findSql, findValues);
-    if (!found) return ModifyOutcome::Failed;
-    // Nothing was written: ending the step without Commit rolls back the check alone.
-    if (found->AtEnd()) return found->ReadFailed() ? ModifyOutcome::Failed : ModifyOutcome::Gone;
-    // Older data may hold several rows under one key; the window loaded one of them.
-    bool held = false;
-    for (; !held && !found->AtEnd(); found->MoveNext()) held = loaded.HeldBy(*found);
-    const bool readFailed = found->ReadFailed();
-    found->Close();
-    if (readFailed) return ModifyOutcome::Failed;
-    if (!held) return ModifyOutcome::Changed;
-    if (RunAction(deleteSql, deleteValues)) AppendRow(table, row);
-    return step.Commit() ? ModifyOutcome::Modified : ModifyOutcome::Failed;
+    ModifyOutcome outcome = ModifyOutcome::Failed;
+    const bool kept = Write([&] {
+        outcome = ModifyOutcome::Failed;
+        std::unique_ptr<data::RowSet> found = ReadRows(findSql, findValues);
+        if (!found) return false;
+        // Nothing was written: ending without a commit rolls back the check alone.
+        if (found->AtEnd()) {
+            if (!found->ReadFailed()) outcome = ModifyOutcome::Gone;
+            return false;
+        }
+        // Older data may hold several rows under one key; the window loaded one of them.
+        bool held = false;
+        for (; !held && !found->AtEnd(); found->MoveNext()) held = loaded.HeldBy(*found);
+        const bool readFailed = found->ReadFailed();
+        found->Close();
+        if (readFailed) return false;
+        if (!held) {
+            outcome = ModifyOutcome::Changed;
+            return false;
+        }
+        return RunAction(deleteSql, deleteValues) && AppendRow(table, row);
+    });
+    return kept ? ModifyOutcome::Modified : outcome;
 }
 
 AddOutcome Screen::AddUnlessTaken(const QString& checkSql, const QStringList& checkValues,
                                   const QString& table, const QVariantList& row) {
     if (Refused(table)) return AddOutcome::Failed;
     bool taken = false;
-    {
-        WriteStep step(*this);
+    // A taken key ends the write without one: rolling back is all there is to do.
+    const bool kept = Write([&] {
         const std::optional<bool> found = Exists(checkSql, checkValues);
         taken = found.value_or(false);
-        if (found && !taken) AppendRow(table, row);
-        // A taken key ends the step without a write: rolling back is all there is to do.
-        if (!found || (!taken && !step.Commit())) return AddOutcome::Failed;
-    }
-    return taken ? AddOutcome::Taken : AddOutcome::Added;
+        return found && !taken && AppendRow(table, row);
+    });
+    return kept ? AddOutcome::Added : taken ? AddOutcome::Taken : AddOutcome::Failed;
 }
 
 std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& prepared) {
@@ -159,8 +168,27 @@ std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& p
     }
 }
 
-Screen::WriteStep::WriteStep(Screen& screen)
-    : screen_(screen), transaction_(data::Transaction::Write), refusalsBefore_(screen.refusals_) {}
+bool Screen::Write(const std::function<bool()>& steps) {
+    // A refused write was told already; what the run wrote before it is rolled back.
+    const auto run = [&] {
+        const int refusalsBefore = refusals_;
+        return steps() && refusals_ == refusalsBefore;
+    };
+    if (heldFailures_) return data::RunUnitOfWork(run, status_, data::Transaction::Write);
+    std::vector<QString> held;
+    heldFailures_ = &held;
+    const bool kept = data::RunUnitOfWork(
+        [&] {
+            // A run given up for a collision told nothing.
+            held.clear();
+            return run();
+        },
+        status_, data::Transaction::Write);
+    heldFailures_ = nullptr;
+    for (const QString& status : held) ReportFailure(status);
+    if (!kept && data::IsFailure(status_)) ReportFailure();
+    return kept;
+}
 
 Screen::Appender::Appender(Screen& screen, QString table)
     : screen_(screen), table_(std::move(table)) {}
@@ -180,14 +208,6 @@ bool Screen::Appender::Append(const QVariantList& row) {
     // append opens it again.
     rows_->Close();
     rows_.reset();
-    screen_.ReportFailure();
-    return false;
-}
-
-bool Screen::WriteStep::Commit() {
-    // A refused write was told already; what the step wrote before it is rolled back.
-    if (screen_.refusals_ != refusalsBefore_) return false;
-    if (transaction_.Commit(screen_.status_)) return true;
     screen_.ReportFailure();
     return false;
 }

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "data/rowset.h"
@@ -144,13 +146,18 @@ class Screen : public forms::Form {
                               const QString& table, const QVariantList& row);
     // A row key that `byKeySql` does not find, starting from `prepared` and drawn again while
     // the key is taken; nothing when the table could not be asked. Call it inside the write
-    // transaction of the append that uses the key.
+    // of the append that uses the key.
     std::optional<QString> FreeKey(const QString& byKeySql, const QString& prepared);
 
-    // Runs the steps between Begin and Commit as one transaction that holds the write lock
-    // from its first statement.
-    class WriteStep;
-    // Appends many rows to one table inside a write step.
+    // Runs `steps` as one write: a unit of work (data::RunUnitOfWork) that holds the write
+    // lock from its first statement; true when what they wrote was kept, which is only when
+    // they return true. On a server the steps may run more than once (another desk's
+    // transaction collided with theirs), so they read and write and do nothing else: a failure
+    // of their statements is told once the write has ended (the run that counts alone), and
+    // what the window shows or tells of the outcome comes after it, from what the steps left
+    // in their caller's variables (set afresh by each run). A write inside another joins it.
+    bool Write(const std::function<bool()>& steps);
+    // Appends many rows to one table inside a write.
     class Appender;
 
     // The text of the last statement's status, as RunQuery left it.
@@ -170,28 +177,15 @@ class Screen : public forms::Form {
     QString unansweredRead_;
     // The writes refused to the operator so far.
     int refusals_ = 0;
-};
-
-class Screen::WriteStep {
-  public:
-    explicit WriteStep(Screen& screen);
-    WriteStep(const WriteStep&) = delete;
-    WriteStep& operator=(const WriteStep&) = delete;
-
-    // Keeps every step, or none when one failed (and then reports it) or was refused to the
-    // operator. Without Commit nothing is kept.
-    bool Commit();
-
-  private:
-    Screen& screen_;
-    data::Transaction transaction_;
-    int refusalsBefore_;
+    // While a write runs: the failures of its run, told when it has ended.
+    std::vector<QString>* heldFailures_ = nullptr;
 };
 
 // Opening a table to append reads its first rows (as every opened statement does), which
-// costs more than the append itself: rows appended one after another in one write step
-// share one opening of the table, made for the first of them. Failures are reported as
-// AppendRow reports them. Let it end before the step commits.
+// costs more than the append itself: rows appended one after another in one write share
+// one opening of the table, made for the first of them. Failures are reported as AppendRow
+// reports them. Make it inside the write's steps, so that each run opens the table afresh,
+// and let it end before they return.
 class Screen::Appender {
   public:
     Appender(Screen& screen, QString table);

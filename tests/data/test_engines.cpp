@@ -25,6 +25,7 @@
 #include "data/dates.h"
 #include "data/dialect.h"
 #include "data/engine.h"
+#include "data/failure.h"
 #include "data/history.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
@@ -38,6 +39,7 @@
 
 using data::IsFailure;
 using data::RunQuery;
+using data::RunUnitOfWork;
 using data::Transaction;
 
 namespace {
@@ -72,45 +74,66 @@ QVariantList Student(const QString& number, const QString& born) {
     return {number, "张三", "男", born, "C1", "", "2020-09-01", "", ""};
 }
 
-// A desk's add: the check and the append as one step. A added, T taken, F failed.
+// A desk's add: the check and the append as one unit of work. A added, T taken, F failed.
 char AddClassUnlessTaken(const QString& number, const QString& name) {
     QString status;
-    Transaction transaction(Transaction::Write);
-    auto found = RunQuery(kFindClass, {number}, status);
-    if (!found) return 'F';
-    if (!found->AtEnd()) return 'T';
-    found->Close();
-    if (!Append("class_Form", {number, name, "王", ""}, status)) return 'F';
-    return transaction.Commit(status) ? 'A' : 'F';
+    char outcome = 'F';
+    const bool added = RunUnitOfWork(
+        [&] {
+            outcome = 'F';
+            auto found = RunQuery(kFindClass, {number}, status);
+            if (!found) return false;
+            if (!found->AtEnd()) {
+                outcome = 'T';
+                return false;
+            }
+            found->Close();
+            return Append("class_Form", {number, name, "王", ""}, status);
+        },
+        status, Transaction::Write);
+    return added ? 'A' : outcome;
 }
 
 // A desk's modify of a score read before: found again under the write lock, or not written
 // back. M modified, G gone (nothing written), F failed.
 char ModifyUnlessGone(const QString& score) {
     QString status;
-    Transaction transaction(Transaction::Write);
-    auto found = RunQuery("select * from score_Form where score_NO=?", {score}, status);
-    if (!found) return 'F';
-    if (found->AtEnd()) return 'G';
-    found->Close();
-    RunQuery("delete from score_Form where score_NO=?", {score}, status);
-    if (IsFailure(status) || !Append("score_Form", {score, "p", "c", "x", "m", "99"}, status))
-        return 'F';
-    return transaction.Commit(status) ? 'M' : 'F';
+    char outcome = 'F';
+    const bool modified = RunUnitOfWork(
+        [&] {
+            outcome = 'F';
+            auto found = RunQuery("select * from score_Form where score_NO=?", {score}, status);
+            if (!found) return false;
+            if (found->AtEnd()) {
+                outcome = 'G';
+                return false;
+            }
+            found->Close();
+            RunQuery("delete from score_Form where score_NO=?", {score}, status);
+            return !IsFailure(status) &&
+                   Append("score_Form", {score, "p", "c", "x", "m", "99"}, status);
+        },
+        status, Transaction::Write);
+    return modified ? 'M' : outcome;
 }
 
 // A desk's delete of a score, saying what it removed: m the modified score, o the seeded one,
 // n nothing; F failed.
 char DeleteTelling(const QString& score) {
     QString status;
-    Transaction transaction(Transaction::Write);
-    auto found = RunQuery("select score_Val from score_Form where score_NO=?", {score}, status);
-    if (!found) return 'F';
-    const char removed = found->AtEnd() ? 'n' : found->Fields(0).Text() == "99" ? 'm' : 'o';
-    found->Close();
-    RunQuery("delete from score_Form where score_NO=?", {score}, status);
-    if (IsFailure(status)) return 'F';
-    return transaction.Commit(status) ? removed : 'F';
+    char removed = 'F';
+    const bool deleted = RunUnitOfWork(
+        [&] {
+            auto found =
+                RunQuery("select score_Val from score_Form where score_NO=?", {score}, status);
+            if (!found) return false;
+            removed = found->AtEnd() ? 'n' : found->Fields(0).Text() == "99" ? 'm' : 'o';
+            found->Close();
+            RunQuery("delete from score_Form where score_NO=?", {score}, status);
+            return !IsFailure(status);
+        },
+        status, Transaction::Write);
+    return deleted ? removed : 'F';
 }
 
 // Both desks start each round together: each leaves a mark and waits for the other's.
@@ -672,6 +695,79 @@ class TestEngines : public QObject {
         QVERIFY(
             db.Value("select count(*) from tally_Form where table_Name = 'student_Form'").toInt() <=
             65);
+    }
+
+    // Another desk changes the row that a unit of work has read, before the work writes it:
+    // on the server the work runs again, on what that desk committed, and after its last run
+    // gives up with the collision as its failure, nothing of its own kept.
+    void collidedWorkRunsAgain_data() {
+        QTest::addColumn<int>("collisions");
+        QTest::newRow("once") << 1;
+        QTest::newRow("every run") << data::kUnitOfWorkRuns;
+    }
+    void collidedWorkRunsAgain() {
+        if (!fixture::OnServer()) QSKIP("the file's write lock keeps every other desk out");
+        QFETCH(int, collisions);
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ('C1', '一班', '王', '')");
+        int runs = 0;
+        QString status;
+        const bool kept = RunUnitOfWork(
+            [&] {
+                ++runs;
+                auto found = RunQuery(kFindClass, {"C1"}, status);
+                if (!found || found->AtEnd()) return false;
+                const QString teacher = found->Fields(2).Text();
+                found->Close();
+                if (runs <= collisions)
+                    db.Exec("update class_Form set class_Tea = $1 where class_NO = 'C1'",
+                            {QString("李%1").arg(runs)});
+                RunQuery("update class_Form set class_Rem=? where class_NO=?", {teacher, "C1"},
+                         status);
+                return !IsFailure(status);
+            },
+            status, Transaction::Write);
+        const bool givenUp = collisions >= data::kUnitOfWorkRuns;
+        QCOMPARE(runs, givenUp ? data::kUnitOfWorkRuns : collisions + 1);
+        QCOMPARE(kept, !givenUp);
+        QCOMPARE(db.Value("select class_Tea from class_Form"), QString("李%1").arg(collisions));
+        // The remark is the teacher as the run that counted read it: the other desk's.
+        QCOMPARE(db.Value("select class_Rem from class_Form"),
+                 givenUp ? QString() : QString("李%1").arg(collisions));
+        if (givenUp) {
+            QVERIFY2(IsFailure(status), qPrintable(status));
+            QVERIFY2(data::KindOf(status) == data::FailureKind::Collided, qPrintable(status));
+        }
+    }
+
+    // A unit of work inside a running transaction runs once: the outermost one decides, and
+    // the thin form runs its statements once, so that a collision fails it.
+    void joinedWorkLeavesTheCollisionToTheOutermost() {
+        if (!fixture::OnServer()) QSKIP("the file's write lock keeps every other desk out");
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ('C1', '一班', '王', '')");
+        int runs = 0;
+        QString status;
+        bool kept = true;
+        {
+            Transaction transaction(Transaction::Write);
+            kept = RunUnitOfWork(
+                [&] {
+                    ++runs;
+                    auto found = RunQuery(kFindClass, {"C1"}, status);
+                    if (!found) return false;
+                    found->Close();
+                    db.Exec("update class_Form set class_Tea = '李' where class_NO = 'C1'");
+                    RunQuery("update class_Form set class_Rem='x' where class_NO='C1'", {}, status);
+                    return !IsFailure(status);
+                },
+                status, Transaction::Write);
+            QVERIFY(!transaction.Commit(status));
+        }
+        QCOMPARE(runs, 1);
+        QVERIFY(!kept);
+        QVERIFY2(data::KindOf(status) == data::FailureKind::Collided, qPrintable(status));
+        QCOMPARE(db.Value("select class_Tea || '/' || class_Rem from class_Form"), "李/");
     }
 
     // Two desks add the same class at the same moment: one row, and the other desk is told

@@ -49,14 +49,14 @@ class Writer : public screens::support::Screen {
     using Screen::ModifyRows;
     using Screen::ReplaceRows;
     using Screen::RunAction;
-    using Screen::WriteStep;
+    using Screen::Write;
 
-    // Two appends in one write step: a score, then a class.
+    // Two appends in one write: a score, then a class.
     bool ScoreThenClass() {
-        WriteStep step(*this);
-        if (!AppendRow("score_Form", {"k9", "2006-1", "c1", "s1", "英语", "70"})) return false;
-        if (!AppendRow("class_Form", {"c9", "九班", "", ""})) return false;
-        return step.Commit();
+        return Write([this] {
+            return AppendRow("score_Form", {"k9", "2006-1", "c1", "s1", "英语", "70"}) &&
+                   AppendRow("class_Form", {"c9", "九班", "", ""});
+        });
     }
 };
 

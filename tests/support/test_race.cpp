@@ -38,7 +38,7 @@ class Desk : public screens::support::Screen {
     using Screen::ReadRows;
     using Screen::RunAction;
     using Screen::status_;
-    using Screen::WriteStep;
+    using Screen::Write;
 };
 
 QString Student(int round) { return QStringLiteral("R%1").arg(round, 4, 10, QLatin1Char('0')); }
@@ -78,14 +78,14 @@ int RunDesk(const QString& folder, int desk) {
         if (added == AddOutcome::Failed)
             failures += QStringLiteral("%1 add: %2; ").arg(round).arg(screen.status_);
         {
-            Desk::WriteStep step(screen);
-            const std::optional<QString> key = screen.FreeKey(
-                QStringLiteral("select * from score_Form where score_NO=?"), Key(round));
-            const bool appended =
-                key && screen.AppendRow(QStringLiteral("score_Form"),
+            const bool stored = screen.Write([&] {
+                const std::optional<QString> key = screen.FreeKey(
+                    QStringLiteral("select * from score_Form where score_NO=?"), Key(round));
+                return key &&
+                       screen.AppendRow(QStringLiteral("score_Form"),
                                         {*key, QStringLiteral("p"), QStringLiteral("c"), number,
                                          QStringLiteral("k%1").arg(desk), QStringLiteral("90")});
-            const bool stored = step.Commit() && appended;
+            });
             scores += stored ? u'A' : u'F';
             // Why a score was not stored, for the parent to show.
             if (!stored)
@@ -109,21 +109,19 @@ int RunDesk(const QString& folder, int desk) {
                 failures += QStringLiteral("%1 modify: %2; ").arg(round).arg(screen.status_);
         } else {
             // What the delete removes, read under the same lock.
-            Desk::WriteStep step(screen);
-            std::unique_ptr<data::RowSet> found = screen.ReadRows(
-                QStringLiteral("select score_Val from score_Form where score_NO=?"), {seeded});
             QChar removed = u'F';
-            if (found) {
+            const bool deleted = screen.Write([&] {
+                std::unique_ptr<data::RowSet> found = screen.ReadRows(
+                    QStringLiteral("select score_Val from score_Form where score_NO=?"), {seeded});
+                if (!found) return false;
                 removed = found->AtEnd()                                             ? u'n'
                           : found->Fields(0).Text() == QLatin1String(kModifiedValue) ? u'm'
                                                                                      : u'o';
                 found->Close();
-            }
-            if (!found ||
-                !screen.RunAction(QStringLiteral("delete from score_Form where score_NO=?"),
-                                  {seeded}) ||
-                !step.Commit())
-                removed = u'F';
+                return screen.RunAction(QStringLiteral("delete from score_Form where score_NO=?"),
+                                        {seeded});
+            });
+            if (!deleted) removed = u'F';
             if (removed == u'F')
                 failures += QStringLiteral("%1 delete: %2; ").arg(round).arg(screen.status_);
             changes += removed;

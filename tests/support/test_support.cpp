@@ -1,6 +1,9 @@
 #include <QProgressBar>
 #include <QtTest>
 
+#include "data/failure.h"
+#include "data/transaction.h"
+#include "fixture/enginedb.h"
 #include "fixture/gui.h"
 #include "fixture/testdb.h"
 #include "forms/grid.h"
@@ -27,11 +30,14 @@ namespace {
 class Bare : public screens::support::Screen {
   public:
     using Screen::AddUnlessTaken;
+    using Screen::Exists;
     using Screen::FreeKey;
     using Screen::ModifyRows;
     using Screen::ReadRows;
     using Screen::ReplaceRows;
-    using Screen::WriteStep;
+    using Screen::RunAction;
+    using Screen::status_;
+    using Screen::Write;
 
     // Runs `work` as one operator action, as a connected handler does.
     template <class Work>
@@ -104,6 +110,48 @@ class TestSupport : public QObject {
         QCOMPARE(recorder_->entries().size(), 1);
         QCOMPARE(recorder_->entries().at(0).title, "警告");
         QVERIFY(recorder_->entries().at(0).text.contains("refused"));
+    }
+
+    // On a server another desk changes the row between a write's check and its own change,
+    // which collides with it: the write runs again on what that desk committed, and the
+    // operator hears only of the run that counted: nothing of a run given up, and when the
+    // last run collides too, its failure once, never a success.
+    void collidedWriteTellsOnlyTheRunThatCounted_data() {
+        QTest::addColumn<int>("collisions");
+        QTest::newRow("once") << 1;
+        QTest::newRow("every run") << data::kUnitOfWorkRuns;
+    }
+    void collidedWriteTellsOnlyTheRunThatCounted() {
+        if (!fixture::OnServer()) QSKIP("the file's write lock keeps every other desk out");
+        QFETCH(int, collisions);
+        const fixture::TempDatabase server(true);
+        server.Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        Bare screen;
+        int runs = 0;
+        bool kept = false;
+        screen.Act([&] {
+            kept = screen.Write([&] {
+                ++runs;
+                if (!screen.Exists(kClassByNumber, {"c1"}).value_or(false)) return false;
+                if (runs <= collisions)
+                    server.Exec("update class_Form set class_Tea=? where class_NO='c1'",
+                                {QString("李%1").arg(runs)});
+                return screen.RunAction("update class_Form set class_Rem='改' where class_NO=?",
+                                        {"c1"});
+            });
+        });
+        const bool givenUp = collisions >= data::kUnitOfWorkRuns;
+        QCOMPARE(runs, givenUp ? data::kUnitOfWorkRuns : collisions + 1);
+        QCOMPARE(kept, !givenUp);
+        QCOMPARE(server.Rows("select class_Tea, class_Rem from class_Form"),
+                 (QList<QStringList>{{QString("李%1").arg(collisions), givenUp ? "" : "改"}}));
+        if (!givenUp) {
+            QVERIFY(recorder_->entries().isEmpty());
+            return;
+        }
+        QVERIFY2(data::KindOf(screen.status_) == data::FailureKind::Collided,
+                 qPrintable(screen.status_));
+        QCOMPARE(recorder_->entries(), (Messages{Msg(screen.status_, "警告")}));
     }
 
     // A modify replaces a row only while it stands as it was loaded: a row gone meanwhile is

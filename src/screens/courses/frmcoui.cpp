@@ -180,23 +180,21 @@ void frmcoui::GiveSelectedCourse(const QString& classNo) {
 
 void frmcoui::GiveEveryCourse(const QString& classNo) {
     bool catalogueEmpty = false;
-    {
-        // The class's old list survives unless the whole new one is written.
-        WriteStep step(*this);
-        std::unique_ptr<data::RowSet> catalogue;
-        if (RunAction(Text(kDeleteClassCourses), {classNo}))
-            catalogue = ReadRows(Text(kAllCourses));
-        if (catalogue) {
-            catalogueEmpty = catalogue->AtEnd();
-            for (; !catalogue->AtEnd(); catalogue->MoveNext()) {
-                if (!AppendRow(Text(kClassCourseTable),
-                               {classNo, catalogue->Fields(QStringLiteral("course_Name")).Value()}))
-                    break;
-            }
-            catalogue->Close();
-        }
-        if (!step.Commit()) return;
-    }
+    // The class's old list survives unless the whole new one is written.
+    const bool given = Write([&] {
+        if (!RunAction(Text(kDeleteClassCourses), {classNo})) return false;
+        std::unique_ptr<data::RowSet> catalogue = ReadRows(Text(kAllCourses));
+        if (!catalogue) return false;
+        catalogueEmpty = catalogue->AtEnd();
+        bool appended = true;
+        for (; appended && !catalogue->AtEnd(); catalogue->MoveNext())
+            appended =
+                AppendRow(Text(kClassCourseTable),
+                          {classNo, catalogue->Fields(QStringLiteral("course_Name")).Value()});
+        catalogue->Close();
+        return appended;
+    });
+    if (!given) return;
     // Told once the transaction has ended, so no write lock is held while the box is open.
     if (catalogueEmpty) support::Hint(kNoClasses);
 }

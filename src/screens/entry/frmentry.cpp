@@ -426,9 +426,9 @@ void frmentry::SaveScores() {
     int modified = 0;
     int deleted = 0;
     QStringList changedElsewhere;
+    // One run of the write; the check of what was loaded and every write are one step for
+    // every other writer.
     const auto save = [&]() -> Outcome {
-        // The check of what was loaded and every write are one step for every other writer.
-        WriteStep step(*this);
         std::unique_ptr<data::RowSet> now =
             ReadRows(Text(kScoresOfChoice), {choice_.period, choice_.classNo, choice_.course});
         if (!now) return Outcome::Failed;
@@ -444,7 +444,7 @@ void frmentry::SaveScores() {
                                         found->value == grdScores->textMatrix(row, LoadedCol);
             if (!same) changedElsewhere << student + u' ' + grdScores->textMatrix(row, NameCol);
         }
-        // Nothing has been written: ending the step without Commit rolls back the read alone.
+        // Nothing has been written: ending the write without a commit rolls back the read alone.
         if (!changedElsewhere.isEmpty()) return Outcome::Changed;
 
         {
@@ -481,9 +481,16 @@ void frmentry::SaveScores() {
                 }
             }
         }
-        return step.Commit() ? Outcome::Saved : Outcome::Failed;
+        return Outcome::Saved;
     };
-    const Outcome outcome = save();
+    Outcome outcome = Outcome::Failed;
+    const bool saved = Write([&] {
+        added = modified = deleted = 0;
+        changedElsewhere.clear();
+        outcome = save();
+        return outcome == Outcome::Saved;
+    });
+    if (!saved) outcome = outcome == Outcome::Changed ? Outcome::Changed : Outcome::Failed;
 
     // Told once the transaction has ended, so that no box stands open while the lock is held.
     switch (outcome) {

@@ -181,17 +181,16 @@ void frmprpi::GivePrize() {
         List1->setFocus();
         return;
     }
-    {
-        // The key was made when the previous one was used up; two awards given within one
-        // second can draw the same one, so a key that is already taken is drawn again.
-        WriteStep step(*this);
-        const std::optional<QString> key = FreeKey(Text(kAwardByKey), Trimmed(Text3[0]));
-        if (!key) return;
-        Text3[0]->setText(*key);
-        if (!AppendRow(Text(kAwardTable), {*key, number, date, base::TrimBlanks(List1->text())}))
-            return;
-        if (!step.Commit()) return;
-    }
+    // The key was made when the previous one was used up; two awards given within one
+    // second can draw the same one, so a key that is already taken is drawn again.
+    std::optional<QString> key;
+    const bool given = Write([&] {
+        key = FreeKey(Text(kAwardByKey), Trimmed(Text3[0]));
+        return key &&
+               AppendRow(Text(kAwardTable), {*key, number, date, base::TrimBlanks(List1->text())});
+    });
+    if (key) Text3[0]->setText(*key);
+    if (!given) return;
     ReadStudentPrizes();
     Text3[0]->setText(shared::NewRowKey());
 }

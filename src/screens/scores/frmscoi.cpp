@@ -329,30 +329,31 @@ void frmscoi::AddScore() {
     const QString course = Trim(Combo1[2]->text());
     const QString score = Trim(Text1[2]->text());
     QStringList row;
-    {
-        // The duplicate test, the key and the append are one step for every other writer.
-        WriteStep step(*this);
-        const std::optional<bool> taken =
+    bool taken = false;
+    std::optional<QString> key;
+    // The duplicate test, the key and the append are one step for every other writer.
+    const bool added = Write([&] {
+        key.reset();
+        const std::optional<bool> found =
             Exists(Text(kSameScore), {period, classNo, student, course});
         // A duplicate test that could not be made lets nothing in.
-        if (!taken) return;
-        if (*taken) {
-            step.Commit();
-            support::Warn(shared::kScoreTaken);
-            Text1[2]->setText({});
-            Combo1[0]->setFocus();
-            return;
-        }
+        taken = found.value_or(false);
+        if (!found || taken) return false;
         // Keys are drawn from the clock and a two-digit number, so two adds within one second
         // can draw the same key; a key that already stands in the table is drawn again.
-        const std::optional<QString> key =
-            FreeKey(Text(support::kScoreByKey), Trim(Text1[0]->text()));
-        if (!key) return;
-        Text1[0]->setText(*key);
+        key = FreeKey(Text(support::kScoreByKey), Trim(Text1[0]->text()));
+        if (!key) return false;
         row = {*key, period, classNo, student, course, score};
-        if (!AppendRow(Text(support::kScoreTable), {row.begin(), row.end()}) || !step.Commit())
-            return;
+        return AppendRow(Text(support::kScoreTable), {row.begin(), row.end()});
+    });
+    if (taken) {
+        support::Warn(shared::kScoreTaken);
+        Text1[2]->setText({});
+        Combo1[0]->setFocus();
+        return;
     }
+    if (key) Text1[0]->setText(*key);
+    if (!added) return;
     Hint(kAdded);
 
     MSFlexGrid1->addRow(row);
@@ -459,28 +460,31 @@ void frmscoi::ModifyScore() {
                              Trim(Combo3[0]->text()), Trim(Combo3[1]->text()),
                              Trim(Combo3[2]->text()), Trim(Text3[2]->text())};
     support::ModifyOutcome modified = support::ModifyOutcome::Failed;
-    {
-        // The conflict test and the delete-then-append are one step for every other writer.
-        WriteStep step(*this);
-        const std::optional<bool> taken =
+    bool taken = false;
+    // The conflict test and the delete-then-append are one step for every other writer.
+    const bool kept = Write([&] {
+        modified = support::ModifyOutcome::Failed;
+        const std::optional<bool> found =
             Exists(Text(kSameScoreElsewhere), {row[0], row[1], row[2], row[3], row[4]});
         // Without the check the row might take another row's four values: write nothing.
-        if (!taken) return;
-        if (*taken) {
-            step.Commit();
-            support::Warn(shared::kScoreTaken);
-            Text3[2]->setText({});
-            Combo3[0]->setFocus();
-            return;
-        }
+        taken = found.value_or(false);
+        if (!found || taken) return false;
         // Delete and append stand or fall together: a failed append must not lose the old row,
         // and a score another desk deleted since it was picked is not written back.
         // Nor is it written over a change another desk saved since it was picked.
         modified = ModifyRows(Text(support::kScoreByKey), {row[0]}, loadedScore_,
                               Text(support::kDeleteScoreByKey), {row[0]},
                               Text(support::kScoreTable), {row.begin(), row.end()});
-        if (modified == support::ModifyOutcome::Modified && !step.Commit()) return;
+        return modified == support::ModifyOutcome::Modified;
+    });
+    if (taken) {
+        support::Warn(shared::kScoreTaken);
+        Text3[2]->setText({});
+        Combo3[0]->setFocus();
+        return;
     }
+    // A modify whose commit failed has been told as a failure.
+    if (!kept && modified == support::ModifyOutcome::Modified) return;
     // Told once the transaction has ended, so no write lock is held while the box is open.
     if (modified == support::ModifyOutcome::Gone) support::Warn(support::kModifiedRowGone);
     if (modified == support::ModifyOutcome::Changed) {
