@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "shared/access.h"
+
 namespace forms {
 class Form;
 }
@@ -12,6 +14,10 @@ class Form;
 namespace core {
 
 class frmMain;
+
+// Whether the signed-in operator's role opens a menu item: empty when it does, otherwise why
+// not, in the words the item shows as its tooltip. An item without one is open to every role.
+using Gate = std::function<QString(const shared::Access&)>;
 
 // What the main window knows of a management screen: the menu item that shows it, where its
 // window first appears and how to make it. The list is handed over from above (menu/), so
@@ -22,6 +28,7 @@ struct ScreenEntry {
     int leftTwips;     // where the screen's window first appears in the workspace
     int topTwips;
     std::function<forms::Form*()> create;  // empty: the item shows nothing
+    Gate gate = {};
 };
 using ScreenList = std::vector<ScreenEntry>;
 
@@ -33,6 +40,7 @@ struct CommandEntry {
     QString caption;   // the menu item's text, "备份数据库..."
     std::function<void(frmMain&)> run;
     QKeySequence shortcut = {};  // the item's key from anywhere in the main window, if any
+    Gate gate = {};
 };
 using CommandList = std::vector<CommandEntry>;
 

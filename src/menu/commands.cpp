@@ -6,7 +6,9 @@
 #include "base/text.h"
 #include "core/main/frmMain.h"
 #include "data/database.h"
+#include "forms/messagebox.h"
 #include "menu/databasebackup.h"
+#include "menu/gates.h"
 #include "screens/entry/frmentry.h"
 #include "screens/find/frmfind.h"
 #include "screens/history/frmhist.h"
@@ -14,8 +16,10 @@
 #include "screens/lookup/frmsumi.h"
 #include "screens/registercards/frmregistercards.h"
 #include "screens/reportcards/frmreportcards.h"
+#include "screens/roles/frmroles.h"
 #include "screens/sheet/frmsheet.h"
 #include "screens/stats/frmstats.h"
+#include "shared/access.h"
 #include "support/links.h"
 
 namespace menu {
@@ -37,6 +41,20 @@ void Restore(core::frmMain& main) {
 }
 
 constexpr auto kHistoryCaption = "变更记录...";
+constexpr auto kRolesCaption = "操作员权限...";
+
+// The roles window, for the roles that may give roles; a save turns the menus of the signed-in
+// operator to the role now given.
+void OpenRoles(core::frmMain& main) {
+    QString why;
+    if (!shared::May(shared::Operation::Roles, why)) {
+        forms::MsgBox(why, base::Text(forms::kWarningTitle));
+        return;
+    }
+    screens::frmroles* roles = screens::frmroles::Open(main.Workspace());
+    QObject::connect(roles, &screens::frmroles::saved, &main, &core::frmMain::ApplyAccess,
+                     Qt::UniqueConnection);
+}
 constexpr auto kClassScoresCaption = "按班级录入成绩...";
 constexpr auto kScoreStatsCaption = "成绩统计...";
 constexpr auto kScoreSheetCaption = "成绩总表...";
@@ -46,24 +64,48 @@ constexpr auto kScoreSheetCaption = "成绩总表...";
 core::CommandList DataCommands() {
     screens::frmhist::LeadHereFromTheRecords();
     return {
-        {QStringLiteral("backupMenu"), base::Text(kBackupCaption),
-         [](core::frmMain& main) { screens::BackUpDatabase(data::CurrentDatabase(), &main); }},
-        {QStringLiteral("restoreMenu"), base::Text(kRestoreCaption), Restore},
-        {QStringLiteral("importStudentsMenu"), base::Text(kImportStudentsCaption),
+        {QStringLiteral("backupMenu"),
+         base::Text(kBackupCaption),
+         [](core::frmMain& main) { screens::BackUpDatabase(data::CurrentDatabase(), &main); },
+         {},
+         OpenTo(Performs<shared::Operation::Backup>)},
+        {QStringLiteral("restoreMenu"),
+         base::Text(kRestoreCaption),
+         Restore,
+         {},
+         OpenTo(Performs<shared::Operation::Restore>)},
+        {QStringLiteral("importStudentsMenu"),
+         base::Text(kImportStudentsCaption),
          [](core::frmMain& main) {
              screens::frmimport::Open(main.Workspace(), {imports::Kind::Students});
-         }},
-        {QStringLiteral("importScoresMenu"), base::Text(kImportScoresCaption),
+         },
+         {},
+         OpenTo(Performs<shared::Operation::Import>)},
+        {QStringLiteral("importScoresMenu"),
+         base::Text(kImportScoresCaption),
          [](core::frmMain& main) {
              screens::frmimport::Open(main.Workspace(), {imports::Kind::Scores});
-         }},
-        {QStringLiteral("importClassesMenu"), base::Text(kImportClassesCaption),
+         },
+         {},
+         OpenTo(Performs<shared::Operation::Import>)},
+        {QStringLiteral("importClassesMenu"),
+         base::Text(kImportClassesCaption),
          [](core::frmMain& main) {
              screens::frmimport::Open(main.Workspace(),
                                       {imports::Kind::Classes, imports::Kind::Courses});
-         }},
-        {QStringLiteral("historyMenu"), base::Text(kHistoryCaption),
-         [](core::frmMain& main) { screens::frmhist::Open(main.Workspace()); }},
+         },
+         {},
+         OpenTo(Performs<shared::Operation::Import>)},
+        {QStringLiteral("historyMenu"),
+         base::Text(kHistoryCaption),
+         [](core::frmMain& main) { screens::frmhist::Open(main.Workspace()); },
+         {},
+         OpenTo(ReadsEveryClass)},
+        {QStringLiteral("rolesMenu"),
+         base::Text(kRolesCaption),
+         OpenRoles,
+         {},
+         OpenTo(Performs<shared::Operation::Roles>)},
     };
 }
 
@@ -101,8 +143,11 @@ void LeadFindToTheRecords() {
 core::CommandList TeachCommands() {
     LeadFindToTheRecords();
     return {
-        {QStringLiteral("classScoresMenu"), base::Text(kClassScoresCaption),
-         [](core::frmMain& main) { screens::frmentry::Open(main.Workspace()); }},
+        {QStringLiteral("classScoresMenu"),
+         base::Text(kClassScoresCaption),
+         [](core::frmMain& main) { screens::frmentry::Open(main.Workspace()); },
+         {},
+         OpenTo(KeepsScores)},
         {QStringLiteral("findStudentMenu"), base::Text(kFindStudentCaption),
          [](core::frmMain& main) { screens::frmfind::Open(main.Workspace()); },
          QKeySequence(Qt::CTRL | Qt::Key_F)},

@@ -59,6 +59,7 @@ std::vector<Scene> AllScenes() {
     for (auto& s : ReportScenes()) scenes.push_back(s);
     for (auto& s : FindScenes()) scenes.push_back(s);
     for (auto& s : CardsScenes()) scenes.push_back(s);
+    for (auto& s : RolesScenes()) scenes.push_back(s);
     return scenes;
 }
 

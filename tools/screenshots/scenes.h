@@ -38,6 +38,7 @@ std::vector<Scene> EntryScenes();
 std::vector<Scene> ReportScenes();
 std::vector<Scene> FindScenes();
 std::vector<Scene> CardsScenes();
+std::vector<Scene> RolesScenes();
 
 // Opens a screen through the main window's menu; returns its child window, title bar and all.
 QWidget* OpenFromMenu(core::frmMain& main, const QString& menuName);

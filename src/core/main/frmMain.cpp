@@ -19,6 +19,8 @@
 #include "forms/palette.h"
 #include "forms/statusbar.h"
 #include "forms/units.h"
+#include "shared/access.h"
+#include "shared/session.h"
 
 namespace core {
 
@@ -80,6 +82,7 @@ frmMain::frmMain(ScreenList screens, CommandList commands, CommandList teaching,
         if (window) window->ShowDatabaseState();
     });
     BuildMenu();
+    ApplyAccess();
 
     // Loading shows the welcome panel at the workspace's top left corner.
     panel_ = new dColor;
@@ -99,6 +102,7 @@ void frmMain::BuildMenu() {
         QAction* action = menuBar()->addAction(screens_[index].caption);
         action->setObjectName(screens_[index].menuName);
         connect(action, &QAction::triggered, this, [this, index] { ShowScreen(index); });
+        if (screens_[index].gate) gated_.emplace_back(action, screens_[index].gate);
     }
     BuildCommandMenu(kDataMenuName, kDataMenuCaption, commands_);
     BuildCommandMenu(kTeachMenuName, kTeachMenuCaption, teaching_);
@@ -115,6 +119,8 @@ void frmMain::BuildCommandMenu(const char* name, const char* caption, const Comm
     QMenu* menu = menuBar()->addMenu(base::Text(caption));
     menu->setObjectName(base::Text(name));
     menu->menuAction()->setObjectName(base::Text(name));
+    // A disabled item says why in its tooltip.
+    menu->setToolTipsVisible(true);
     // The list is a member that lives as long as the window and never changes.
     for (const CommandEntry& command : commands) {
         QAction* action = menu->addAction(command.caption);
@@ -123,6 +129,21 @@ void frmMain::BuildCommandMenu(const char* name, const char* caption, const Comm
         connect(action, &QAction::triggered, this, [this, &command] {
             if (command.run) command.run(*this);
         });
+        if (command.gate) gated_.emplace_back(action, command.gate);
+    }
+}
+
+void frmMain::ApplyAccess() {
+    if (gated_.empty()) return;
+    shared::Access access;
+    QString status;
+    // Unread, the roles close nothing here: the check that every write asks still decides,
+    // and tells the operator why it refuses.
+    if (!shared::AccessOf(shared::CurrentUser(), access, status)) access = shared::Access{};
+    for (const auto& [action, gate] : gated_) {
+        const QString closed = gate(access);
+        action->setEnabled(closed.isEmpty());
+        action->setToolTip(closed);  // empty: the item's own text again
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <utility>
 #include <vector>
 
 #include "core/screenlist.h"
 
+class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -44,6 +46,11 @@ class frmMain : public QMainWindow {
     // Closes every open screen, so that none goes on showing rows the file no longer holds
     // (after a restore, say).
     void CloseScreens();
+    // Opens to the signed-in operator only the items the role may open; the others stand
+    // disabled with the reason as their tooltip. Run as the window is made and again after
+    // the roles change. (Only a convenience: every write asks the access check itself.)
+    void ApplyAccess();
+
     // Ends the session: the main window closes and the login dialog comes back.
     void SignOut();
     bool SignedOut() const { return signedOut_; }
@@ -60,6 +67,8 @@ class frmMain : public QMainWindow {
     void ShowScreen(size_t index);
     void ShowDatabaseState();
 
+    // Every item with a gate, and the gate.
+    std::vector<std::pair<QAction*, Gate>> gated_;
     ScreenList screens_;
     CommandList commands_;
     CommandList teaching_;
