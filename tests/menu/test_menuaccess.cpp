@@ -198,6 +198,17 @@ class TestMenuAccess : public fixture::ScreenTest {
         QVERIFY(recorder_->entries().isEmpty());
     }
 
+    // The menus are as the role stood at sign-in; a role given meanwhile from another desk is
+    // the one the data menu's commands ask.
+    void aRoleGivenMeanwhileIsTheOneAsked() {
+        SignInAs("");
+        db_->Exec("insert into role_Form values (?, '教务', '')", {shared::CurrentUser()});
+        QVERIFY(Item("rolesMenu")->isEnabled());
+        Item("rolesMenu")->trigger();
+        QVERIFY(!InWorkspace<screens::frmroles>(*main_));
+        QCOMPARE(recorder_->entries(), Messages{Msg(kRefused, kWarning)});
+    }
+
     // An administrator who gives itself another role finds its menus changed at once.
     void theMenusFollowARoleJustSaved() {
         SignInAs("");
