@@ -3,8 +3,12 @@
 // what each role may do there: allowed, or refused with nothing written and the operator told.
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QToolTip>
 #include <vector>
 
 #include "core/main/frmMain.h"
@@ -185,6 +189,24 @@ class TestMenuAccess : public fixture::ScreenTest {
                          QString("%1不能使用此项, 仅限%2").arg(shownRole, closed.at(at + 1)));
             }
         }
+    }
+
+    // The menu bar shows a closed item's reason where the pointer rests, as the menus do;
+    // an open one shows none.
+    void theMenuBarShowsWhyAnItemIsClosed() {
+        SignInAs("教师");
+        QMenuBar* bar = main_->menuBar();
+        const auto rest = [bar](const char* menuName) {
+            const QPoint at =
+                bar->actionGeometry(fixture::Find<QAction>(bar->window(), menuName)).center();
+            QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+            QApplication::sendEvent(bar, &help);
+        };
+        rest("scoiMenu");
+        QVERIFY(!QToolTip::isVisible());
+        rest("claiMenu");
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), "教师不能使用此项, 仅限管理员、教务、查询");
     }
 
     // A closed item opens nothing, however it is triggered.

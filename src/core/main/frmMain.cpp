@@ -1,5 +1,6 @@
 #include "core/main/frmMain.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -7,6 +8,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolTip>
 
 #include "base/text.h"
 #include "core/guide.h"
@@ -135,6 +137,8 @@ void frmMain::BuildCommandMenu(const char* name, const char* caption, const Comm
 
 void frmMain::ApplyAccess() {
     if (gated_.empty()) return;
+    // The menu bar shows no tooltips of its own (its menus do): see eventFilter.
+    menuBar()->installEventFilter(this);
     shared::Access access;
     QString status;
     // Unread, the roles close nothing here: the check that every write asks still decides,
@@ -191,6 +195,21 @@ void frmMain::FitWelcomePanel(double outerWidthTwips, double outerHeightTwips) {
     if (outerWidthTwips > kPanelWidthMargin) width = outerWidthTwips - kPanelWidthMargin;
     panel_->SetSizeTwips(width, height);
     panelWindow_->resize(panel_->size());
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QAction* action = menuBar()->actionAt(help->pos());
+        if (action && !action->isEnabled() && !action->toolTip().isEmpty()) {
+            QToolTip::showText(help->globalPos(), action->toolTip(), menuBar(),
+                               menuBar()->actionGeometry(action));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
