@@ -1,7 +1,9 @@
 // Importing a whole school from CSV files: 50,000 students and 1,000,000 scores through the
-// import (file read, every row checked, one transaction), against the floor of the same rows
-// inserted by raw sqlite3 in one transaction with one prepared statement; and how much the
-// process grows while it imports, which stays flat however long the file is.
+// import (file read, every row checked, one transaction, every row's change in the history),
+// against the floor of the same rows inserted by raw sqlite3 in one transaction with one
+// prepared statement and no history; the dry run of the million scores against a plain read
+// of the same file; and how much the process grows while it imports, which stays flat however
+// long the file is.
 
 #include <sqlite3.h>
 
@@ -11,12 +13,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "data/connection.h"
-#include "data/history.h"
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "exchange/tablereader.h"
 #include "imports/importer.h"
 #include "shared/passwords.h"
 #include "support/memory.h"
@@ -145,11 +148,30 @@ void Prepare() {
     g_withStudents = data::DatabaseFile();
 }
 
+qint64 Count(const QString& file, const QByteArray& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        Die(QStringLiteral("cannot open ") + file);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 count = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    if (count < 0) Die(QStringLiteral("cannot count in ") + file);
+    return count;
+}
+
+// The import as the window and the admin tool run it; a dry run checks every row the same
+// way and keeps nothing.
 void ProgramImport(benchmark::State& state, imports::Kind kind, const QString& base,
-                   const QString& csv, long long rows) {
+                   const QString& csv, long long rows, bool dryRun = false) {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshCopy(base);
+        const QString file = FreshCopy(base);
+        const qint64 changes = Count(file, "select count(*) from history_Form");
         QList<QStringList> first;
         QString encoding;
         QString error;
@@ -157,33 +179,73 @@ void ProgramImport(benchmark::State& state, imports::Kind kind, const QString& b
         imports::Options options;
         options.kind = kind;
         options.mapping = imports::GuessMapping(kind, first.value(0));
+        options.dryRun = dryRun;
         bench::ResetPeak();
         const double before = bench::ResidentMB();
         state.ResumeTiming();
         const imports::Report report = imports::ImportFile(csv, encoding, options);
         state.PauseTiming();
-        if (report.added != rows) Die(imports::Summary(report));
+        const imports::Outcome expected = dryRun ? imports::Outcome::DryRun
+                                                 : imports::Outcome::Written;
+        if (report.outcome != expected || report.added != rows) Die(imports::Summary(report));
         state.counters["peak_growth_MB"] = bench::PeakResidentMB() - before;
         data::SettleDatabase();
+        // Every row added is one change in the history, and the import's own entry; a dry
+        // run writes none.
+        const qint64 written = Count(file, "select count(*) from history_Form") - changes;
+        if (written != (dryRun ? 0 : rows + 1))
+            Die(QStringLiteral("the history holds %1 new entries").arg(written));
         state.ResumeTiming();
     }
 }
 
-// The least the same rows can cost: one connection with the program's settings and the
-// history's functions, one transaction, one prepared insert, every value bound as text.
-void FloorInsert(benchmark::State& state, const QString& base, const char* sql, int columns,
+// The least a dry run can cost: the file read through the same reader, every row's cells,
+// nothing checked.
+void FloorRead(benchmark::State& state, const QString& csv, long long rows) {
+    for (auto _ : state) {
+        QString error;
+        std::unique_ptr<exchange::TableReader> reader = exchange::OpenTable(csv, QString(), error);
+        if (!reader) Die(error);
+        exchange::ReadRow row;
+        long long read = 0;
+        qint64 cells = 0;
+        while (reader->Next(row)) {
+            ++read;
+            cells += row.cells.size();
+        }
+        if (!reader->Error().isEmpty()) Die(reader->Error());
+        if (read != rows + 1) Die(QStringLiteral("read %1 rows").arg(read));
+        benchmark::DoNotOptimize(cells);
+    }
+}
+
+// The least the same rows can cost: one raw connection with the program's durability (WAL,
+// synchronous=FULL, temporary data in memory), one transaction, one prepared insert, every
+// value bound as text, and no history: the table's history triggers are dropped inside the
+// transaction, so that none of the program's own code runs. The table's other triggers (the
+// row count, the find's keys) stay: they are part of storing the rows.
+void FloorInsert(benchmark::State& state, const QString& base, const char* table, int columns,
                  long long rows, void (*make)(long long, QByteArrayList&)) {
+    const QByteArray insert = QByteArray("insert into ") + table + " values (?" +
+                              QByteArray(",?").repeated(columns - 1) + ")";
+    const QByteArray unhistoried = QByteArray("DROP TRIGGER ") + table +
+                                   "_history_insert; DROP TRIGGER " + table + "_history_delete;";
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = FreshCopy(base);
+        const qint64 changes = Count(file, "select count(*) from history_Form");
+        const qint64 stored = Count(file, QByteArray("select count(*) from ") + table);
         state.ResumeTiming();
-        QString error;
-        sqlite3* db = data::OpenFile(file, false, error);
-        if (!db) Die(error);
-        data::RegisterHistoryFunctions(db);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY; BEGIN IMMEDIATE",
+                         nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, unhistoried.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            Die(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            Die(QString::fromUtf8(sqlite3_errmsg(db)));
         QByteArrayList row;
         for (long long n = 0; n < rows; ++n) {
             make(n, row);
@@ -203,6 +265,11 @@ void FloorInsert(benchmark::State& state, const QString& base, const char* sql, 
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             Die(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close_v2(db);
+        state.PauseTiming();
+        if (Count(file, QByteArray("select count(*) from ") + table) != stored + rows ||
+            Count(file, "select count(*) from history_Form") != changes)
+            Die(QStringLiteral("the floor did not write its rows alone"));
+        state.ResumeTiming();
     }
 }
 
@@ -210,16 +277,19 @@ void StudentsProgram(benchmark::State& state) {
     ProgramImport(state, imports::Kind::Students, g_base, g_studentsCsv, kStudents);
 }
 void StudentsFloor(benchmark::State& state) {
-    FloorInsert(state, g_base, "insert into student_Form values (?,?,?,?,?,?,?,?,?)", 9, kStudents,
+    FloorInsert(state, g_base, "student_Form", 9, kStudents,
                 [](long long n, QByteArrayList& row) { StudentRow(static_cast<int>(n), row); });
 }
 void ScoresProgram(benchmark::State& state) {
     ProgramImport(state, imports::Kind::Scores, g_withStudents, g_scoresCsv, kScores);
 }
 void ScoresFloor(benchmark::State& state) {
-    FloorInsert(state, g_withStudents, "insert into score_Form values (?,?,?,?,?,?)", 6, kScores,
-                ScoreRow);
+    FloorInsert(state, g_withStudents, "score_Form", 6, kScores, ScoreRow);
 }
+void ScoresDryRunProgram(benchmark::State& state) {
+    ProgramImport(state, imports::Kind::Scores, g_withStudents, g_scoresCsv, kScores, true);
+}
+void ScoresDryRunFloor(benchmark::State& state) { FloorRead(state, g_scoresCsv, kScores); }
 
 }  // namespace
 
@@ -238,6 +308,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("import 1,000,000 scores from CSV/floor", ScoresFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("dry run of 1,000,000 scores from CSV/program",
+                                 ScoresDryRunProgram)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("dry run of 1,000,000 scores from CSV/floor", ScoresDryRunFloor)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     const int rc = bench::RunAndReport(argc, argv);
