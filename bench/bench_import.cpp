@@ -185,8 +185,8 @@ void ProgramImport(benchmark::State& state, imports::Kind kind, const QString& b
         state.ResumeTiming();
         const imports::Report report = imports::ImportFile(csv, encoding, options);
         state.PauseTiming();
-        const imports::Outcome expected = dryRun ? imports::Outcome::DryRun
-                                                 : imports::Outcome::Written;
+        const imports::Outcome expected =
+            dryRun ? imports::Outcome::DryRun : imports::Outcome::Written;
         if (report.outcome != expected || report.added != rows) Die(imports::Summary(report));
         state.counters["peak_growth_MB"] = bench::PeakResidentMB() - before;
         data::SettleDatabase();

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -143,32 +145,76 @@ bool Exists(sqlite3* db, const char* type, const QString& name, QString& error) 
     return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
-// The number of the running transaction, drawn at its first change and forgotten when it
-// ends, so that the two halves of a modify find each other and nothing else does.
-struct ChangeNumber {
-    sqlite3_int64 value = 0;
+// What the history keeps per connection: the number of the running transaction, drawn at its
+// first change and forgotten when it ends, so that the two halves of a modify find each other
+// and nothing else does; whether the transaction has written a removal yet (an add can only be
+// a modify's second half after one); and the statements of a change, prepared at their first
+// use and kept until the connection closes, since an import runs them a million times.
+struct ConnectionHistory {
+    sqlite3_int64 change = 0;
+    bool removals = false;
+    sqlite3_stmt* removal = nullptr;      // a modify's first half, looked up by its key
+    sqlite3_stmt* newest = nullptr;       // the end of the chain
+    sqlite3_stmt* append = nullptr;       // one entry written there
+    sqlite3_stmt* entriesFrom = nullptr;  // the entries after a modify's first half
+    sqlite3_stmt* fold = nullptr;         // its second half written into it
+    sqlite3_stmt* rehash = nullptr;       // an entry after it hashed anew
+    // The time of the last entry, in the form stored, and the second it stands for.
+    qint64 second = -1;
+    QByteArray now;
+
+    void Finalize() {
+        for (sqlite3_stmt** stmt : {&removal, &newest, &append, &entriesFrom, &fold, &rehash}) {
+            sqlite3_finalize(*stmt);
+            *stmt = nullptr;
+        }
+    }
+    void Forget() {
+        change = 0;
+        removals = false;
+    }
+    ~ConnectionHistory() { Finalize(); }
 };
 
-sqlite3_int64 NumberOfTransaction(ChangeNumber& number) {
-    while (number.value == 0) sqlite3_randomness(sizeof number.value, &number.value);
-    return number.value;
+sqlite3_int64 NumberOfTransaction(ConnectionHistory& history) {
+    while (history.change == 0) sqlite3_randomness(sizeof history.change, &history.change);
+    return history.change;
+}
+
+// The local time in the stored form; made anew only when the second changes, since a change
+// costs less than making the text of the time.
+const QByteArray& Now(ConnectionHistory& history) {
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != history.second) {
+        history.now =
+            QDateTime::fromSecsSinceEpoch(second).toString(base::Text(kDateTimeFormat)).toUtf8();
+        history.second = second;
+    }
+    return history.now;
 }
 
 using Texts = std::vector<std::optional<QByteArray>>;
 
 // One statement on the connection of the change, inside its transaction; a value of nothing
-// binds null. Each row it reads is handed to `row` (its columns as texts).
-bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
-         const std::function<void(const Texts&)>& row = {}) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+// binds null. Each row it reads is handed to `row` (its columns as texts). `stmt` is the
+// statement prepared on an earlier run, or null to prepare it now; it stays prepared, reset
+// and with no values bound.
+bool Step(sqlite3* db, sqlite3_stmt*& stmt, const char* sql, const Texts& texts, QString& error,
+          const std::function<void(const Texts&)>& row = {}) {
+    if (!stmt &&
+        sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         error = FileFailure(db);
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
         return false;
     }
+    // The texts outlive the run, after which the bindings are cleared: no copy is needed.
     for (size_t i = 0; i < texts.size(); ++i)
         if (texts[i])
             sqlite3_bind_text(stmt, static_cast<int>(i) + 1, texts[i]->constData(),
-                              static_cast<int>(texts[i]->size()), SQLITE_TRANSIENT);
+                              static_cast<int>(texts[i]->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(stmt, static_cast<int>(i) + 1);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!row) continue;
@@ -183,6 +229,16 @@ bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok) error = FileFailure(db);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+}
+
+// The same, prepared for this run alone.
+bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
+         const std::function<void(const Texts&)>& row = {}) {
+    sqlite3_stmt* stmt = nullptr;
+    const bool ok = Step(db, stmt, sql, texts, error, row);
     sqlite3_finalize(stmt);
     return ok;
 }
@@ -200,146 +256,257 @@ QByteArray ChainHash(const QByteArray& previous, const Texts& columns) {
     SodiumReady();
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
-    const auto add = [&state](const QByteArray& bytes) {
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+    const auto add = [&state](std::string_view bytes) {
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()),
                                   static_cast<unsigned long long>(bytes.size()));
     };
-    add(previous);
-    for (const std::optional<QByteArray>& column : columns)
-        add(column ? ':' + QByteArray::number(column->size()) + ':' + *column : QByteArray("-"));
+    add(std::string_view(previous.constData(), static_cast<size_t>(previous.size())));
+    // Each column as ":<length>:<bytes>", or "-"; hashed piece by piece, which gives the
+    // digest of the whole.
+    char length[24];
+    for (const std::optional<QByteArray>& column : columns) {
+        if (!column) {
+            add("-");
+            continue;
+        }
+        add(std::string_view(
+            length, static_cast<size_t>(std::snprintf(
+                        length, sizeof length, ":%lld:", static_cast<long long>(column->size())))));
+        add(std::string_view(column->constData(), static_cast<size_t>(column->size())));
+    }
     QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
     crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()),
                              digest.size());
     return digest.toHex();
 }
 
-// The newest entry's number and hash (0 and nothing when the history is empty).
-bool NewestEntry(sqlite3* db, qint64& number, QByteArray& hash, QString& error) {
-    number = 0;
-    hash.clear();
-    return Run(db,
-               "select history_No, history_Hash from history_Form order by history_No desc "
-               "limit 1",
-               {}, error, [&](const Texts& row) {
-                   number = row[0].value_or(QByteArray()).toLongLong();
-                   hash = row[1].value_or(QByteArray());
-               });
-}
+constexpr auto kNewestEntry =
+    "select history_No, history_Hash from history_Form order by history_No desc limit 1";
+constexpr auto kAppendEntry =
+    "insert into history_Form (history_No, history_Time, history_User, history_Table, "
+    "history_Key, history_Stu, history_Old, history_New, history_Change, history_Hash) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // Writes one entry at the end of the chain: `columns` are every chained column but the
-// number, which the entry takes after the newest.
-bool AppendEntry(sqlite3* db, Texts columns, QString& error) {
+// number, which the entry takes after the newest. With `kept`, on the statements the
+// connection keeps.
+bool AppendEntry(sqlite3* db, Texts columns, QString& error, ConnectionHistory* kept = nullptr) {
     qint64 newest = 0;
     QByteArray previous;
-    if (!NewestEntry(db, newest, previous, error)) return false;
+    ConnectionHistory once;
+    ConnectionHistory& statements = kept ? *kept : once;
+    if (!Step(db, statements.newest, kNewestEntry, {}, error, [&](const Texts& row) {
+            newest = row[0].value_or(QByteArray()).toLongLong();
+            previous = row[1].value_or(QByteArray());
+        }))
+        return false;
     columns.insert(columns.begin(), QByteArray::number(newest + 1));
     columns.push_back(ChainHash(previous, columns));
-    return Run(db,
-               "insert into history_Form (history_No, history_Time, history_User, history_Table, "
-               "history_Key, history_Stu, history_Old, history_New, history_Change, history_Hash) "
-               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               columns, error);
+    return Step(db, statements.append, kAppendEntry, columns, error);
 }
 
 // Hashes the entries from number `from` on anew, each on the one before: after a change of an
 // entry of the running transaction (only its own entries follow it), or for entries that never
 // had a hash. With `added`, the entry `from` takes it as its new side first (a modify's
 // second half). One reading and, for a modify of the newest entry, one writing.
-bool Rechain(sqlite3* db, qint64 from, QString& error,
-             const std::optional<QByteArray>& added = std::nullopt) {
-    constexpr int kNewColumn = 7;
-    std::optional<QByteArray> previous;
-    std::vector<std::pair<QByteArray, QByteArray>> hashes;
-    const QByteArray select =
+// The entries from a number on, each with the hash of the entry before the first.
+const char* EntriesFrom() {
+    static const QByteArray select =
         QByteArray("select ") + kChainedColumns +
         ", (select history_Hash from history_Form where history_No < ?1 order by history_No "
         "desc limit 1) from history_Form where history_No >= ?1 order by history_No";
-    if (!Run(db, select.constData(), {QByteArray::number(from)}, error, [&](const Texts& row) {
-            Texts chained(row.begin(), row.end() - 1);
-            if (!previous) previous = row.back().value_or(QByteArray());
-            if (added && hashes.empty()) chained[kNewColumn] = added;
-            previous = ChainHash(*previous, chained);
-            hashes.emplace_back(*row[0], *previous);
-        }))
+    return select.constData();
+}
+constexpr auto kFoldEntry =
+    "update history_Form set history_Hash = ?, history_New = ? where history_No = ?";
+constexpr auto kRehashEntry = "update history_Form set history_Hash = ? where history_No = ?";
+
+bool Rechain(sqlite3* db, qint64 from, QString& error,
+             const std::optional<QByteArray>& added = std::nullopt,
+             ConnectionHistory* kept = nullptr) {
+    constexpr int kNewColumn = 7;
+    ConnectionHistory once;
+    ConnectionHistory& statements = kept ? *kept : once;
+    std::optional<QByteArray> previous;
+    std::vector<std::pair<QByteArray, QByteArray>> hashes;
+    if (!Step(db, statements.entriesFrom, EntriesFrom(), {QByteArray::number(from)}, error,
+              [&](const Texts& row) {
+                  Texts chained(row.begin(), row.end() - 1);
+                  if (!previous) previous = row.back().value_or(QByteArray());
+                  if (added && hashes.empty()) chained[kNewColumn] = added;
+                  previous = ChainHash(*previous, chained);
+                  hashes.emplace_back(*row[0], *previous);
+              }))
         return false;
     for (size_t i = 0; i < hashes.size(); ++i) {
         const auto& [number, hash] = hashes[i];
         const bool first = i == 0 && added;
-        if (!Run(db,
-                 first ? "update history_Form set history_Hash = ?, history_New = ? where "
-                         "history_No = ?"
-                       : "update history_Form set history_Hash = ? where history_No = ?",
-                 first ? Texts{hash, added, number} : Texts{hash, number}, error))
+        if (!(first ? Step(db, statements.fold, kFoldEntry, {hash, added, number}, error)
+                    : Step(db, statements.rehash, kRehashEntry, {hash, number}, error)))
             return false;
     }
     return true;
 }
 
+// A row of one of the eight tables as the history stores it: a JSON object of its columns,
+// each value a text or null, in the order QJsonObject keeps its keys (which Qt itself is asked
+// once per table), written as QJsonDocument's compact form writes it, so that every entry
+// reads as the entries before it. Written directly: a document built for every change of an
+// import would cost more than the change.
+struct RowShape {
+    QStringList columns;
+    std::vector<int> order;        // the columns in the object's order
+    std::vector<QByteArray> keys;  // each one's "name": in that order
+    int password = -1;             // the column that never reaches the history
+};
+
+const RowShape& RowShapeOf(const HistoryShape& shape) {
+    static const std::vector<RowShape> shapes = [] {
+        std::vector<RowShape> made;
+        for (const HistoryShape& table : kShapes) {
+            RowShape row;
+            row.columns = ColumnsOf(QLatin1String(table.table));
+            QJsonObject object;
+            for (const QString& column : row.columns) object.insert(column, QJsonValue());
+            for (const QString& key : object.keys()) {
+                row.order.push_back(static_cast<int>(row.columns.indexOf(key)));
+                row.keys.push_back('"' + key.toUtf8() + "\":");
+            }
+            row.password = static_cast<int>(row.columns.indexOf(QLatin1String(kPasswordColumn)));
+            made.push_back(std::move(row));
+        }
+        return made;
+    }();
+    return shapes[static_cast<size_t>(&shape - kShapes)];
+}
+
+// A text as a JSON string: the characters JSON requires escaped, escaped as Qt escapes them;
+// every other character as its UTF-8. Bytes that are no UTF-8 become what Qt reads of them.
+void AppendJsonString(QByteArray& out, const char* bytes, qsizetype size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            const QByteArray recoded = QString::fromUtf8(bytes, size).toUtf8();
+            if (recoded.size() != size || std::memcmp(recoded.constData(), bytes, size) != 0)
+                return AppendJsonString(out, recoded.constData(), recoded.size());
+            break;
+        }
+    out += '"';
+    qsizetype plain = 0;  // where the run of bytes that need no escape began
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(bytes + plain, i - plain);
+        plain = i + 1;
+        out += '\\';
+        switch (c) {
+            case '"':
+            case '\\':
+                out += static_cast<char>(c);
+                break;
+            case '\b':
+                out += 'b';
+                break;
+            case '\f':
+                out += 'f';
+                break;
+            case '\n':
+                out += 'n';
+                break;
+            case '\r':
+                out += 'r';
+                break;
+            case '\t':
+                out += 't';
+                break;
+            default:
+                out += "u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
+        }
+    }
+    out.append(bytes + plain, size - plain);
+    out += '"';
+}
+
+// The row as the history stores it; the password column holds `password` instead.
+QByteArray RowJson(const RowShape& shape, sqlite3_value** values, const char* password) {
+    QByteArray out;
+    out.reserve(256);
+    out += '{';
+    for (size_t k = 0; k < shape.order.size(); ++k) {
+        const int c = shape.order[k];
+        if (k > 0) out += ',';
+        out += shape.keys[k];
+        sqlite3_value* value = values[c];
+        if (c == shape.password)
+            AppendJsonString(out, password, static_cast<qsizetype>(std::strlen(password)));
+        else if (sqlite3_value_type(value) == SQLITE_NULL)
+            out += "null";
+        else {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            AppendJsonString(out, text, sqlite3_value_bytes(value));
+        }
+    }
+    out += '}';
+    return out;
+}
+
+constexpr auto kRemovalOfKey =
+    "select max(history_No) from history_Form where history_Table = ? and history_Key = ? and "
+    "history_Change = ? and history_New is null";
+
 // Called by the triggers, in the statement of the change: writes a removed row as a change
 // of its own, and a written row into the removal of the same key in the same transaction (a
 // modify) or else as a change of its own. A failure fails the change itself.
 void RecordChange(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    auto* number = static_cast<ChangeNumber*>(sqlite3_user_data(context));
+    auto* history = static_cast<ConnectionHistory*>(sqlite3_user_data(context));
     sqlite3* db = sqlite3_context_db_handle(context);
-    const QString table =
-        argc > 1 ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])))
-                 : QString();
+    const auto* table =
+        argc > 1 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
     const HistoryShape* shape = nullptr;
     for (const HistoryShape& candidate : kShapes)
-        if (table == QLatin1String(candidate.table)) shape = &candidate;
-    const QStringList& columns = ColumnsOf(table);
-    if (!shape || argc != 2 + columns.size()) {
+        if (table && std::strcmp(table, candidate.table) == 0) shape = &candidate;
+    if (!shape || argc != 2 + RowShapeOf(*shape).columns.size()) {
         sqlite3_result_error(context, "the change history does not know this table", -1);
         return;
     }
+    const RowShape& row = RowShapeOf(*shape);
+    sqlite3_value** values = argv + 2;
     const bool added = sqlite3_value_int(argv[1]) != 0;
     const auto text = [&](int column) -> std::optional<QByteArray> {
-        sqlite3_value* value = argv[2 + column];
+        sqlite3_value* value = values[column];
         if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
         return QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(value)),
                           sqlite3_value_bytes(value));
-    };
-    const auto json = [&](const char* password) {
-        QJsonObject row;
-        for (int c = 0; c < columns.size(); ++c) {
-            const std::optional<QByteArray> value = text(c);
-            if (columns.at(c) == QLatin1String(kPasswordColumn))
-                row.insert(columns.at(c), QString::fromUtf8(password));
-            else
-                row.insert(columns.at(c), value ? QJsonValue(QString::fromUtf8(*value))
-                                                : QJsonValue(QJsonValue::Null));
-        }
-        return QJsonDocument(row).toJson(QJsonDocument::Compact);
     };
     QByteArray key = text(0).value_or(QByteArray());
     if (shape->keyColumns == 2) key += '/' + text(1).value_or(QByteArray());
     const std::optional<QByteArray> student =
         shape->student >= 0 ? text(shape->student) : std::nullopt;
-    const QByteArray name = table.toUtf8();
-    const sqlite3_int64 change = NumberOfTransaction(*number);
+    const QByteArray name(shape->table);
+    const QByteArray changeText = QByteArray::number(NumberOfTransaction(*history));
     QString error;
     bool ok = true;
     bool folded = false;
-    const QByteArray changeText = QByteArray::number(change);
-    if (added) {
+    // Only a transaction that has removed a row can hold a modify's first half.
+    if (added && history->removals) {
         qint64 removal = 0;
-        ok = Run(db,
-                 "select max(history_No) from history_Form where history_Table = ? and "
-                 "history_Key = ? and history_Change = ? and history_New is null",
-                 {name, key, changeText}, error,
-                 [&](const Texts& row) { removal = row[0].value_or(QByteArray()).toLongLong(); });
+        ok = Step(
+            db, history->removal, kRemovalOfKey, {name, key, changeText}, error,
+            [&](const Texts& found) { removal = found[0].value_or(QByteArray()).toLongLong(); });
         folded = ok && removal > 0;
-        if (folded) ok = Rechain(db, removal, error, json(kPasswordChanged));
+        if (folded)
+            ok = Rechain(db, removal, error, RowJson(row, values, kPasswordChanged), history);
     }
     if (ok && !folded) {
-        const QByteArray now =
-            QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat)).toUtf8();
-        const QByteArray hidden = json(kPasswordHidden);
+        if (!added) history->removals = true;
+        const QByteArray hidden = RowJson(row, values, kPasswordHidden);
         ok = AppendEntry(db,
-                         {now, CurrentOperator().toUtf8(), name, key, student,
+                         {Now(*history), CurrentOperator().toUtf8(), name, key, student,
                           added ? std::nullopt : std::optional<QByteArray>(hidden),
                           added ? std::optional<QByteArray>(hidden) : std::nullopt, changeText},
-                         error);
+                         error, history);
     }
     if (!ok) {
         const QByteArray message = error.toUtf8();
@@ -349,14 +516,22 @@ void RecordChange(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_null(context);
 }
 
-int ForgetOnCommit(void* number) {
-    static_cast<ChangeNumber*>(number)->value = 0;
+int ForgetOnCommit(void* history) {
+    static_cast<ConnectionHistory*>(history)->Forget();
     return 0;  // never vetoes the commit
 }
 
-void ForgetOnRollback(void* number) { static_cast<ChangeNumber*>(number)->value = 0; }
+void ForgetOnRollback(void* history) { static_cast<ConnectionHistory*>(history)->Forget(); }
 
-void DestroyNumber(void* number) { delete static_cast<ChangeNumber*>(number); }
+void DestroyHistory(void* history) { delete static_cast<ConnectionHistory*>(history); }
+
+// A statement still prepared keeps its connection from closing (sqlite3_close refuses, and
+// sqlite3_close_v2 leaves it open until the last one goes), so the kept ones are finalized as
+// the connection begins to close; a connection that stays open prepares them again.
+int FinalizeOnClose(unsigned event, void* history, void*, void*) {
+    if (event == SQLITE_TRACE_CLOSE) static_cast<ConnectionHistory*>(history)->Finalize();
+    return 0;
+}
 
 int RegisterOnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
     RegisterHistoryFunctions(db);
@@ -385,12 +560,14 @@ QString& CurrentOperator() {
 
 void RegisterHistoryFunctions(sqlite3* db) {
     Q_UNUSED(kEveryConnection);
-    auto* number = new ChangeNumber;
-    // The function owns the number: it goes when the connection closes.
-    sqlite3_create_function_v2(db, kHistoryFunction, -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, number,
-                               &RecordChange, nullptr, nullptr, &DestroyNumber);
-    sqlite3_commit_hook(db, &ForgetOnCommit, number);
-    sqlite3_rollback_hook(db, &ForgetOnRollback, number);
+    auto* history = new ConnectionHistory;
+    // The function owns what the history keeps: it goes when the connection closes, or when
+    // the function is registered again.
+    sqlite3_create_function_v2(db, kHistoryFunction, -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, history,
+                               &RecordChange, nullptr, nullptr, &DestroyHistory);
+    sqlite3_commit_hook(db, &ForgetOnCommit, history);
+    sqlite3_rollback_hook(db, &ForgetOnRollback, history);
+    sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, &FinalizeOnClose, history);
 }
 
 QStringList HistoryColumns() {

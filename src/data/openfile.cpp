@@ -54,10 +54,13 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL is a property of the file, set when it is made (and kept by every later open);
     // synchronous is per connection. Memory-mapped I/O stays off, as it is by default: an I/O
-    // error there would end the program.
+    // error there would end the program. Temporary data stays in memory: every statement that
+    // runs a trigger in a transaction keeps a journal of its own, which would otherwise go to
+    // a temporary file, many writes for every row an import adds.
     char* message = nullptr;
     const char* settings =
-        create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA synchronous=FULL;";
+        create ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;"
+               : "PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;";
     const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         error = FileFailure(db);

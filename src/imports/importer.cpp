@@ -522,9 +522,11 @@ class Rules {
             return Change(kDeleteScore, v.mid(0, 4), status) &&
                    Change(kAddScore, QStringList{found.first()} << updated, status);
         }
+        done = Done::Added;
+        // A dry run writes no score, so it draws no key for one.
+        if (dryRun_) return true;
         const std::optional<QString> key = scoreKeys_.Next(status);
         if (!key) return false;
-        done = Done::Added;
         return Change(kAddScore, QStringList{*key} << v, status);
     }
 

@@ -6,6 +6,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -401,6 +405,90 @@ class TestHistory : public QObject {
         QVERIFY(Run({Append("class_Form", {"C4", "四班", "吴", ""})}, false, status));
         QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
         QCOMPARE(chain.brokenAt, qint64(brokenAt));
+    }
+
+    // An entry keeps a row as the JSON object Qt writes of it, byte for byte, whatever its
+    // texts hold: the entries of every earlier version read as the new ones, and each value
+    // comes back from the entry as the table held it.
+    void anEntryHoldsTheRowAsQtWritesIt_data() {
+        QTest::addColumn<QString>("remark");  // an SQL expression
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("plain") << "'必修'" << QJsonValue("必修");
+        QTest::newRow("empty") << "''" << QJsonValue("");
+        QTest::newRow("null") << "null" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("quotes and backslashes")
+            << R"('他说"好"\ \\ /')" << QJsonValue(R"(他说"好"\ \\ /)");
+        QTest::newRow("control characters")
+            << "'a' || char(9) || char(10) || char(13) || char(8) || char(12) || char(1) || "
+               "char(31) || char(127) || 'z'"
+            << QJsonValue(QString("a\t\n\r\b\f") + QChar(1) + QChar(31) + QChar(127) + "z");
+        QTest::newRow("a nul inside")
+            << "'a' || char(0) || 'b'" << QJsonValue(QString("a") + QChar(0) + "b");
+        QTest::newRow("beyond the basic plane") << "'𠀀😀'" << QJsonValue("𠀀😀");
+        QTest::newRow("bytes that are no UTF-8")
+            << "cast(x'41ff42c3e4bda0eda080' as text)"
+            << QJsonValue(QString::fromUtf8("A\xff"
+                                            "B\xc3\xe4\xbd\xa0\xed\xa0\x80"));
+    }
+    void anEntryHoldsTheRowAsQtWritesIt() {
+        if (fixture::OnServer()) QSKIP("the file's history function; the server writes its own");
+        QFETCH(QString, remark);
+        QFETCH(QJsonValue, value);
+        fixture::TempDatabase db;
+        db.Exec("insert into class_Form values ('C1', '一班', 'Zhao \"Z\"', " + remark + ")");
+        db.Exec("delete from class_Form where class_NO = 'C1'");
+        const QJsonObject row{{"class_NO", "C1"},
+                              {"class_Name", "一班"},
+                              {"class_Tea", "Zhao \"Z\""},
+                              {"class_Rem", value}};
+        const QString written =
+            QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+        QCOMPARE(db.Rows("select coalesce(history_Old, '-'), coalesce(history_New, '-') from "
+                         "history_Form where history_Key = 'C1' order by history_No"),
+                 (QList<QStringList>{{"-", written}, {written, "-"}}));
+        const QList<data::HistoryValue> values = data::HistoryValues("class_Form", "", written);
+        QCOMPARE(values.size(), 4);
+        QCOMPARE(values.last().newValue, value.toString());
+        data::HistoryChain chain;
+        QString error;
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QVERIFY(chain.intact());
+    }
+
+    // The history keeps its statements prepared on a connection and lets them go as the
+    // connection closes: one that wrote changes and modifies closes at once (sqlite3_close
+    // refuses while any statement is left), also after the history was registered anew.
+    void aConnectionThatWroteChangesCloses_data() {
+        QTest::addColumn<bool>("registeredAgain");
+        QTest::newRow("as opened") << false;
+        QTest::newRow("registered again") << true;
+    }
+    void aConnectionThatWroteChangesCloses() {
+        if (fixture::OnServer()) QSKIP("the file's connections");
+        QFETCH(bool, registeredAgain);
+        fixture::TempDatabase db;
+        sqlite3* raw = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(db.file()), &raw, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const auto exec = [raw](const char* sql) {
+            QCOMPARE(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        };
+        exec("insert into class_Form values ('C1', '一班', '王', '')");
+        if (registeredAgain) data::RegisterHistoryFunctions(raw);
+        exec(
+            "begin; delete from class_Form where class_NO = 'C1'; "
+            "insert into class_Form values ('C1', '一班', '赵', ''); commit");
+        exec("insert into class_Form values ('C2', '二班', '李', '')");
+        QCOMPARE(sqlite3_close(raw), SQLITE_OK);
+        QCOMPARE(db.Rows("select history_Key, coalesce(history_Old, '-') = '-', "
+                         "coalesce(history_New, '-') = '-' from history_Form where history_No > 1 "
+                         "order by history_No"),
+                 (QList<QStringList>{{"C1", "1", "0"}, {"C1", "0", "0"}, {"C2", "1", "0"}}));
+        data::HistoryChain chain;
+        QString error;
+        QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+        QVERIFY(chain.intact());
     }
 
     // A history trigger dropped from outside is put back at the next open, which says so in

@@ -123,6 +123,51 @@ imports::Report Import(const QString& file, Kind kind, imports::Existing existin
     return imports::ImportFile(file, encoding, options);
 }
 
+// The bytes of a file, or a mark that it is missing.
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The engine's file system, counting the temporary files that connections open (statement
+// journals among them) while it is the default one.
+class TemporaryFiles {
+  public:
+    TemporaryFiles() {
+        real_ = sqlite3_vfs_find(nullptr);
+        shim_ = *real_;
+        shim_.zName = "quillon-test-counting";
+        shim_.xOpen = &Open;
+        Counted() = 0;
+        Real() = real_;
+        sqlite3_vfs_register(&shim_, 1);
+    }
+    ~TemporaryFiles() {
+        sqlite3_vfs_register(real_, 1);
+        sqlite3_vfs_unregister(&shim_);
+    }
+    int opened() const { return Counted(); }
+
+  private:
+    static int& Counted() {
+        static int count = 0;
+        return count;
+    }
+    static sqlite3_vfs*& Real() {
+        static sqlite3_vfs* real = nullptr;
+        return real;
+    }
+    static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                    int* outFlags) {
+        if (flags & (SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TEMP_DB |
+                     SQLITE_OPEN_TRANSIENT_DB))
+            ++Counted();
+        return Real()->xOpen(Real(), name, file, flags, outFlags);
+    }
+    sqlite3_vfs* real_;
+    sqlite3_vfs shim_;
+};
+
 QString ManyStudentsFile(const QString& folder, int count) {
     QList<QStringList> rows;
     for (int i = 0; i < count; ++i)
@@ -653,6 +698,70 @@ class TestImports : public QObject {
         QCOMPARE(db_->Value("select class_Name from class_Form where class_NO='C9'"), "九班");
         QCOMPARE(db_->Value("select count(*) from history_Form where history_Table='student_Form'"),
                  "1");
+    }
+
+    // A dry run only reads: the file and its write-ahead log stay byte for byte as they were,
+    // and its report says what the import then does.
+    void aDryRunLeavesTheFileAsItWas_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<QList<qint64>>("counts");  // rows, added, updated, skipped, refused
+        QTest::newRow("students, updating") << int(Kind::Students) << int(imports::Existing::Update)
+                                            << QList<qint64>{3, 2, 1, 0, 0};
+        QTest::newRow("scores") << int(Kind::Scores) << int(imports::Existing::Skip)
+                                << QList<qint64>{3, 2, 0, 1, 0};
+    }
+    void aDryRunLeavesTheFileAsItWas() {
+        QFETCH(int, kind);
+        QFETCH(int, existing);
+        QFETCH(QList<qint64>, counts);
+        Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
+               {"2024002", "原名", "女", "2008-02-15", "C1", "", "2024-09-01", "芜湖", ""});
+        const QString path = folder_ + QStringLiteral("/dry.csv");
+        if (kind == int(Kind::Scores)) {
+            Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
+                   {"2024001", "张三", "男", "2008-01-05", "C1", "", "2024-09-01", "合肥", ""});
+            Insert("insert into course_Form values (?,?)", {"数学", ""});
+            Insert("insert into class_Cour values (?,?)", {"C1", "数学"});
+            Insert("insert into score_Form values (?,?,?,?,?,?)",
+                   {"24010100000010", "2024A", "C1", "2024001", "数学", "60"});
+            WriteFile(path, QByteArray("期号,班号,学号,课程,成绩\n2024A,C1,2024001,数学,90\n"
+                                       "2024B,C1,2024001,数学,80\n2024A,C1,2024002,数学,70\n"));
+        } else {
+            WriteFile(path, CsvText(kStudentHeader, kStudents, u',').toUtf8());
+        }
+        data::SettleDatabase();
+        const QString file = db_->file();
+        const QByteArray before = Bytes(file);
+        const QByteArray log = Bytes(file + QStringLiteral("-wal"));
+        const auto countsOf = [](const imports::Report& report) {
+            return QList<qint64>{report.rows, report.added, report.updated, report.skipped,
+                                 report.refusedCount};
+        };
+        const imports::Report dry = Import(path, Kind(kind), imports::Existing(existing), true);
+        QCOMPARE(dry.outcome, imports::Outcome::DryRun);
+        QCOMPARE(countsOf(dry), counts);
+        QVERIFY(Bytes(file) == before);
+        QVERIFY(Bytes(file + QStringLiteral("-wal")) == log);
+        QVERIFY(QDir(folder_ + QStringLiteral("/Data/Backups"))
+                    .entryList({QStringLiteral("*-import.db")})
+                    .isEmpty());
+
+        const imports::Report real = Import(path, Kind(kind), imports::Existing(existing));
+        QCOMPARE(real.outcome, imports::Outcome::Written);
+        QCOMPARE(countsOf(real), counts);
+    }
+
+    // An import keeps the engine's temporary data in memory: the journal that each row's
+    // statement keeps of its own writes (the row, its change in the history, the count) never
+    // goes to a temporary file.
+    void anImportOpensNoTemporaryFile() {
+        const QString path = ManyStudentsFile(folder_, 2000);
+        TemporaryFiles files;
+        const imports::Report report = Import(path, Kind::Students, imports::Existing::Skip);
+        QCOMPARE(report.outcome, imports::Outcome::Written);
+        QCOMPARE(report.added, 2000);
+        QCOMPARE(files.opened(), 0);
     }
 
     void killedMidwayWritesNothing() {
