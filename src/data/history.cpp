@@ -159,9 +159,12 @@ struct ConnectionHistory {
     sqlite3_stmt* entriesFrom = nullptr;  // the entries after a modify's first half
     sqlite3_stmt* fold = nullptr;         // its second half written into it
     sqlite3_stmt* rehash = nullptr;       // an entry after it hashed anew
-    // The time of the last entry, in the form stored, and the second it stands for.
+    // The time of the last entry, in the form stored, and the second it stands for; the
+    // operator's name, and the same in the form stored.
     qint64 second = -1;
     QByteArray now;
+    QString operatorName;
+    QByteArray operatorText;
 
     void Finalize() {
         for (sqlite3_stmt** stmt : {&removal, &newest, &append, &entriesFrom, &fold, &rehash}) {
@@ -179,6 +182,14 @@ struct ConnectionHistory {
 sqlite3_int64 NumberOfTransaction(ConnectionHistory& history) {
     while (history.change == 0) sqlite3_randomness(sizeof history.change, &history.change);
     return history.change;
+}
+
+const QByteArray& Operator(ConnectionHistory& history) {
+    if (history.operatorText.isNull() || history.operatorName != CurrentOperator()) {
+        history.operatorName = CurrentOperator();
+        history.operatorText = history.operatorName.toUtf8();
+    }
+    return history.operatorText;
 }
 
 // The local time in the stored form; made anew only when the second changes, since a change
@@ -380,17 +391,41 @@ const RowShape& RowShapeOf(const HistoryShape& shape) {
     return shapes[static_cast<size_t>(&shape - kShapes)];
 }
 
+// Whether `bytes` is UTF-8 that Qt reads as it stands: every sequence of one to three bytes
+// that is a character (no overlong form, no surrogate); the noncharacters and the characters
+// beyond the basic plane are left to Qt itself.
+bool PlainUtf8(const char* bytes, qsizetype size) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const auto follows = [&](qsizetype i) { return i < size && (b[i] & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && follows(i + 1)) {
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && follows(i + 1) && follows(i + 2)) {
+            const unsigned char d = b[i + 1];
+            if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F)) return false;
+            if (c == 0xEF && ((d == 0xB7 && b[i + 2] >= 0x90 && b[i + 2] <= 0xAF) ||
+                              (d == 0xBF && b[i + 2] >= 0xBE)))
+                return false;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A text as a JSON string: the characters JSON requires escaped, escaped as Qt escapes them;
 // every other character as its UTF-8. Bytes that are no UTF-8 become what Qt reads of them.
 void AppendJsonString(QByteArray& out, const char* bytes, qsizetype size) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            const QByteArray recoded = QString::fromUtf8(bytes, size).toUtf8();
-            if (recoded.size() != size || std::memcmp(recoded.constData(), bytes, size) != 0)
-                return AppendJsonString(out, recoded.constData(), recoded.size());
-            break;
-        }
+    if (!PlainUtf8(bytes, size)) {
+        const QByteArray recoded = QString::fromUtf8(bytes, size).toUtf8();
+        if (recoded.size() != size || std::memcmp(recoded.constData(), bytes, size) != 0)
+            return AppendJsonString(out, recoded.constData(), recoded.size());
+    }
     out += '"';
     qsizetype plain = 0;  // where the run of bytes that need no escape began
     for (qsizetype i = 0; i < size; ++i) {
@@ -503,7 +538,7 @@ void RecordChange(sqlite3_context* context, int argc, sqlite3_value** argv) {
         if (!added) history->removals = true;
         const QByteArray hidden = RowJson(row, values, kPasswordHidden);
         ok = AppendEntry(db,
-                         {Now(*history), CurrentOperator().toUtf8(), name, key, student,
+                         {Now(*history), Operator(*history), name, key, student,
                           added ? std::nullopt : std::optional<QByteArray>(hidden),
                           added ? std::optional<QByteArray>(hidden) : std::nullopt, changeText},
                          error, history);

@@ -46,8 +46,9 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     QString error;
     if (firstRow) firstRow->clear();
     // A server speaks its own dialect, which RunQuery translates; the statement is simply run
-    // each time there.
-    if (!CurrentDatabase().PreparesRepeatedStatements()) {
+    // each time there. A statement once prepared stays on its connection: the database is not
+    // asked again for every run (where none was put in place, that reads the settings).
+    if (!stmt_ && !CurrentDatabase().PreparesRepeatedStatements()) {
         std::unique_ptr<RowSet> rows = RunQuery(sql_, values, status);
         if (IsFailure(status)) return false;
         if (rows && firstRow && !rows->AtEnd())

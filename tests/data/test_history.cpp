@@ -424,6 +424,8 @@ class TestHistory : public QObject {
             << QJsonValue(QString("a\t\n\r\b\f") + QChar(1) + QChar(31) + QChar(127) + "z");
         QTest::newRow("a nul inside")
             << "'a' || char(0) || 'b'" << QJsonValue(QString("a") + QChar(0) + "b");
+        QTest::newRow("noncharacters") << "cast(x'efbfbeefb790' as text)"
+                                       << QJsonValue(QString::fromUtf8("\xef\xbf\xbe\xef\xb7\x90"));
         QTest::newRow("beyond the basic plane") << "'𠀀😀'" << QJsonValue("𠀀😀");
         QTest::newRow("bytes that are no UTF-8")
             << "cast(x'41ff42c3e4bda0eda080' as text)"
