@@ -316,10 +316,6 @@ bool AppendEntry(sqlite3* db, Texts columns, QString& error, ConnectionHistory* 
     return Step(db, statements.append, kAppendEntry, columns, error);
 }
 
-// Hashes the entries from number `from` on anew, each on the one before: after a change of an
-// entry of the running transaction (only its own entries follow it), or for entries that never
-// had a hash. With `added`, the entry `from` takes it as its new side first (a modify's
-// second half). One reading and, for a modify of the newest entry, one writing.
 // The entries from a number on, each with the hash of the entry before the first.
 const char* EntriesFrom() {
     static const QByteArray select =
@@ -332,6 +328,10 @@ constexpr auto kFoldEntry =
     "update history_Form set history_Hash = ?, history_New = ? where history_No = ?";
 constexpr auto kRehashEntry = "update history_Form set history_Hash = ? where history_No = ?";
 
+// Hashes the entries from number `from` on anew, each on the one before: after a change of an
+// entry of the running transaction (only its own entries follow it), or for entries that never
+// had a hash. With `added`, the entry `from` takes it as its new side first (a modify's
+// second half). One reading and, for a modify of the newest entry, one writing.
 bool Rechain(sqlite3* db, qint64 from, QString& error,
              const std::optional<QByteArray>& added = std::nullopt,
              ConnectionHistory* kept = nullptr) {
