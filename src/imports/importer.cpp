@@ -79,6 +79,7 @@ constexpr auto kStudentRow = "select * from student_Form where student_NO=? limi
 constexpr auto kScoreByKey =
     "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and "
     "score_Cou=? limit 1";
+constexpr auto kStudentScored = "select score_Stu from score_Form where score_Stu=? limit 1";
 constexpr auto kScoreNumbersBetween =
     "select count(*) from score_Form where score_NO>=? and score_NO<=?";
 constexpr auto kScoreNumber = "select score_NO from score_Form where score_NO=? limit 1";
@@ -509,8 +510,15 @@ class Rules {
     }
 
     bool WriteScore(const QStringList& v, Existing existing, QString& status, Done& done) {
+        // A student the table held no score of when the file reached them has none under any
+        // key of the file: the file's own repeats are refused before they are written. Asked
+        // once per student, not for every row; forgotten, asked again, the answer counts this
+        // import's rows, and every row is looked up as before.
+        bool scored = true;
+        QString ignored;
+        if (!scoredStudents_.Ask({v[2]}, status, scored, ignored)) return false;
         QStringList found;
-        if (!Statement(kScoreByKey).Run(v.mid(0, 4), status, &found)) return false;
+        if (scored && !Statement(kScoreByKey).Run(v.mid(0, 4), status, &found)) return false;
         if (!found.isEmpty()) {
             const QStringList updated = Updated(v, found, 1);
             if (existing == Existing::Skip || updated == found.mid(1)) {
@@ -571,6 +579,7 @@ class Rules {
     QHash<QString, QStringList> firstCourses_;
     Lookup classes_{kClassByNumber};
     Lookup students_{kStudentClass};
+    Lookup scoredStudents_{kStudentScored};
     Lookup classCourses_{kClassCourse};
     Lookup courses_{kCourseByName};
     ScoreKeys scoreKeys_;
@@ -747,9 +756,9 @@ bool FirstRows(const QString& file, const QString& encoding, int count, QList<QS
 QStringList BoundStatements() {
     QStringList statements;
     for (const char* sql : {kClassByNumber, kClassRow, kStudentClass, kClassCourse, kCourseByName,
-                            kStudentRow, kScoreByKey, kScoreNumbersBetween, kScoreNumber,
-                            kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse, kStudentRows,
-                            kClassRows, kScoreRows, kCourseRows, kClassCourseRows})
+                            kStudentRow, kScoreByKey, kStudentScored, kScoreNumbersBetween,
+                            kScoreNumber, kDeleteStudent, kDeleteScore, kDeleteClass, kDeleteCourse,
+                            kStudentRows, kClassRows, kScoreRows, kCourseRows, kClassCourseRows})
         statements << Text(sql);
     return statements;
 }
