@@ -15,19 +15,14 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/tables.h"
+
 struct sqlite3;
 struct pg_conn;
 
 namespace data {
 
 class ServerConnection;
-
-// The program's own table of keys, one row each:
-//   find_Stu   the student number
-//   find_Key   a key of the student's name (pinyin.h), compared byte by byte; null while the
-//              student waits for its keys
-//   find_Rank  1: the key starts the name, 2: it starts later in it
-inline constexpr auto kFindTable = "find_Form";
 
 // The file's indexes and triggers of the table (the table itself stands in schema.cpp's list).
 QStringList FindStatements();

@@ -23,7 +23,7 @@
 #include "data/dialect.h"
 #include "data/failure.h"
 #include "data/pgconnection.h"
-#include "data/schema.h"
+#include "data/tables.h"
 
 namespace data {
 

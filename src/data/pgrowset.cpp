@@ -1,5 +1,5 @@
-// The row set's reading, counting and appending on the server; the rows are kept exactly as
-// the file's are, so everything after reading is the same code.
+// The row set's reading, counting and appending on the server, and RunQuery there; the rows
+// are kept exactly as the file's are, so everything after reading is the same code.
 
 #include <libpq-fe.h>
 
@@ -7,7 +7,8 @@
 
 #include "data/pgconnection.h"
 #include "data/rowset.h"
-#include "data/schema.h"
+#include "data/runstatement.h"
+#include "data/tables.h"
 
 namespace data {
 
@@ -94,10 +95,22 @@ std::optional<qint64> ServerTally(ServerConnection& running, const QString& tabl
     return count + FirstNumber(mine);
 }
 
+// The server's half of a row set: its statements, on the connection it was opened on.
+class ServerRows : public RowSet::Source {
+  public:
+    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) override {
+        return rows.ServerReadRows(limit, complete, error);
+    }
+    bool CountRows(RowSet& rows, QString& error) override { return rows.ServerCountRows(error); }
+    bool AppendRow(RowSet& rows, QString& error) override { return rows.ServerAppendRow(error); }
+    void NoteFailure(RowSet& rows) override { data::NoteFailure(rows.server_.get()); }
+};
+
 std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> server,
                                              const QString& sql, const QStringList& values,
                                              QString& error) {
-    std::unique_ptr<RowSet> rowSet(new RowSet(nullptr, sql.toUtf8(), values));
+    std::unique_ptr<RowSet> rowSet(
+        new RowSet(std::make_unique<ServerRows>(), sql.toUtf8(), values));
     rowSet->server_ = std::move(server);
     if (!rowSet->Prepare(error)) return nullptr;
     return rowSet;
@@ -106,7 +119,8 @@ std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> s
 std::unique_ptr<RowSet> RowSet::OpenWholeOnServer(std::shared_ptr<ServerConnection> server,
                                                   const QString& sql, const QStringList& values,
                                                   QString& error) {
-    std::unique_ptr<RowSet> rowSet(new RowSet(nullptr, sql.toUtf8(), values));
+    std::unique_ptr<RowSet> rowSet(
+        new RowSet(std::make_unique<ServerRows>(), sql.toUtf8(), values));
     rowSet->server_ = std::move(server);
     if (!rowSet->PrepareWhole(error)) return nullptr;
     return rowSet;
@@ -187,6 +201,22 @@ bool RowSet::ServerAppendRow(QString& error) {
     const QByteArray sql =
         "insert into " + table_.toUtf8() + " (" + names + ") values (" + markers + ")";
     return server_->Exec(sql, values, error) != nullptr;
+}
+
+std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
+                                         const QStringList& values, QString& status, bool whole) {
+    return RunStatement(
+        statement, status,
+        [&](QString& error) { return ServerForStatement(connectionText, error); },
+        [&](const std::shared_ptr<ServerConnection>& connection, QString& error) {
+            return connection->Exec(ServerStatement(statement), ServerTexts(values), error) !=
+                   nullptr;
+        },
+        [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
+            QString& error) {
+            return whole ? RowSet::OpenWholeOnServer(connection, sql, values, error)
+                         : RowSet::OpenOnServer(connection, sql, values, error);
+        });
 }
 
 }  // namespace data

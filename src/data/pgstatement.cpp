@@ -5,9 +5,6 @@
 
 #include "base/text.h"
 #include "data/pgconnection.h"
-#include "data/rowset.h"
-#include "data/runquery.h"
-#include "data/runstatement.h"
 #include "data/server.h"
 
 namespace data {
@@ -144,22 +141,6 @@ QByteArray ServerLimited(const QByteArray& sql, qint64 limit) {
     const bool reading = start == "select" || start.startsWith("with");
     if (limit < 0 || !reading) return sql;
     return "select * from (" + sql + ") as quillon_rows limit " + QByteArray::number(limit);
-}
-
-std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
-                                         const QStringList& values, QString& status, bool whole) {
-    return RunStatement(
-        statement, status,
-        [&](QString& error) { return ServerForStatement(connectionText, error); },
-        [&](const std::shared_ptr<ServerConnection>& connection, QString& error) {
-            return connection->Exec(ServerStatement(statement), ServerTexts(values), error) !=
-                   nullptr;
-        },
-        [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
-            QString& error) {
-            return whole ? RowSet::OpenWholeOnServer(connection, sql, values, error)
-                         : RowSet::OpenOnServer(connection, sql, values, error);
-        });
 }
 
 }  // namespace data

@@ -7,15 +7,14 @@
 #include <malloc.h>
 #endif
 
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
 #include "data/failure.h"
-#include "data/pgconnection.h"
 #include "data/runquery.h"
-#include "data/schema.h"
+#include "data/tables.h"
 
 namespace data {
 
@@ -45,12 +44,26 @@ int TypeOfValue(int sqliteType) {
     }
 }
 
+bool IsName(const QByteArray& word) {
+    if (word.isEmpty() || (word.front() >= '0' && word.front() <= '9')) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+// The table of a statement that reads one table whole, its columns in the table's order:
+// the four words "select * from <table>" (the one statement a row set appends through),
+// the table spelled as the schema spells it when it is one of its own. Empty for any other
+// statement.
 QString TableOfSelectAll(const QByteArray& sql) {
-    static const QRegularExpression selectAll(
-        QStringLiteral("^select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = selectAll.match(QString::fromUtf8(sql));
-    return m.hasMatch() ? m.captured(1) : QString();
+    const QList<QByteArray> words = sql.simplified().split(' ');
+    if (words.size() != 4 || words[0].compare("select", Qt::CaseInsensitive) != 0 ||
+        words[1] != "*" || words[2].compare("from", Qt::CaseInsensitive) != 0 || !IsName(words[3]))
+        return {};
+    const QString table = QString::fromLatin1(words[3]);
+    const QString spelled = TableNamed(table);
+    return spelled.isEmpty() ? table : spelled;
 }
 
 // The stored text of a value written into a column of the given type, or nothing when the
@@ -121,14 +134,26 @@ void Field::SetValue(const QVariant& value) const {
 
 // --- RowSet ---
 
-RowSet::RowSet(std::shared_ptr<Connection> connection, QByteArray sql, QStringList values)
-    : connection_(std::move(connection)), sql_(std::move(sql)), values_(std::move(values)) {}
+// The file's half of a row set: its connection's statements.
+class FileRows : public RowSet::Source {
+  public:
+    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) override {
+        return rows.FileReadRows(limit, complete, error);
+    }
+    bool CountRows(RowSet& rows, QString& error) override { return rows.FileCountRows(error); }
+    bool AppendRow(RowSet& rows, QString& error) override { return rows.FileAppendRow(error); }
+    void NoteFailure(RowSet& rows) override { data::NoteFailure(rows.connection_.get()); }
+};
+
+RowSet::RowSet(std::unique_ptr<Source> source, QByteArray sql, QStringList values)
+    : source_(std::move(source)), sql_(std::move(sql)), values_(std::move(values)) {}
 
 RowSet::~RowSet() = default;
 
 std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, const QString& sql,
                                      const QStringList& values, QString& error) {
-    std::unique_ptr<RowSet> rowSet(new RowSet(std::move(connection), sql.toUtf8(), values));
+    std::unique_ptr<RowSet> rowSet(new RowSet(std::make_unique<FileRows>(), sql.toUtf8(), values));
+    rowSet->connection_ = std::move(connection);
     if (!rowSet->Prepare(error)) return nullptr;
     return rowSet;
 }
@@ -136,7 +161,8 @@ std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, con
 std::unique_ptr<RowSet> RowSet::OpenWhole(std::shared_ptr<Connection> connection,
                                           const QString& sql, const QStringList& values,
                                           QString& error) {
-    std::unique_ptr<RowSet> rowSet(new RowSet(std::move(connection), sql.toUtf8(), values));
+    std::unique_ptr<RowSet> rowSet(new RowSet(std::make_unique<FileRows>(), sql.toUtf8(), values));
+    rowSet->connection_ = std::move(connection);
     if (!rowSet->PrepareWhole(error)) return nullptr;
     return rowSet;
 }
@@ -181,7 +207,10 @@ void RowSet::ReleaseRows() {
 }
 
 bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
-    if (server_) return ServerReadRows(limit, complete, error);
+    return source_->ReadRows(*this, limit, complete, error);
+}
+
+bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(*connection_, sql_, error) || !stmt.BindTexts(values_, error)) return false;
     sqlite3_stmt* s = stmt.get();
@@ -266,8 +295,9 @@ bool RowSet::CountIsPossible(qint64 count) const {
     return count <= sqlite3_column_int64(pages.get(), 0);
 }
 
-bool RowSet::CountRows(QString& error) {
-    if (server_) return ServerCountRows(error);
+bool RowSet::CountRows(QString& error) { return source_->CountRows(*this, error); }
+
+bool RowSet::FileCountRows(QString& error) {
     if (CountFromTally()) return true;
     PreparedStatement stmt;
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
@@ -281,7 +311,7 @@ bool RowSet::CountRows(QString& error) {
 }
 
 void RowSet::EnsureRead() {
-    if (read_ || (!connection_ && !server_)) return;
+    if (read_ || !source_) return;
     read_ = true;
     // The count and the rows seen at opening tell the size: reserving it spares the copies
     // and the slack of growing, which for a million scores is most of the memory.
@@ -381,16 +411,13 @@ bool RowSet::Update(QString& status) {
     newRow_.clear();
     if (!ok) {
         status = FailureStatus(error);
-        if (server_)
-            NoteFailure(server_.get());
-        else
-            NoteFailure(connection_.get());
+        if (source_) source_->NoteFailure(*this);
     }
     return ok;
 }
 
 bool RowSet::AppendRow(QString& error) {
-    if (!connection_ && !server_) {
+    if (!source_) {
         error = QStringLiteral("the row set is closed");
         return false;
     }
@@ -398,7 +425,10 @@ bool RowSet::AppendRow(QString& error) {
         error = QStringLiteral("rows can only be added to a row set of one whole table");
         return false;
     }
-    if (server_) return ServerAppendRow(error);
+    return source_->AppendRow(*this, error);
+}
+
+bool RowSet::FileAppendRow(QString& error) {
     QStringList names;
     QStringList markers;
     for (const Column& column : columns_) {
@@ -460,6 +490,7 @@ bool RowSet::NewRowTexts(std::vector<std::optional<QString>>& texts, QString& er
 }
 
 void RowSet::Close() {
+    source_.reset();
     connection_.reset();
     server_.reset();
     read_ = true;

@@ -100,19 +100,38 @@ class RowSet {
                                                      const QString& sql, const QStringList& values,
                                                      QString& error);
 
+    // The engine's half of a row set: it reads the rows, counts them and appends, on the file
+    // (FileRows, rowset.cpp) or on a server (ServerRows, pgrowset.cpp). The row set reaches
+    // its engine through it alone, so that each engine's half depends on the row set and the
+    // row set on neither.
+    class Source {
+      public:
+        virtual ~Source() = default;
+        virtual bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) = 0;
+        virtual bool CountRows(RowSet& rows, QString& error) = 0;
+        virtual bool AppendRow(RowSet& rows, QString& error) = 0;
+        // Tells the running transaction that an append failed.
+        virtual void NoteFailure(RowSet& rows) = 0;
+    };
+
   private:
     friend class Field;
+    friend class FileRows;
+    friend class ServerRows;
     struct Column {
         QString name;
         int type;
     };
     enum class Kind : std::uint8_t { Null, Integer, Real, Text };
 
-    RowSet(std::shared_ptr<Connection> connection, QByteArray sql, QStringList values);
+    RowSet(std::unique_ptr<Source> source, QByteArray sql, QStringList values);
     bool Prepare(QString& error);
     bool PrepareWhole(QString& error);
     bool ReadRows(qint64 limit, bool& complete, QString& error);
     bool CountRows(QString& error);
+    bool FileReadRows(qint64 limit, bool& complete, QString& error);
+    bool FileCountRows(QString& error);
+    bool FileAppendRow(QString& error);
     bool CountFromTally();
     bool CountIsPossible(qint64 count) const;
     void EnsureRead();
@@ -132,6 +151,7 @@ class RowSet {
     bool ServerCountRows(QString& error);
     bool ServerAppendRow(QString& error);
 
+    std::unique_ptr<Source> source_;  // nothing once closed
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<ServerConnection> server_;  // set instead of connection_ on a server
     QByteArray sql_;

@@ -29,70 +29,6 @@ constexpr auto kText = "TEXT COLLATE NOCASE";
 // The name a new database is made under until it is complete.
 constexpr auto kPartialSuffix = ".creating";
 
-struct ColumnDef {
-    const char* name;
-    ColumnKind kind;
-};
-
-struct TableDef {
-    const char* name;
-    std::vector<ColumnDef> columns;
-};
-
-constexpr ColumnKind kTextColumn = ColumnKind::Text;
-
-const std::vector<TableDef>& TableDefs() {
-    static const std::vector<TableDef> defs = {
-        {"user_Form",
-         {{"user_ID", kTextColumn},
-          {"user_PWD", kTextColumn},
-          {"user_Date", ColumnKind::DateTime}}},
-        {"class_Form",
-         {{"class_NO", kTextColumn},
-          {"class_Name", kTextColumn},
-          {"class_Tea", kTextColumn},
-          {"class_Rem", kTextColumn}}},
-        {"student_Form",
-         {{"student_NO", kTextColumn},
-          {"student_Name", kTextColumn},
-          {"student_Sex", kTextColumn},
-          {"student_Bir", ColumnKind::Date},
-          {"student_Cla", kTextColumn},
-          {"student_Tel", kTextColumn},
-          {"student_Esd", ColumnKind::Date},
-          {"student_Adr", kTextColumn},
-          {"student_Rem", kTextColumn}}},
-        {"course_Form", {{"course_Name", kTextColumn}, {"course_Rem", kTextColumn}}},
-        {"class_Cour", {{"class_NO", kTextColumn}, {"course_Name", kTextColumn}}},
-        {"score_Form",
-         {{"score_NO", kTextColumn},
-          {"score_Per", kTextColumn},
-          {"score_Cla", kTextColumn},
-          {"score_Stu", kTextColumn},
-          {"score_Cou", kTextColumn},
-          {"score_Val", kTextColumn}}},
-        {"prize_Form", {{"prize_Name", kTextColumn}, {"prize_Rem", kTextColumn}}},
-        {"prize_Stud",
-         {{"prize_No", kTextColumn},
-          {"prize_Stu", kTextColumn},
-          {"prize_Date", ColumnKind::Date},
-          {"prize_Kind", kTextColumn}}},
-    };
-    return defs;
-}
-
-const std::vector<TableDef>& OwnTableDefs() {
-    static const std::vector<TableDef> defs = {
-        {kFindTable,
-         {{"find_Stu", kTextColumn},
-          {"find_Key", ColumnKind::Key},
-          {"find_Rank", ColumnKind::Count}}},
-        {kRolesTable,
-         {{"role_User", kTextColumn}, {"role_Name", kTextColumn}, {"role_Classes", kTextColumn}}},
-    };
-    return defs;
-}
-
 // The file's type of each kind of column.
 const char* FileType(ColumnKind kind) {
     switch (kind) {
@@ -110,26 +46,12 @@ const char* FileType(ColumnKind kind) {
     return kText;
 }
 
-QString CreateStatement(const TableDef& def) {
+QString CreateStatement(const TableShape& shape) {
     QStringList columns;
-    for (const ColumnDef& column : def.columns)
-        columns << QStringLiteral("%1 %2").arg(QLatin1String(column.name),
-                                               QLatin1String(FileType(column.kind)));
+    for (qsizetype c = 0; c < shape.columns.size(); ++c)
+        columns << shape.columns.at(c) + u' ' + QLatin1String(FileType(shape.kinds.at(c)));
     return QStringLiteral("CREATE TABLE %1 (%2)")
-        .arg(QLatin1String(def.name), columns.join(QStringLiteral(", ")));
-}
-
-QList<TableShape> ShapesOf(const std::vector<TableDef>& defs) {
-    QList<TableShape> list;
-    for (const TableDef& def : defs) {
-        TableShape shape{def.name, {}, {}};
-        for (const ColumnDef& column : def.columns) {
-            shape.columns << QString::fromLatin1(column.name);
-            shape.kinds << column.kind;
-        }
-        list << shape;
-    }
-    return list;
+        .arg(QLatin1String(shape.name), columns.join(QStringLiteral(", ")));
 }
 
 // Non-unique indexes on the columns the screens look rows up by. Each holds one column, so
@@ -265,27 +187,11 @@ QStringList RecountStatements() {
     return statements;
 }
 
-const QList<TableShape>& Tables() {
-    static const QList<TableShape> shapes = ShapesOf(TableDefs());
-    return shapes;
-}
-
-const QList<TableShape>& OwnTables() {
-    static const QList<TableShape> shapes = ShapesOf(OwnTableDefs());
-    return shapes;
-}
-
-const TableShape& RolesShape() {
-    for (const TableShape& shape : OwnTables())
-        if (QLatin1String(shape.name) == QLatin1String(kRolesTable)) return shape;
-    Q_UNREACHABLE();
-}
-
 QString TableStatement(const QString& name) {
-    for (const auto* defs : {&TableDefs(), &OwnTableDefs()})
-        for (const TableDef& def : *defs)
-            if (name.compare(QLatin1String(def.name), Qt::CaseInsensitive) == 0)
-                return CreateStatement(def);
+    for (const auto* shapes : {&Tables(), &OwnTables()})
+        for (const TableShape& shape : *shapes)
+            if (name.compare(QLatin1String(shape.name), Qt::CaseInsensitive) == 0)
+                return CreateStatement(shape);
     return {};
 }
 
@@ -301,14 +207,14 @@ bool UpgradeToRoles(sqlite3* db, QString& error) {
 
 QStringList SchemaStatements() {
     QStringList statements;
-    for (const TableDef& def : TableDefs()) statements << CreateStatement(def);
+    for (const TableShape& shape : Tables()) statements << CreateStatement(shape);
     statements << QStringLiteral("CREATE TABLE %1 (gate_PWD TEXT)").arg(QLatin1String(kGateTable));
     for (const IndexShape& index : kIndexes)
         statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                           .arg(index.Name(), QLatin1String(index.table),
                                QLatin1String(index.column));
     statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
-    for (const TableDef& def : OwnTableDefs()) statements << CreateStatement(def);
+    for (const TableShape& shape : OwnTables()) statements << CreateStatement(shape);
     statements << FindStatements();
     return statements;
 }

@@ -5,39 +5,10 @@
 #include <QStringList>
 #include <vector>
 
+#include "data/tables.h"
+
 namespace data {
 
-// Where triggers keep the row count of each of the eight tables.
-inline constexpr auto kTallyTable = "tally_Form";
-
-// What a column holds; each engine declares it with a type of its own (the file's texts
-// ignore letter case as NOCASE, the server's through its own collation).
-enum class ColumnKind {
-    Text,
-    Date,
-    DateTime,
-    Key,    // a text compared byte by byte (the find's keys, looked up by their beginning)
-    Count,  // a whole number
-};
-
-// The eight tables, each with its columns in their binding order and the kind of each.
-struct TableShape {
-    const char* name;
-    QStringList columns;
-    QList<ColumnKind> kinds;
-};
-const QList<TableShape>& Tables();
-
-// The operators' roles: one row per account given a role other than the administrator's
-// (role_User the account, role_Name the role, role_Classes a teacher's class numbers, comma
-// separated).
-inline constexpr auto kRolesTable = "role_Form";
-
-// The program's own tables made from the same list, beside the eight (the tally, the gate and
-// the history have statements of their own): the find's keys, the operators' roles.
-const QList<TableShape>& OwnTables();
-// The operators' roles' table among them.
-const TableShape& RolesShape();
 // The statement that makes the table `name` (one of the eight or of the program's own) in a
 // file.
 QString TableStatement(const QString& name);

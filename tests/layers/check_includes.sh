@@ -21,6 +21,7 @@
 #     menu      -> the screens, support, core, forms, shared, data
 #     app       -> menu, core, forms, generator, exchange, imports, reports, paper, shared,
 #                  data
+# Inside data, the parts below the rest keep their direction (data_inner_refusal).
 # data/detail.h is the data module's own; sqlite3.h stays in data and the generator, so no
 # window learns which engine runs. A CMake file under the source folder never puts the
 # folder itself on an include path: each target shows only its own folder.
@@ -84,6 +85,25 @@ allowed() {  # <from layer> <to layer>
         app) [[ $to == menu || $to == core || $to == forms || $to == generator || $to == exchange ||
             $to == imports || $to == reports || $to == paper || $to == shared || $to == data ]] ;;
         *) return 1 ;;
+    esac
+}
+
+# Inside the data module the parts at its bottom keep a direction, so that no circle of calls
+# comes back: the table list reads nothing of the module; the history never the schema,
+# which makes files with it; the row set never the server's half, which builds on it (each
+# engine's half reaches the row set through RowSet::Source); the server's statement texts
+# never the row set. Prints why <file> may not include <name>, or nothing.
+data_inner_refusal() {  # <file under the source folder> <include name>
+    local part=${1#data/} to=${2#data/}
+    part=${part%.*}
+    to=${to%.h}
+    case $part in
+        tables) [[ $to == tables ]] || echo "the table list reads nothing of the data module" ;;
+        history) [[ $to != schema ]] || echo "the history is below the schema, which makes files with it" ;;
+        rowset) [[ $to != pg* && $to != server && $to != engine ]] ||
+            echo "the row set is below its server half" ;;
+        pgstatement) [[ $to != rowset && $to != runstatement ]] ||
+            echo "the server's statement texts are below its row set" ;;
     esac
 }
 
@@ -158,6 +178,9 @@ while IFS= read -r -d '' path; do
                 fail "$file:$line" "\"$name\" is the data module's own"
             elif ! allowed "$layer" "$to"; then
                 fail "$file:$line" "the ${layer/screen:/screen } layer may not include \"$name\" (${to/screen:/screen })"
+            elif [[ $layer == data ]]; then
+                why=$(data_inner_refusal "$file" "$name")
+                [[ -z $why ]] || fail "$file:$line" "\"$name\": $why"
             fi
         elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
             check_angle "$file" "$line" "$layer" "${BASH_REMATCH[1]}"
