@@ -15,6 +15,7 @@
 #include "fixture/screentest.h"
 #include "forms/combobox.h"
 #include "forms/grid.h"
+#include "forms/label.h"
 #include "forms/optionbutton.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
@@ -23,6 +24,7 @@
 #include "screens/classes/frmclai.h"
 #include "screens/roles/frmroles.h"
 #include "screens/scores/frmscoi.h"
+#include "screens/students/frmstsi.h"
 #include "shared/session.h"
 
 using fixture::GridRows;
@@ -104,6 +106,7 @@ class TestMenuAccess : public fixture::ScreenTest {
     QList<QList<QStringList>> Records() const {
         return {db_->Rows("select * from class_Form order by class_NO"),
                 db_->Rows("select * from score_Form order by score_NO"),
+                db_->Rows("select * from student_Form order by student_NO"),
                 db_->Rows("select * from role_Form order by role_User")};
     }
 
@@ -128,6 +131,17 @@ class TestMenuAccess : public fixture::ScreenTest {
         fixture::ClickCell(*w->MSFlexGrid1, 1, 1);
         fixture::TypeOver(w->Text3[2], "95");
         QTest::mouseClick(w->Command5, Qt::LeftButton);
+    }
+
+    // The operator deletes the student s1 on the register's delete tab.
+    void DeleteStudent() {
+        auto* w = Shown<screens::frmstsi>(*main_, "stsiMenu");
+        QVERIFY(w);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        QTest::mouseClick(w->Label1[3], Qt::LeftButton);
+        QCOMPARE(GridRows(*w->MSFlexGrid1).value(0).value(0), "s1");
+        fixture::ClickCell(*w->MSFlexGrid1, 1, 0);
+        QTest::mouseClick(w->Command4, Qt::LeftButton);
     }
 
     // The operator makes boss a reader in the roles window, opened from the data menu or,
@@ -258,6 +272,10 @@ class TestMenuAccess : public fixture::ScreenTest {
         row("", "add class", true);
         row("", "modify score", true);
         row("", "give role", true);
+        row("", "delete student", true);
+        row("教务", "delete student", true);
+        row("教师", "delete student", false);
+        row("查询", "delete student", false);
         row("教务", "add class", true);
         row("教务", "modify score", true);
         row("教务", "give role", false);
@@ -276,6 +294,7 @@ class TestMenuAccess : public fixture::ScreenTest {
         if (action == "add class") AddClass();
         if (action == "modify score") ModifyScore();
         if (action == "give role") GiveRole();
+        if (action == "delete student") DeleteStudent();
         if (QTest::currentTestFailed()) return;
         if (allowed) {
             QVERIFY(Records() != before);
