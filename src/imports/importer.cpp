@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "base/text.h"
 #include "data/backup.h"
@@ -559,9 +560,37 @@ class Rules {
     }
 
     // A write of the import: in a dry run, none, so that it takes no write lock and another
-    // desk's work goes on meanwhile.
+    // desk's work goes on meanwhile. New scores wait and go to the table many to a statement
+    // (each statement keeps a journal of every page it changes, the history's among them:
+    // once per statement rather than once per row); every other write sends them first, so
+    // that the table and the history take the rows in the file's order.
     bool Change(const char* sql, const QStringList& values, QString& status) {
-        return dryRun_ || Statement(sql).Run(values, status);
+        if (dryRun_) return true;
+        if (sql == kAddScore) {
+            waitingScores_ << values;
+            return waitingScores_.size() < kScoresPerInsert * kScoreColumns || Flush(status);
+        }
+        return Flush(status) && Statement(sql).Run(values, status);
+    }
+
+  public:
+    // Sends the scores still waiting; before the import's end.
+    bool Flush(QString& status) {
+        const QStringList waiting = std::exchange(waitingScores_, {});
+        if (waiting.size() == kScoresPerInsert * kScoreColumns)
+            return Statement(ManyScores()).Run(waiting, status);
+        for (qsizetype at = 0; at < waiting.size(); at += kScoreColumns)
+            if (!Statement(kAddScore).Run(waiting.mid(at, kScoreColumns), status)) return false;
+        return true;
+    }
+
+  private:
+    static constexpr qsizetype kScoreColumns = 6;
+    static constexpr qsizetype kScoresPerInsert = 64;
+    static const char* ManyScores() {
+        static const QByteArray sql = QByteArray("insert into score_Form values ") +
+                                      QByteArrayList(kScoresPerInsert, "(?,?,?,?,?,?)").join(',');
+        return sql.constData();
     }
 
     data::RepeatedStatement& Statement(const char* sql) {
@@ -584,6 +613,7 @@ class Rules {
     Lookup courses_{kCourseByName};
     ScoreKeys scoreKeys_;
     std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
+    QStringList waitingScores_;  // the values of the new scores not yet sent, row after row
 };
 
 // The cells as they were written: a CSV file's texts without the formula guard its writer
@@ -715,6 +745,7 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
         report.outcome = Outcome::Refused;
         return report;
     }
+    if (!rules.Flush(status)) return Failed(report, status);
     // One entry in the history says what was done, by whom, besides each record's change; an
     // import that found every row as it stood changed nothing and writes nothing.
     if (report.added + report.updated > 0 &&

@@ -752,6 +752,48 @@ class TestImports : public QObject {
         QCOMPARE(countsOf(real), counts);
     }
 
+    // Many new scores, some updates among them: every row reaches the table, and the history
+    // keeps one change per row in the order of the file, an update as the one change it is.
+    void manyScoresKeepTheFilesOrder() {
+        Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
+               {"2024001", "张三", "男", "2008-01-05", "C1", "", "2024-09-01", "合肥", ""});
+        Insert("insert into course_Form values (?,?)", {"数学", ""});
+        Insert("insert into class_Cour values (?,?)", {"C1", "数学"});
+        for (const char* period : {"P050", "P120"})
+            Insert("insert into score_Form values (?,?,?,?,?,?)",
+                   {QStringLiteral("2401010000%1").arg(QLatin1String(period).mid(1)), period, "C1",
+                    "2024001", "数学", "1"});
+        QByteArray csv("期号,班号,学号,课程,成绩\n");
+        QStringList periods;
+        QStringList values;
+        for (int p = 1; p <= 150; ++p) {
+            periods << QStringLiteral("P%1").arg(p, 3, 10, QLatin1Char('0'));
+            values << QString::number(p);
+            csv += periods.last().toUtf8() + ",C1,2024001,数学," + QByteArray::number(p) + "\n";
+        }
+        const QString path = folder_ + QStringLiteral("/many-scores.csv");
+        WriteFile(path, csv);
+        const QString last = db_->Value("select max(history_No) from history_Form");
+        const imports::Report report = Import(path, Kind::Scores, imports::Existing::Update);
+        QCOMPARE(report.outcome, imports::Outcome::Written);
+        QCOMPARE(report.added, 148);
+        QCOMPARE(report.updated, 2);
+        QCOMPARE(db_->Value("select group_concat(score_Val, ' ') from (select score_Val from "
+                            "score_Form order by score_Per)"),
+                 values.join(u' '));
+        const QList<QStringList> changes = db_->Rows(
+            "select s.score_Per, h.history_Old is not null from history_Form h join "
+            "score_Form s on s.score_NO = h.history_Key where h.history_No > ? and "
+            "h.history_Table = 'score_Form' order by h.history_No",
+            {last});
+        QStringList order;
+        for (const QStringList& change : changes) order << change[0];
+        QCOMPARE(order, periods);
+        QCOMPARE(changes[49][1], "1");
+        QCOMPARE(changes[119][1], "1");
+        QCOMPARE(changes[50][1], "0");
+    }
+
     // An import keeps the engine's temporary data in memory: the journal that each row's
     // statement keeps of its own writes (the row, its change in the history, the count) never
     // goes to a temporary file.
