@@ -54,6 +54,8 @@ QString Describe(const data::BackupResult& result) {
         case BackupProblem::Failed:
             text = QStringLiteral("操作失败");
             break;
+        case BackupProblem::Declined:
+            return {};
         case BackupProblem::OnServer:
             text = QStringLiteral(
                 "记录在 DatabaseServer 设置指定的数据库服务器上；请用服务器自己的工具（pg_dump）"
@@ -159,22 +161,28 @@ bool Confirmed() {
 
 int Restore(const CommandLine& line) {
     const QString from = line.Value("--from");
-    const data::BackupResult chosen = data::CheckDatabaseFile(from, data::DatabasePassword());
-    if (!chosen.ok())
-        return Refuse(QStringLiteral("什么也没有更改：") + from + QStringLiteral("：") +
-                      Describe(chosen));
     const QString current = data::DatabaseFile();
-    const data::BackupResult now = data::CountDatabase();
-    std::cout << "文件：  " << Date(chosen.modified).toStdString() << "  "
-              << admin::CountsText(chosen.counts).toStdString() << "\n";
-    if (now.ok())
-        std::cout << "数据库：" << Date(now.modified).toStdString() << "  "
-                  << admin::CountsText(now.counts).toStdString() << "\n";
-    else
-        std::cout << "数据库：" << Describe(now).toStdString() << "\n";
-    if (!line.Has("--yes") && !Confirmed()) return Refuse(QStringLiteral("什么也没有更改"));
-    const data::BackupResult result = data::RestoreDatabase(from);
-    if (!result.ok()) return Refuse(QStringLiteral("什么也没有更改：") + Describe(result));
+    // The chosen file is checked once, in the copy that the restore puts in place; the
+    // question comes between that check and the replacing.
+    bool asked = false;
+    const auto ask = [&](const data::BackupResult& chosen) {
+        asked = true;
+        const data::BackupResult now = data::CountDatabase();
+        std::cout << "文件：  " << Date(chosen.modified).toStdString() << "  "
+                  << admin::CountsText(chosen.counts).toStdString() << "\n";
+        if (now.ok())
+            std::cout << "数据库：" << Date(now.modified).toStdString() << "  "
+                      << admin::CountsText(now.counts).toStdString() << "\n";
+        else
+            std::cout << "数据库：" << Describe(now).toStdString() << "\n";
+        return line.Has("--yes") || Confirmed();
+    };
+    const data::BackupResult result = data::RestoreDatabase(from, ask);
+    if (result.problem == data::BackupProblem::Declined)
+        return Refuse(QStringLiteral("什么也没有更改"));
+    if (!result.ok())
+        return Refuse(QStringLiteral("什么也没有更改：") +
+                      (asked ? QString() : from + QStringLiteral("：")) + Describe(result));
     if (!result.findings.isEmpty()) {
         std::cout << "恢复后的数据库里没有这些对象（文件里仍然保留）：\n";
         PrintFindings(result.findings, "  ");

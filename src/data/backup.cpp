@@ -168,10 +168,18 @@ BackupResult ProblemOfEngine(sqlite3* db) {
     return Problem(BackupProblem::Unreadable, EngineError(db));
 }
 
-BackupResult CheckIntegrity(sqlite3* db) {
+// How much of a file the engine checks: every page, record and index entry against its
+// table (integrity_check), or every page and record without the indexes' cross-check
+// (quick_check), which is a tenth of the work on a school.
+enum class Scrutiny { Whole, Quick };
+
+BackupResult CheckIntegrity(sqlite3* db, Scrutiny scrutiny) {
     PreparedStatement stmt;
     QString error;
-    if (!stmt.Prepare(db, "PRAGMA integrity_check", error)) return ProblemOfEngine(db);
+    if (!stmt.Prepare(db,
+                      scrutiny == Scrutiny::Whole ? "PRAGMA integrity_check" : "PRAGMA quick_check",
+                      error))
+        return ProblemOfEngine(db);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW) return ProblemOfEngine(db);
     const QString verdict =
@@ -241,8 +249,9 @@ bool CountRecords(sqlite3* db, RecordCounts& counts, QString& error) {
     return true;
 }
 
-BackupResult CheckOpenFile(sqlite3* db, const QString& password) {
-    BackupResult result = CheckIntegrity(db);
+BackupResult CheckOpenFile(sqlite3* db, const QString& password,
+                           Scrutiny scrutiny = Scrutiny::Whole) {
+    BackupResult result = CheckIntegrity(db, scrutiny);
     if (result.ok()) result = CheckTables(db);
     QString error;
     if (result.ok() && !PasswordOpensGate(db, password, error))
@@ -461,6 +470,20 @@ sqlite3* HoldAlone(const QString& file, BackupResult& result) {
     return db;
 }
 
+BackupResult CheckFile(const QString& file, const QString& password, Scrutiny scrutiny) {
+    if (!QFileInfo(file).isFile())
+        return Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
+    BackupResult result = CheckHeader(file);
+    if (!result.ok()) return result;
+    QString error;
+    sqlite3* db = OpenUntouched(file, error);
+    if (!db) return Problem(BackupProblem::Unreadable, error);
+    result = CheckOpenFile(db, password, scrutiny);
+    sqlite3_close_v2(db);
+    result.modified = QFileInfo(file).lastModified();
+    return result;
+}
+
 }  // namespace
 
 QString BackupsFolderOf(const QString& database) {
@@ -470,17 +493,7 @@ QString BackupsFolderOf(const QString& database) {
 QString BackupsFolder() { return BackupsFolderOf(DatabaseFile()); }
 
 BackupResult CheckDatabaseFile(const QString& file, const QString& password) {
-    if (!QFileInfo(file).isFile())
-        return Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
-    BackupResult result = CheckHeader(file);
-    if (!result.ok()) return result;
-    QString error;
-    sqlite3* db = OpenUntouched(file, error);
-    if (!db) return Problem(BackupProblem::Unreadable, error);
-    result = CheckOpenFile(db, password);
-    sqlite3_close_v2(db);
-    result.modified = QFileInfo(file).lastModified();
-    return result;
+    return CheckFile(file, password, Scrutiny::Whole);
 }
 
 bool CheckFileHistory(const QString& file, HistoryChain& chain, QString& error) {
@@ -574,7 +587,7 @@ BackupResult FileBackups::BeforeChange(const QString& reason) const {
     return result;
 }
 
-BackupResult FileBackups::Restore(const QString& file) const {
+BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& ask) const {
     const QString& current = file_;
     const QString& password = password_;
     if (QFileInfo::exists(current) &&
@@ -600,9 +613,16 @@ BackupResult FileBackups::Restore(const QString& file) const {
         RemoveWithCompanions(copied);
         return Problem(BackupProblem::Failed, error);
     }
+    // The one check of the chosen file, made on the bytes that are restored; the question
+    // shows its findings and the chosen file's own date.
     restored = CheckDatabaseFile(copied, password);
+    restored.modified = QFileInfo(file).lastModified();
+    if (restored.ok() && ask && !ask(restored)) restored = Problem(BackupProblem::Declined);
     // The chosen file's records go into a database the program makes itself, and that one is
     // checked again before it takes the name: nothing of the file's own schema comes along.
+    // The rows it holds were checked whole in the chosen file and its indexes were sorted from
+    // them just now: its pages and records, its tables, gate, counts and schema are checked,
+    // not every index entry again.
     if (restored.ok()) {
         QList<SchemaFinding> leftOut;
         for (const SchemaFinding& finding : restored.findings)
@@ -617,7 +637,7 @@ BackupResult FileBackups::Restore(const QString& file) const {
         if (!BuildFromFile(copied, staged, QFileInfo(file).absoluteFilePath(), note, error)) {
             restored = Problem(BackupProblem::Failed, error);
         } else {
-            const BackupResult built = CheckDatabaseFile(staged, password);
+            const BackupResult built = CheckFile(staged, password, Scrutiny::Quick);
             if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts)
                 restored = Problem(
                     BackupProblem::Failed,

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "data/history.h"
 #include "data/schemacheck.h"
@@ -35,6 +36,7 @@ enum class BackupProblem {
     InUse,          // another connection (of this program or another one) holds the database
     Failed,         // the work itself failed (disk full, no permission): `detail` says why
     OnServer,       // the records are on a server (DatabaseServer), not in the file
+    Declined,       // the restore's question was answered no: nothing was changed
 };
 
 struct BackupResult {
@@ -106,17 +108,24 @@ BackupResult SnapshotIntoBackups(const QDateTime& now = QDateTime::currentDateTi
 // It is not checked (a damaged database is kept as it was) and has no counts.
 BackupResult SnapshotBeforeChange(const QString& reason);
 
+// Asked in a restore once the chosen file has passed the checks, with what they found (its
+// counts, `modified` the chosen file's own date, `findings`), before anything is replaced:
+// whether to go on. Nothing is replaced when it says no (BackupProblem::Declined).
+using RestoreQuestion = std::function<bool(const BackupResult& chosen)>;
+
 // Replaces the database with one built from the program's own schema holding the rows of
 // `file`, once a copy of `file` passes CheckDatabaseFile with DatabasePassword() (a file that
 // is no database by its first bytes is refused uncopied; of the rest only the pages its header
-// counts are copied). Nothing of the file's own schema is adopted: `findings` lists what it
-// held that the restored database does not. Refused
+// counts are copied) and `ask`, when given, says yes. The chosen file is checked in that copy
+// alone, so what the question shows is what is restored, and a caller asks through `ask`
+// rather than checking the file first. Nothing of the file's own schema is adopted:
+// `findings` lists what it held that the restored database does not. Refused
 // while a connection of this process is open (the idle one is closed first) or another process has
 // the database open. The database is snapshotted first
 // (`file` of the result); the copy is written beside it, synced and renamed over it, so that
 // at any moment the name holds the old file or the new one, whole; the old file's
 // write-ahead log is emptied and removed first, so none of it reaches the new one. `counts`
 // are the restored file's.
-BackupResult RestoreDatabase(const QString& file);
+BackupResult RestoreDatabase(const QString& file, const RestoreQuestion& ask = {});
 
 }  // namespace data

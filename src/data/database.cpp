@@ -121,7 +121,9 @@ class OnFile final : public Database {
     BackupResult SnapshotBeforeChange(const QString& reason) override {
         return backups_.BeforeChange(reason);
     }
-    BackupResult Restore(const QString& file) override { return backups_.Restore(file); }
+    BackupResult Restore(const QString& file, const RestoreQuestion& ask) override {
+        return backups_.Restore(file, ask);
+    }
     BackupResult Check() override { return backups_.Check(); }
     BackupResult Count() override { return backups_.Count(); }
 
@@ -197,7 +199,7 @@ class OnServer final : public Database {
     BackupResult DailySnapshot(const QDateTime&) override { return {}; }
     BackupResult SnapshotIntoBackups(const QDateTime&) override { return Refusal(); }
     BackupResult SnapshotBeforeChange(const QString&) override { return {}; }
-    BackupResult Restore(const QString&) override { return Refusal(); }
+    BackupResult Restore(const QString&, const RestoreQuestion&) override { return Refusal(); }
     BackupResult Check() override { return Refusal(); }
     BackupResult Count() override { return Refusal(); }
 
@@ -387,6 +389,8 @@ BackupResult SnapshotIntoBackups(const QDateTime& now) {
 BackupResult SnapshotBeforeChange(const QString& reason) {
     return CurrentDatabase().SnapshotBeforeChange(reason);
 }
-BackupResult RestoreDatabase(const QString& file) { return CurrentDatabase().Restore(file); }
+BackupResult RestoreDatabase(const QString& file, const RestoreQuestion& ask) {
+    return CurrentDatabase().Restore(file, ask);
+}
 
 }  // namespace data

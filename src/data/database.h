@@ -53,7 +53,7 @@ class Database {
     virtual BackupResult SnapshotIntoBackups(const QDateTime& now) = 0;
     virtual BackupResult SnapshotBeforeChange(const QString& reason) = 0;
     // Puts a file's records in place of these (RestoreDatabase).
-    virtual BackupResult Restore(const QString& file) = 0;
+    virtual BackupResult Restore(const QString& file, const RestoreQuestion& ask) = 0;
     // The checks of the records, and their counts (CheckDatabase, CountDatabase).
     virtual BackupResult Check() = 0;
     virtual BackupResult Count() = 0;

@@ -69,7 +69,7 @@ class FileBackups {
     BackupResult Daily(const QDateTime& now) const;
     BackupResult IntoBackups(const QDateTime& now) const;
     BackupResult BeforeChange(const QString& reason) const;
-    BackupResult Restore(const QString& file) const;
+    BackupResult Restore(const QString& file, const RestoreQuestion& ask) const;
 
   private:
     QString file_;

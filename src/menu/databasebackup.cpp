@@ -82,6 +82,14 @@ struct BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The operator is asked in the middle of the work: the ordinary cursor meanwhile.
+struct CursorSetAside {
+    CursorSetAside() { QApplication::restoreOverrideCursor(); }
+    ~CursorSetAside() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    CursorSetAside(const CursorSetAside&) = delete;
+    CursorSetAside& operator=(const CursorSetAside&) = delete;
+};
+
 QString BackupFailure(const data::BackupResult& result) {
     using data::BackupProblem;
     if (result.problem == BackupProblem::OnServer) return Text(kBackupOnServer);
@@ -109,6 +117,7 @@ QString RestoreRefusal(const data::BackupResult& result) {
     QString text;
     switch (result.problem) {
         case BackupProblem::None:
+        case BackupProblem::Declined:
             return {};
         case BackupProblem::Unreadable:
             text = Text(kUnreadable);
@@ -250,23 +259,19 @@ bool RestoreDatabase(data::Database& database, QWidget* parent) {
         forms::AskForFile(parent, forms::FileKind::Restore,
                           forms::OpenQuestion(Text(kRestoreCaption), Text(kFileFilter)), first);
     if (file.isEmpty()) return false;
-    const QString password = data::DatabasePassword();
-    data::BackupResult chosen;
-    {
-        BusyCursor busy;
-        chosen = data::CheckDatabaseFile(file, password);
-    }
-    if (!chosen.ok()) {
-        forms::MsgBox(RestoreRefusal(chosen), Text(kWarningTitle));
-        return false;
-    }
-    const data::BackupResult current = database.Count();
-    if (!ConfirmRestore(parent, chosen, current)) return false;
+    // The chosen file is checked in the copy that is restored; the question comes between
+    // that check and the replacing.
+    const auto ask = [&](const data::BackupResult& chosen) {
+        const data::BackupResult current = database.Count();
+        const CursorSetAside asking;
+        return ConfirmRestore(parent, chosen, current);
+    };
     data::BackupResult result;
     {
         BusyCursor busy;
-        result = database.Restore(file);
+        result = database.Restore(file, ask);
     }
+    if (result.problem == data::BackupProblem::Declined) return false;
     if (!result.ok()) {
         forms::MsgBox(RestoreRefusal(result), Text(kWarningTitle));
         return false;

@@ -303,6 +303,94 @@ class TestBackup : public QObject {
         QCOMPARE(Classes(db.file()), (QStringList{"C3", "OLD"}));
     }
 
+    // The question comes between the one check of the chosen file and the replacing: it sees
+    // that check's counts and the file's own date; answered no, nothing is changed or left.
+    void theQuestionSeesTheCheckAndANoChangesNothing() {
+        fixture::TempDatabase db;
+        FillSchool(db, "OLD", 500);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        db.Exec("insert into class_Form values ('NEW', '新班', '', '')");
+        const QDateTime chosenDate = QFileInfo(chosen).lastModified();
+        const QByteArray before = Bytes(db.file());
+        const QStringList beside = QDir(db.folder() + "/Data").entryList(QDir::Files);
+
+        QList<data::BackupResult> asked;
+        const data::BackupResult result =
+            data::RestoreDatabase(chosen, [&](const data::BackupResult& check) {
+                asked << check;
+                return false;
+            });
+        QCOMPARE(result.problem, BackupProblem::Declined);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().ok());
+        QCOMPARE(asked.first().counts, (data::RecordCounts{1, 0, 500, 0}));
+        QCOMPARE(asked.first().modified, chosenDate);
+        QCOMPARE(Bytes(db.file()), before);
+        QCOMPARE(Classes(db.file()), (QStringList{"NEW", "OLD"}));
+        QCOMPARE(BackupNames(data::BackupsFolder()), QStringList());
+        QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), beside);
+
+        // A file that fails the check is refused without a question.
+        const QString bad = db.folder() + "/bad.db";
+        WriteBytes(bad, "not a database at all");
+        asked.clear();
+        QCOMPARE(data::RestoreDatabase(bad,
+                                       [&](const data::BackupResult& check) {
+                                           asked << check;
+                                           return true;
+                                       })
+                     .problem,
+                 BackupProblem::NotADatabase);
+        QVERIFY(asked.isEmpty());
+    }
+
+    // What was checked is what goes in: the chosen file replaced while the question stands
+    // (by another program, or a copy still being written) does not reach the database.
+    void theCheckedBytesAreTheOnesRestored() {
+        fixture::TempDatabase db;
+        FillSchool(db, "OLD", 500);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        db.Exec("update class_Form set class_NO='NEW'");
+        const data::BackupResult result =
+            data::RestoreDatabase(chosen, [&](const data::BackupResult&) {
+                WriteBytes(chosen, "not a database at all");
+                return true;
+            });
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(result.counts, (data::RecordCounts{1, 0, 500, 0}));
+        QCOMPARE(Classes(db.file()), QStringList{"OLD"});
+        QCOMPARE(data::CheckDatabase().problem, BackupProblem::None);
+    }
+
+    // The restored database is built with its indexes made after its rows: it ends with every
+    // index of the program's schema, the planner's figures the schema gives, in WAL mode and
+    // whole, as a database the program made.
+    void aRestoredDatabaseHasTheProgramsIndexesAndFigures() {
+        fixture::TempDatabase db;
+        FillSchool(db, "OLD", 500);
+        const QString indexes =
+            "select name, tbl_name, sql from sqlite_master where type = 'index' order by name";
+        const QString figures = "select tbl, idx, stat from sqlite_stat1 order by tbl, idx";
+        const QList<QStringList> madeIndexes = Rows(db.file(), indexes);
+        const QList<QStringList> madeFigures = Rows(db.file(), figures);
+        QVERIFY(madeIndexes.size() > 10);
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        // The chosen file's own figures are not the program's.
+        Exec(chosen, "update sqlite_stat1 set stat = '1 1'");
+
+        const data::BackupResult result = data::RestoreDatabase(chosen);
+        QVERIFY2(result.ok(), qPrintable(result.detail));
+        QCOMPARE(Rows(db.file(), indexes), madeIndexes);
+        QCOMPARE(Rows(db.file(), figures), madeFigures);
+        QCOMPARE(Value(db.file(), "pragma journal_mode"), "wal");
+        QCOMPARE(Value(db.file(), "pragma integrity_check"), "ok");
+        QCOMPARE(Value(db.file(), "select count(*) from score_Form where score_Cla = 'OLD'"),
+                 "500");
+    }
+
     // A file's own triggers, views and tables never become the database's: the restored one
     // is made from the program's schema, holds the file's records, and works as the program's.
     void aRestoreBuildsTheProgramsOwnSchema_data() {
