@@ -289,6 +289,52 @@ bool CopyRows(sqlite3* db, const QString& table, const QStringList& columns, QSt
                    error);
 }
 
+// The indexes the schema made, put aside while the rows are copied and made again after, each
+// sorted in one pass instead of grown a row at a time (a school's indexes otherwise cost most
+// of a restore): their statements as the schema wrote them and the planner's figures it gave
+// them (which dropping an index removes), so that the file's are the program's own.
+struct IndexesAside {
+    QStringList made;
+    QStringList figures;
+};
+
+bool TakeIndexesAside(sqlite3* db, IndexesAside& aside, QString& error) {
+    QStringList drops;
+    PreparedStatement indexes;
+    if (!indexes.Prepare(db,
+                         "select name, sql from main.sqlite_master where type = 'index' and sql "
+                         "is not null",
+                         error))
+        return false;
+    while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), column)));
+        };
+        drops << QStringLiteral("DROP INDEX main.\"%1\"").arg(text(0));
+        aside.made << text(1);
+    }
+    PreparedStatement figures;
+    if (!figures.Prepare(db, "select quote(tbl), quote(idx), quote(stat) from main.sqlite_stat1",
+                         error))
+        return false;
+    while (sqlite3_step(figures.get()) == SQLITE_ROW) {
+        QStringList values;
+        for (int column = 0; column < 3; ++column)
+            values << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(figures.get(), column)));
+        aside.figures << QStringLiteral("INSERT INTO main.sqlite_stat1 VALUES (%1)")
+                             .arg(values.join(QStringLiteral(", ")));
+    }
+    return ExecAll(db, drops, error);
+}
+
+bool PutIndexesBack(sqlite3* db, const IndexesAside& aside, QString& error) {
+    return ExecAll(db, aside.made, error) &&
+           ExecAll(db, QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} + aside.figures,
+                   error);
+}
+
 QStringList TallyTriggers() {
     QStringList statements;
     for (const QString& statement : TallyStatements())
@@ -304,6 +350,15 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
     sqlite3* db = OpenFile(target, true, error);
     if (!db) return false;
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Nobody else opens the file while it is made, and a build that fails is removed: its
+    // rollback journal is kept in memory and nothing waits for the disk until the end, instead
+    // of every page going through the write-ahead log and then into the file. The last step
+    // puts it in WAL mode with every page synced, as every connection expects it.
+    QString ignored;
+    ExecAll(
+        db,
+        {QStringLiteral("PRAGMA journal_mode=MEMORY"), QStringLiteral("PRAGMA synchronous=OFF")},
+        ignored);
     // The records are no changes: the history's triggers and the tally's stand aside while
     // they are copied, and the counts are taken once at the end.
     QStringList dropTally;
@@ -313,11 +368,12 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
                 << QStringLiteral("DROP TRIGGER %1_tally_%2").arg(table, QLatin1String(event));
     // The schema first, on its own (a file is attached outside a transaction only, and the
     // planner's figures are the program's, not the source's).
+    IndexesAside indexes;
     bool ok = InFileTransaction(
         db, "BEGIN",
         [&] {
             return ExecAll(db, SchemaStatements(), error) && SuspendHistory(db, error) &&
-                   ExecAll(db, dropTally, error);
+                   ExecAll(db, dropTally, error) && TakeIndexesAside(db, indexes, error);
         },
         error);
     if (ok) {
@@ -353,6 +409,7 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
         if (!history.isEmpty() && !CopyRows(db, QLatin1String(kHistoryTable), history, error,
                                             QStringLiteral(" ORDER BY history_No")))
             return false;
+        if (!PutIndexesBack(db, indexes, error)) return false;
         // A history kept before the chain is chained as it comes; one with its chain keeps it
         // as it is, broken or whole, so that the restore hides nothing.
         if (!history.isEmpty() && !history.contains(QStringLiteral("history_Hash")) &&
@@ -363,10 +420,13 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
                WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);
     };
     ok = ok && InFileTransaction(db, "BEGIN", copy, error);
-    QString ignored;
     ExecAll(db, {QStringLiteral("DETACH DATABASE src")}, ignored);
-    // Everything into the file itself: it takes the database's name on its own.
-    ok = ok && ExecAll(db, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")}, error);
+    // Everything into the file itself and synced: it takes the database's name on its own.
+    ok = ok && ExecAll(db,
+                       {QStringLiteral("PRAGMA synchronous=FULL"),
+                        QStringLiteral("PRAGMA journal_mode=WAL"),
+                        QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")},
+                       error);
     sqlite3_close_v2(db);
     if (!ok) RemoveFileAndCompanions(target);
     return ok;
