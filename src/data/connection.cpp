@@ -77,6 +77,12 @@ bool SameContent(const FileMark& a, const FileMark& b) {
            (SameTime(a.changed, b.changed) || a.mode != b.mode);
 }
 
+// Every part of the mark as it was, the mode and status-change time included.
+bool Unchanged(const FileMark& a, const FileMark& b) {
+    return a.size == b.size && a.mode == b.mode && SameTime(a.modified, b.modified) &&
+           SameTime(a.changed, b.changed);
+}
+
 // Holding one idle connection per file keeps the engine from checkpointing and removing the
 // WAL every time a statement's own connection closes. When the file at its path is replaced
 // (moved over, or copied over), the WAL it holds belongs to the file that is gone: it is
@@ -86,8 +92,13 @@ class IdleConnection {
   public:
     void KeepOpen(const QString& file) {
         FileMark mark;
-        if (!Mark(file, mark)) return;
+        if (Mark(file, mark)) KeepOpen(file, mark);
+    }
+    // The same, with the file's mark just taken by the caller.
+    void KeepOpen(const QString& file, const FileMark& mark) {
         if (db_ && file == file_ && SameFile(mark, mark_)) {
+            // Nothing moved since the pair was taken: taking it again would give the same.
+            if (Unchanged(mark, mark_) && logState_ && LogState() == logState_) return;
             Remember();
             return;
         }
@@ -109,9 +120,12 @@ class IdleConnection {
     // Whether the file at `file` is no longer the one this connection opened; the first time
     // it is seen the connection is dropped as said above.
     bool Replaced(const QString& file) {
-        if (!db_ || file != file_) return false;
         FileMark now;
-        if (!Mark(file, now)) return false;
+        return Mark(file, now) && Replaced(file, now);
+    }
+    // The same, with the file's mark just taken by the caller.
+    bool Replaced(const QString& file, const FileMark& now) {
+        if (!db_ || file != file_) return false;
         const bool moved = !SameFile(now, mark_);
         if (!moved && (SameContent(now, mark_) || !WrittenBySomeoneElse())) return false;
         Forget();
@@ -295,9 +309,8 @@ class KeptConnections {
 
     // A free connection to the file of `text` that is still the one it was opened on, in the
     // same mode; one that no longer is, is let go.
-    std::shared_ptr<Connection> Take(const QString& text, const QString& file) {
-        FileMark now;
-        const bool present = Mark(file, now);
+    std::shared_ptr<Connection> Take(const QString& text, const QString& file, bool present,
+                                     const FileMark& now) {
         const bool writable = present && DatabaseWritable(file);
         for (auto it = kept_.begin(); it != kept_.end();) {
             if (it->text != text) {
@@ -387,14 +400,17 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
         error = QStringLiteral("malformed connection text");
         return nullptr;
     }
-    if (Idle().Replaced(parts.file)) {
+    // One look at the file serves every question asked of it before a statement.
+    FileMark now;
+    const bool present = Mark(parts.file, now);
+    if (present && Idle().Replaced(parts.file, now)) {
         Kept().Replaced(parts.file);
         error = Described(FailureKind::Replaced, QString::fromLatin1(kReplacedFile));
         return nullptr;
     }
     if (std::shared_ptr<Connection> kept =
-            keep ? Kept().Take(connectionText, parts.file) : nullptr) {
-        Idle().KeepOpen(parts.file);
+            keep ? Kept().Take(connectionText, parts.file, present, now) : nullptr) {
+        Idle().KeepOpen(parts.file, now);
         return kept;
     }
     sqlite3* db = OpenFile(parts.file, false, error);

@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,12 @@ constexpr int kBusyTimeoutMs = 5000;
 
 }  // namespace
 
+// Asked before every statement on a kept connection: two plain access() calls, as QFileInfo
+// would make them, without its own look at the file first.
 bool DatabaseWritable(const QString& file) {
     const QFileInfo info(file);
-    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    return ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
 }
 
 namespace {
