@@ -19,7 +19,7 @@ BENCH_BUILD ?= $(BUILD_DIR)/release
 BENCH_STUDENTS ?= 50000
 BENCH_SCHOOL ?= $(BUILD_DIR)/school-$(BENCH_STUDENTS)
 BENCHES = bench_data bench_start bench_screens bench_history bench_export bench_server bench_import bench_entry bench_reports bench_find \
-	bench_cards
+	bench_cards bench_backup
 BENCH_ENV = XDG_CONFIG_HOME=$(abspath $(BUILD_DIR))/bench-config QT_QPA_PLATFORM=offscreen \
 	QUILLON_BENCH_SCHOOL=$(abspath $(BENCH_SCHOOL))
 
@@ -88,9 +88,10 @@ bench: deps
 	@test -f $(BENCH_SCHOOL)/Data/Status.db || (echo bench-password | $(BENCH_ENV) \
 		$(BENCH_BUILD)/src/app/quillon-admin generate --students $(BENCH_STUDENTS) \
 		--data-dir $(BENCH_SCHOOL) --user bench --password-stdin)
-	@for b in $(BENCHES); do \
+	@failed=; for b in $(BENCHES); do \
 		$(BENCH_ENV) $(BENCH_BUILD)/bench/$$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-			--benchmark_min_time=0.2 || exit 1; done
+			--benchmark_min_time=0.2 || failed="$$failed $$b"; done; \
+		if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 screenshots: build
 	@$(BUILD_DIR)/tools/screenshots/quillon-screenshots docs/screenshots

@@ -16,6 +16,7 @@
 #include "paper/cardpages.h"
 #include "reports/cards.h"
 #include "shared/newdatabase.h"
+#include "support/raw.h"
 #include "support/report.h"
 
 namespace {
@@ -104,7 +105,7 @@ void ReportCards(benchmark::State& state) {
                                                  reports::TermOf(QDate(2024, 11, 20))},
                                                 reports::QueryReader(status));
         if (!cards || cards->size() != size_t(kStudents)) {
-            state.SkipWithError("the class's cards were not read");
+            bench::Fail(state, QStringLiteral("the class's cards were not read"));
             return;
         }
         std::vector<reports::PrintedCard> printed;
@@ -115,7 +116,7 @@ void ReportCards(benchmark::State& state) {
     }
     state.counters["pages"] = pages;
     state.counters["kB"] = double(QFile(g_pdf).size()) / 1024;
-    if (pages < kStudents) state.SkipWithError("fewer pages than students");
+    if (pages < kStudents) bench::Fail(state, QStringLiteral("fewer pages than students"));
 }
 
 void RegisterCards(benchmark::State& state) {
@@ -125,7 +126,7 @@ void RegisterCards(benchmark::State& state) {
         const auto cards =
             reports::RegisterCards({QStringLiteral("G2"), {}}, reports::QueryReader(status));
         if (!cards || cards->size() != size_t(kStudents)) {
-            state.SkipWithError("the class's cards were not read");
+            bench::Fail(state, QStringLiteral("the class's cards were not read"));
             return;
         }
         std::vector<reports::PrintedCard> printed;
@@ -134,7 +135,7 @@ void RegisterCards(benchmark::State& state) {
         pages = WritePdf(std::move(printed));
     }
     state.counters["pages"] = pages;
-    if (pages < kStudents) state.SkipWithError("fewer pages than students");
+    if (pages < kStudents) bench::Fail(state, QStringLiteral("fewer pages than students"));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The data layer against the raw floor, on the generated school.
 
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 
 #include "data/runquery.h"
@@ -50,52 +48,63 @@ const Statement kStatements[] = {
 };
 
 void RegisterStatement(const Statement& s) {
-    benchmark::RegisterBenchmark((std::string(s.figure) + "/program").c_str(), [s](benchmark::State&
-                                                                                       state) {
+    bench::Register(std::string(s.figure) + "/program", [s](benchmark::State& state) {
         for (auto _ : state)
             if (!bench::ReadEnough(state, ProgramRead(s.sql, s.values), s.least)) break;
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(s.figure) + "/floor").c_str(), [s](benchmark::State&
-                                                                                     state) {
+    });
+    bench::Register(std::string(s.figure) + "/floor", [s](benchmark::State& state) {
         for (auto _ : state)
             if (!bench::ReadEnough(state, bench::RawRead(g_file, s.sql, s.values), s.least)) break;
-    })->Unit(benchmark::kMillisecond);
+    });
 }
 
 // A query screen reads its statement twice: once to count, once to fill.
 void RegisterTwoPass(const char* figure, const char* sql, QStringList values, long long least) {
-    benchmark::RegisterBenchmark((std::string(figure) + "/program").c_str(), [=](benchmark::State&
-                                                                                     state) {
+    bench::Register(std::string(figure) + "/program", [=](benchmark::State& state) {
         for (auto _ : state) {
             const long long read = ProgramRead(sql, values) + ProgramRead(sql, values);
             if (!bench::ReadEnough(state, read, 2 * least)) break;
         }
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(figure) + "/floor").c_str(), [=](benchmark::State&
-                                                                                   state) {
+    });
+    bench::Register(std::string(figure) + "/floor", [=](benchmark::State& state) {
         for (auto _ : state) {
             const long long read =
                 bench::RawRead(g_file, sql, values) + bench::RawRead(g_file, sql, values);
             if (!bench::ReadEnough(state, read, 2 * least)) break;
         }
-    })->Unit(benchmark::kMillisecond);
+    });
 }
 
-void RemoveBenchScores() {
+constexpr auto kDuplicate =
+    "select * from score_Form where score_Per=? and score_Cla=? and score_Stu=? and score_Cou=?";
+const QStringList kDuplicateValues{"bench", "20030001", "2003000001", "数据结构"};
+
+// Every add of the loop stands in the table, each with its change recorded (its key begins
+// with `keys`); then they go again, and the mark removes the changes of both.
+void CheckAndRemoveScores(benchmark::State& state, const bench::HistoryMark& mark,
+                          const QString& keys, int added) {
     QString status;
+    auto rs = data::RunQuery(QStringLiteral("select count(*) from score_Form where score_Per=?"),
+                             {"bench"}, status);
+    const long long standing = rs && !rs->AtEnd() ? rs->Fields(0).Text().toLongLong() : -1;
+    if (rs) rs->Close();
+    const long long changes = mark.ChangesSince(keys);
+    bench::Check(state, standing == added && changes == added,
+                 QStringLiteral("%1 of %2 scores added, %3 changes recorded")
+                     .arg(standing)
+                     .arg(added)
+                     .arg(changes));
     data::RunQuery(QStringLiteral("delete from score_Form where score_Per=?"), {"bench"}, status);
 }
 
 // Adding one score: the duplicate test, then the append through "select * from score_Form".
 void AddScoreProgram(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     int n = 0;
     for (auto _ : state) {
         const QString key = QStringLiteral("99%1").arg(n++, 12, 10, QLatin1Char('0'));
         QString status;
-        auto dup = data::RunQuery(
-            QStringLiteral("select * from score_Form where score_Per=? and score_Cla=? and "
-                           "score_Stu=? and score_Cou=?"),
-            {"bench", "20030001", "2003000001", "数据结构"}, status);
+        auto dup = data::RunQuery(QString::fromUtf8(kDuplicate), kDuplicateValues, status);
         benchmark::DoNotOptimize(dup->AtEnd());
         dup->Close();
         auto rs = data::RunQuery(QStringLiteral("select * from score_Form"), {}, status);
@@ -105,26 +114,20 @@ void AddScoreProgram(benchmark::State& state) {
         rs->Update(status);
         rs->Close();
     }
-    RemoveBenchScores();  // after the timed loop
+    CheckAndRemoveScores(state, mark, QStringLiteral("99"), n);
 }
 
+// The same two statements on the kept connection, each prepared once.
 void AddScoreFloor(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     int n = 0;
     for (auto _ : state) {
         const QString key = QStringLiteral("98%1").arg(n++, 12, 10, QLatin1Char('0'));
-        bench::RawRead(g_file,
-                       "select * from score_Form where score_Per=? and score_Cla=? and "
-                       "score_Stu=? and score_Cou=?",
-                       {"bench", "20030001", "2003000001", "数据结构"});
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        const QByteArray sql = "insert into score_Form values ('" + key.toUtf8() +
-                               "', 'bench', '20030001', '2003000001', '数据结构', '88')";
-        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db);
+        benchmark::DoNotOptimize(bench::RawRead(g_file, kDuplicate, kDuplicateValues));
+        bench::RawWrite(g_file, "insert into score_Form values (?, ?, ?, ?, ?, ?)",
+                        {key, "bench", "20030001", "2003000001", "数据结构", "88"});
     }
-    RemoveBenchScores();  // after the timed loop
+    CheckAndRemoveScores(state, mark, QStringLiteral("98"), n);
 }
 
 void VerifyPasswordAlone(benchmark::State& state) {
@@ -142,11 +145,8 @@ int main(int argc, char** argv) {
     RegisterTwoPass("query: scores of one class, two passes",
                     "select * from score_Form where score_Cla=?", {"20030001"}, 5000);
     RegisterTwoPass("query: all scores, two passes", "select * from score_Form", {}, 5000);
-    benchmark::RegisterBenchmark("add: one score/program", AddScoreProgram)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("add: one score/floor", AddScoreFloor)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sign-in: VerifyPassword", VerifyPasswordAlone)
-        ->Unit(benchmark::kMillisecond);
+    bench::Register("add: one score/program", AddScoreProgram);
+    bench::Register("add: one score/floor", AddScoreFloor);
+    bench::Register("sign-in: VerifyPassword", VerifyPasswordAlone);
     return bench::RunAndReport(argc, argv);
 }

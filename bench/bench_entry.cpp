@@ -153,7 +153,7 @@ void SaveProgram(benchmark::State& state) {
         Choice() << value);
     state.counters["scores written"] = static_cast<double>(written);
     if (bench::ReadEnough(state, written, kStudents) && window.UnsavedRows() != 0)
-        state.SkipWithError("the grid still holds unsaved rows after the save");
+        bench::Fail(state, QStringLiteral("the grid still holds unsaved rows after the save"));
     if (!state.error_occurred()) ShowsClass(state, window);
 }
 

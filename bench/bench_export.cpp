@@ -1,11 +1,15 @@
 // Exporting every score as the grids do: the scores in a grid, written to CSV and to an Excel
-// workbook through the exchange writers, against the floor of writing the same texts, comma
-// separated, with plain buffered writes.
+// workbook through the exchange writers. The CSV's floor writes the same texts, comma
+// separated, with plain buffered writes; the workbook's writes the same cells straight through
+// libxlsxwriter in its constant-memory mode.
+
+#include <xlsxwriter.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,47 @@ void Floor(benchmark::State& state) {
     state.counters["rows"] = double(model->rows() - 1);
 }
 
+// The same cells as the workbook export: the captions, then every row's texts, the number
+// columns' plain numbers as number cells, with no escaping, formats or column widths: the
+// least the library itself costs for the cells.
+void WorkbookFloor(benchmark::State& state) {
+    const QString file = Target("floor.xlsx");
+    const QByteArray path = QFile::encodeName(file);
+    QByteArray tmpdir = QFile::encodeName(g_folder);
+    const forms::FlexGridModel* model = g_grid->gridModel();
+    const std::vector<bool> numbers = forms::GridSource(*g_grid).NumberColumns();
+    if (!HoldsEveryScore(state)) return;
+    long long rows = 0;
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = tmpdir.data();
+        lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "scores");
+        std::string text;
+        rows = 0;
+        for (int row = 0; row < model->rows(); ++row) {
+            for (int col = 0; col < model->cols(); ++col) {
+                const std::string_view cell = model->utf8(row, col);
+                if (cell.empty()) continue;
+                text.assign(cell);
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                if (row > 0 && std::size_t(col) < numbers.size() && numbers[std::size_t(col)] &&
+                    end == text.c_str() + text.size())
+                    worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(col), value, nullptr);
+                else
+                    worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), text.c_str(),
+                                           nullptr);
+            }
+            ++rows;
+        }
+        if (workbook_close(book) != LXW_NO_ERROR) bench::Fail(state, QStringLiteral("no workbook"));
+    }
+    bench::ReadEnough(state, rows - 1, g_scores);
+    state.counters["file_MB"] = double(QFileInfo(file).size()) / (1 << 20);
+}
+
 void Export(benchmark::State& state, bool excel) {
     const QString file = Target(excel ? "scores.xlsx" : "scores.csv");
     double growth = 0;
@@ -92,7 +137,7 @@ void Export(benchmark::State& state, bool excel) {
         const exchange::Outcome outcome =
             excel ? exchange::WriteXlsx(file, QStringLiteral("scores"), source, {}, error)
                   : exchange::WriteCsv(file, source, {}, error);
-        if (outcome != exchange::Outcome::Written) state.SkipWithError(qPrintable(error));
+        if (outcome != exchange::Outcome::Written) bench::Fail(state, error);
         growth = std::max(growth, bench::PeakResidentMB() - before);
     }
     state.counters["peak_growth_MB"] = growth;
@@ -114,16 +159,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the school at %s holds no scores to export\n", qPrintable(database));
         return 2;
     }
-    benchmark::RegisterBenchmark("export: all scores to CSV/program", [](benchmark::State& state) {
-        Export(state, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("export: all scores to CSV/floor", Floor)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("export: all scores to xlsx/program",
-                                 [](benchmark::State& state) { Export(state, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("export: all scores to xlsx/floor", Floor)
-        ->Unit(benchmark::kMillisecond);
+    bench::Register("export: all scores to CSV/program",
+                    [](benchmark::State& state) { Export(state, false); });
+    bench::Register("export: all scores to CSV/floor", Floor);
+    bench::Register("export: all scores to xlsx/program", [](benchmark::State& state) {
+        Export(state, true);
+    })->Iterations(1);
+    bench::Register("export: all scores to xlsx/floor", WorkbookFloor)->Iterations(1);
     return bench::RunAndReport(argc, argv);
 }

@@ -75,17 +75,17 @@ long long ServerFloor(const QString& typed) {
 void Register(const Keystroke& k, bool server) {
     const std::string name = std::string(server ? "server" : "file") + " keystroke: " + k.typed;
     const QString typed = QString::fromUtf8(k.typed);
-    benchmark::RegisterBenchmark((name + "/program").c_str(), [=](benchmark::State& state) {
+    bench::Register(name + "/program", [=](benchmark::State& state) {
         data::SetDatabaseServer(server ? g_server : QString());
         for (auto _ : state)
             if (!bench::ReadEnough(state, ProgramFind(typed), k.least)) break;
         data::SetDatabaseServer({});
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/floor").c_str(), [=](benchmark::State& state) {
+    });
+    bench::Register(name + "/floor", [=](benchmark::State& state) {
         for (auto _ : state)
             if (!bench::ReadEnough(state, server ? ServerFloor(typed) : FileFloor(typed), k.least))
                 break;
-    })->Unit(benchmark::kMillisecond);
+    });
 }
 
 // A cluster of the benchmark's own, holding a copy of the generated school (its find keys

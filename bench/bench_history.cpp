@@ -69,6 +69,9 @@ qint64 Count(const char* sql) {
 // then the append through "select * from score_Form".
 void AddScores(benchmark::State& state, bool withHistory) {
     data::SetDataFolder(g_schoolFolder);
+    // Only the changes of this figure count, and they go with it: whatever another benchmark
+    // left in the history stays out of both.
+    const bench::HistoryMark mark(g_school);
     SetHistory(g_school, withHistory);
     int n = 0;
     for (auto _ : state) {
@@ -98,13 +101,15 @@ void AddScores(benchmark::State& state, bool withHistory) {
     }
     // Every add must have been written, and with its change exactly when the history is on.
     const qint64 added = Count("select count(*) from score_Form where score_Per='bench-history'");
-    const qint64 changes = Count("select count(*) from history_Form where history_Key like '97%'");
-    if (added != n || changes != (withHistory ? n : 0))
-        state.SkipWithError("the adds or their changes were not all written");
+    const qint64 changes = mark.ChangesSince(QStringLiteral("97"));
+    bench::Check(state, added == n && changes == (withHistory ? n : 0),
+                 QStringLiteral("%1 of %2 adds written, %3 changes recorded")
+                     .arg(added)
+                     .arg(n)
+                     .arg(changes));
     SetHistory(g_school, false);
     ExecRaw(g_school, "delete from score_Form where score_Per='bench-history'");
     SetHistory(g_school, true);
-    ExecRaw(g_school, "delete from history_Form where history_Key like '97%'");
 }
 
 void AddScoreWithHistory(benchmark::State& state) { AddScores(state, true); }
@@ -212,13 +217,10 @@ int main(int argc, char** argv) {
 
     // The pair's "floor" is the same add with the history's triggers removed, so its ratio is
     // what the history costs.
-    benchmark::RegisterBenchmark("add: one score, history over none/program", AddScoreWithHistory)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("add: one score, history over none/floor", AddScoreWithoutHistory)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        QStringLiteral("history: one student among %1 changes").arg(changes).toUtf8().constData(),
-        OneStudentsHistory)
-        ->Unit(benchmark::kMillisecond);
+    bench::Register("add: one score, history over none/program", AddScoreWithHistory);
+    bench::Register("add: one score, history over none/floor", AddScoreWithoutHistory);
+    bench::Register(
+        QStringLiteral("history: one student among %1 changes").arg(changes).toStdString(),
+        OneStudentsHistory);
     return bench::RunAndReport(argc, argv);
 }

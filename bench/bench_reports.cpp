@@ -51,7 +51,7 @@ void StatisticsProgram(benchmark::State& state) {
         const auto rows =
             reports::ScoreStatistics({Utf8(kPeriod), {}, {}}, {}, reports::QueryReader(status));
         if (!rows) {
-            state.SkipWithError(qPrintable(status));
+            bench::Fail(state, status);
             return;
         }
         groups = rows->size();
@@ -82,7 +82,7 @@ void SheetProgram(benchmark::State& state) {
         const auto sheet =
             reports::ScoreSheet({Utf8(kPeriod), g_class}, reports::QueryReader(status));
         if (!sheet) {
-            state.SkipWithError(qPrintable(status));
+            bench::Fail(state, status);
             return;
         }
         students = sheet->rows.size();

@@ -1,7 +1,5 @@
 // The screens' own work on the generated school, against the raw statements they run.
 
-#include <sqlite3.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,8 +127,13 @@ void QueryAllStudentsFloor(benchmark::State& state) {
     }
 }
 
+long long Count(const char* sql, const QStringList& values) {
+    return FirstValue(sql, values).toLongLong();
+}
+
 // Adding a student: the duplicate test on the number, then the append.
 void AddStudentProgram(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     int n = 0;
     for (auto _ : state) {
         const QString number = QStringLiteral("B%1").arg(n++, 9, 10, QLatin1Char('0'));
@@ -146,41 +149,34 @@ void AddStudentProgram(benchmark::State& state) {
         for (int i = 0; i < values.size(); ++i) rs->Fields(i).SetValue(values.at(i));
         const bool added = rs->Update(status);
         rs->Close();
-        if (!free || !added) {
-            state.SkipWithError("the student was not added");
-            break;
-        }
+        if (!bench::Check(state, free && added, QStringLiteral("the student was not added"))) break;
     }
+    bench::Check(state,
+                 Count("select count(*) from student_Form where student_NO like ?", {"B%"}) == n,
+                 QStringLiteral("not every student was added"));
     QString status;
     data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"B%"},
                    status);
 }
 
+// The same two statements on the kept connection, each prepared once.
 void AddStudentFloor(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     int n = 0;
     for (auto _ : state) {
-        const QByteArray number = QStringLiteral("C%1").arg(n++, 9, 10, QLatin1Char('0')).toUtf8();
-        bench::RawRead(g_file, "select * from student_Form where student_NO=?",
-                       {QString::fromUtf8(number)});
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "insert into student_Form values (?, '测试', '男', '1990-01-01', ?, "
-                           "'13800000000', '2006-09-01', '合肥', '')",
-                           -1, &stmt, nullptr);
-        const QByteArray cls = g_class.toUtf8();
-        sqlite3_bind_text(stmt, 1, number.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, cls.constData(), -1, SQLITE_TRANSIENT);
-        const bool added = sqlite3_step(stmt) == SQLITE_DONE;
-        sqlite3_finalize(stmt);
-        sqlite3_close_v2(db);
-        if (!added) {
-            state.SkipWithError("the student was not added");
-            break;
-        }
+        const QString number = QStringLiteral("C%1").arg(n++, 9, 10, QLatin1Char('0'));
+        const bool free =
+            bench::RawRead(g_file, "select * from student_Form where student_NO=?", {number}) == 0;
+        const bool added =
+            bench::RawWrite(g_file,
+                            "insert into student_Form values (?, '测试', '男', "
+                            "'1990-01-01', ?, '13800000000', '2006-09-01', '合肥', '')",
+                            {number, g_class});
+        if (!bench::Check(state, free && added, QStringLiteral("the student was not added"))) break;
     }
+    bench::Check(state,
+                 Count("select count(*) from student_Form where student_NO like ?", {"C%"}) == n,
+                 QStringLiteral("not every student was added"));
     QString status;
     data::RunQuery(QStringLiteral("delete from student_Form where student_NO like ?"), {"C%"},
                    status);
@@ -285,9 +281,10 @@ template <class Window>
 void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* query,
                       long long least) {
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window was not shown");
+    bench::Check(state, QTest::qWaitForWindowExposed(&window),
+                 QStringLiteral("the window was not shown"));
     PersonsClick click(query, window.ProgressBar1, window.MSFlexGrid1);
-    if (!bench::ResetPeak()) state.SkipWithError("the kernel keeps the peak memory");
+    bench::Check(state, bench::ResetPeak(), QStringLiteral("the kernel keeps the peak memory"));
     const double empty = bench::ResidentMB();
     const PersonsClick::Times first = click.Run();
     const double firstPeak = bench::PeakResidentMB();
@@ -297,7 +294,8 @@ void ClickToGridShown(benchmark::State& state, Window& window, QAbstractButton* 
     for (auto _ : state) {
         bench::ResetPeak();
         const PersonsClick::Times times = click.Run();
-        if (times.gridMs < 0) state.SkipWithError("the grid was not painted");
+        if (!bench::Check(state, times.gridMs >= 0, QStringLiteral("the grid was not painted")))
+            break;
         if (!bench::ReadEnough(state, window.MSFlexGrid1->rows() - 1, least)) break;
         laterPeak = std::max(laterPeak, bench::PeakResidentMB());
         bar = times.panelMs;
@@ -343,6 +341,7 @@ void RemoveBenchScores() {
 
 // Adding one score through the screen: every statement of the add, the append included.
 void AddScoreProgram(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     screens::frmscoi window;
     window.show();
     window.Option1[0]->setValue(true);
@@ -356,33 +355,26 @@ void AddScoreProgram(benchmark::State& state) {
         QTest::mouseClick(window.Command1, Qt::LeftButton);
     }
     // Every click added its score: none was refused on the way.
-    if (BenchScores() != n) state.SkipWithError("not every score was added");
+    bench::Check(state, BenchScores() == n, QStringLiteral("not every score was added"));
     RemoveBenchScores();
 }
 
+// The duplicate test and the insert on the kept connection, each prepared once.
 void AddScoreFloor(benchmark::State& state) {
+    const bench::HistoryMark mark(g_file);
     int n = 0;
     for (auto _ : state) {
-        const QString period = QStringLiteral("bench%1").arg(n++);
-        bench::RawRead(g_file,
-                       "select * from score_Form where score_Per=? and score_Cla=? and "
-                       "score_Stu=? and score_Cou=?",
-                       {period, g_class, g_students[0], g_course});
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(g_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "insert into score_Form values (?, ?, ?, ?, ?, '88')", -1, &stmt,
-                           nullptr);
-        const QByteArray values[] = {QByteArray::number(n), period.toUtf8(), g_class.toUtf8(),
-                                     g_students[0].toUtf8(), g_course.toUtf8()};
-        for (int i = 0; i < 5; ++i)
-            sqlite3_bind_text(stmt, i + 1, values[i].constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        sqlite3_close_v2(db);
+        const QString period = QStringLiteral("bench%1").arg(n);
+        benchmark::DoNotOptimize(bench::RawRead(g_file,
+                                                "select * from score_Form where score_Per=? and "
+                                                "score_Cla=? and score_Stu=? and score_Cou=?",
+                                                {period, g_class, g_students[0], g_course}));
+        bench::RawWrite(g_file, "insert into score_Form values (?, ?, ?, ?, ?, '88')",
+                        {QStringLiteral("96%1").arg(n, 12, 10, QLatin1Char('0')), period, g_class,
+                         g_students[0], g_course});
+        ++n;
     }
-    if (BenchScores() != n) state.SkipWithError("not every score was added");
+    bench::Check(state, BenchScores() == n, QStringLiteral("not every score was added"));
     RemoveBenchScores();
 }
 
@@ -393,7 +385,7 @@ void SignInProgram(benchmark::State& state) {
         core::frmLogin login;
         login.txtPassword->setText(QStringLiteral("bench-password"));
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
-        if (!login.OK) state.SkipWithError("the sign-in failed");
+        bench::Check(state, login.OK, QStringLiteral("the sign-in failed"));
     }
 }
 
@@ -420,40 +412,24 @@ int main(int argc, char** argv) {
     bench::Register("query: all students into the grid/floor", QueryAllStudentsFloor);
     bench::Register("lookup: personal record, one keystroke/program", PersonalLookupProgram);
     bench::Register("lookup: personal record, one keystroke/floor", PersonalLookupFloor);
-    benchmark::RegisterBenchmark("query: scores of one class into the grid/program",
-                                 [](benchmark::State& s) { QueryScores(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("query: scores of one class into the grid/floor",
-                                 [](benchmark::State& s) { QueryScoresFloor(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("query: all scores into the grid/program",
-                                 [](benchmark::State& s) { QueryScores(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("query: all scores into the grid/floor",
-                                 [](benchmark::State& s) { QueryScoresFloor(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("click: all scores, to the grid shown/program", ClickAllScores)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark(
-        "click: all scores, to the grid shown/floor",
-        [](benchmark::State& s) { FillFloor(s, "select * from score_Form", g_scoreCount); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
+    bench::Register("query: scores of one class into the grid/program",
+                    [](benchmark::State& s) { QueryScores(s, true); });
+    bench::Register("query: scores of one class into the grid/floor",
+                    [](benchmark::State& s) { QueryScoresFloor(s, true); });
+    bench::Register("query: all scores into the grid/program", [](benchmark::State& s) {
+        QueryScores(s, false);
+    })->Iterations(1);
+    bench::Register("query: all scores into the grid/floor", [](benchmark::State& s) {
+        QueryScoresFloor(s, false);
+    })->Iterations(1);
+    bench::Register("click: all scores, to the grid shown/program", ClickAllScores)->Iterations(1);
+    bench::Register("click: all scores, to the grid shown/floor", [](benchmark::State& s) {
+        FillFloor(s, "select * from score_Form", g_scoreCount);
+    })->Iterations(1);
     bench::Register("click: all students, to the grid shown/program", ClickAllStudents);
-    benchmark::RegisterBenchmark(
-        "click: all students, to the grid shown/floor",
-        [](benchmark::State& s) { FillFloor(s, "select * from student_Form", g_studentCount); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::Register("click: all students, to the grid shown/floor", [](benchmark::State& s) {
+        FillFloor(s, "select * from student_Form", g_studentCount);
+    });
     bench::Register("sign-in: load and OK/program", SignInProgram);
     bench::Register("sign-in: load and OK/floor", SignInFloor);
     bench::Register("add: one student/program", AddStudentProgram);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "data/connection.h"
 #include "data/engine.h"
@@ -134,6 +135,9 @@ void AllStudentsFileFloor(benchmark::State& state) {
 // "select * from score_Form", in one write transaction.
 void AddScoreProgram(benchmark::State& state, bool server) {
     OnServer engine(server);
+    // On the file, the changes its history recorded go with the scores.
+    std::optional<bench::HistoryMark> mark;
+    if (!server) mark.emplace(g_file);
     int n = 0;
     for (auto _ : state) {
         const QString key = QStringLiteral("97%1").arg(n++, 12, 10, QLatin1Char('0'));
@@ -151,8 +155,10 @@ void AddScoreProgram(benchmark::State& state, bool server) {
         for (int i = 0; i < values.size(); ++i) rs->Fields(i).SetValue(values.at(i));
         rs->Update(status);
         rs->Close();
-        if (!transaction.Commit(status)) state.SkipWithError(qPrintable(status));
+        if (!transaction.Commit(status)) bench::Fail(state, status);
     }
+    bench::Check(state, ProgramRead("select * from score_Form where score_Per=?", {"bench"}) == n,
+                 QStringLiteral("not every score was added"));
     QString status;
     data::RunQuery(QStringLiteral("delete from score_Form where score_Per=?"), {"bench"}, status);
 }
@@ -177,19 +183,12 @@ void AddScoreServerFloor(benchmark::State& state) {
 void Register(const char* figure, void (*program)(benchmark::State&, bool),
               void (*serverFloor)(benchmark::State&), void (*fileFloor)(benchmark::State&)) {
     const std::string name(figure);
-    benchmark::RegisterBenchmark(("server " + name + "/program").c_str(), [program](
-                                                                              benchmark::State& s) {
-        program(s, true);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("server " + name + "/floor").c_str(), serverFloor)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("file " + name + "/program").c_str(), [program](
-                                                                            benchmark::State& s) {
-        program(s, false);
-    })->Unit(benchmark::kMillisecond);
-    if (fileFloor)
-        benchmark::RegisterBenchmark(("file " + name + "/floor").c_str(), fileFloor)
-            ->Unit(benchmark::kMillisecond);
+    bench::Register("server " + name + "/program",
+                    [program](benchmark::State& s) { program(s, true); });
+    bench::Register("server " + name + "/floor", serverFloor);
+    bench::Register("file " + name + "/program",
+                    [program](benchmark::State& s) { program(s, false); });
+    if (fileFloor) bench::Register("file " + name + "/floor", fileFloor);
 }
 
 // A cluster of the benchmark's own, holding a copy of the generated school.

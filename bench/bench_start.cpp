@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raw.h"
 #include "support/report.h"
 
 extern char** environ;
@@ -31,12 +32,12 @@ bool RunProbe(const char* arg) {
 
 void ColdStart(benchmark::State& state) {
     for (auto _ : state)
-        if (!RunProbe(nullptr)) state.SkipWithError("the probe failed");
+        if (!RunProbe(nullptr)) bench::Fail(state, QStringLiteral("the probe failed"));
 }
 
 void EmptyQtWindow(benchmark::State& state) {
     for (auto _ : state)
-        if (!RunProbe("--empty")) state.SkipWithError("the probe failed");
+        if (!RunProbe("--empty")) bench::Fail(state, QStringLiteral("the probe failed"));
 }
 
 }  // namespace
@@ -44,11 +45,7 @@ void EmptyQtWindow(benchmark::State& state) {
 int main(int argc, char** argv) {
     const std::string self = argv[0];
     g_probe = self.substr(0, self.rfind('/') + 1) + "start_probe";
-    benchmark::RegisterBenchmark("start: to the login dialog/program", ColdStart)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("start: to the login dialog/floor", EmptyQtWindow)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    bench::Register("start: to the login dialog/program", ColdStart);
+    bench::Register("start: to the login dialog/floor", EmptyQtWindow);
     return bench::RunAndReport(argc, argv);
 }
