@@ -160,7 +160,6 @@ QStringList Column(const data::BackupResult& result) {
             QString::number(result.counts.scores), QString::number(result.counts.prizes)};
 }
 
-// The question before a restore: the chosen file's date and counts beside the database's.
 // Whether the signed-in operator's role allows `operation`; the operator is told when not.
 bool Permitted(shared::Operation operation) {
     QString why;
@@ -169,6 +168,7 @@ bool Permitted(shared::Operation operation) {
     return false;
 }
 
+// The question before a restore: the chosen file's date and counts beside the database's.
 bool ConfirmRestore(QWidget* parent, const data::BackupResult& chosen,
                     const data::BackupResult& current) {
     QDialog dialog(parent);
