@@ -118,12 +118,12 @@ bool Confirmed() {
 int SetDatabasePassword(const CommandLine& line) {
     // On a server desk there is no file: the setting is the password this desk signs in to
     // the server with, and the server must accept the new one before the setting takes it.
-    const std::shared_ptr<data::Database> database = data::ConfiguredDatabase();
-    const bool onServer = !database->HasFile();
-    const QString file = database->File();
+    const data::Database& database = data::CurrentDatabase();
+    const bool onServer = !database.HasFile();
+    const QString file = database.File();
     if (!onServer && !QFileInfo::exists(file))
         return Fail(QStringLiteral("没有数据库文件 %1，什么也没有更改").arg(file));
-    WarnOfTheWholeAccount(*database, line);
+    WarnOfTheWholeAccount(database, line);
     QString oldPassword;
     QString newPassword;
     QString confirmation;
@@ -206,6 +206,9 @@ int main(int argc, char* argv[]) {
     data::CurrentOperator() = admin::OperatorName();
     shared::ActOutsideRoles();
     if (line.Has("--data-dir")) data::SetDataFolder(line.Value("--data-dir"));
+    // Every command works on the records its options name (--data-dir, or the settings' file
+    // or server), made once here and put in place before the command runs.
+    data::UseDatabase(data::ConfiguredDatabase());
     const QString& command = line.command;
     if (IsBackupCommand(command)) return RunBackupCommand(line);
     if (command == QLatin1String("export")) return RunExportCommand(line);

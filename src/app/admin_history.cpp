@@ -25,14 +25,13 @@ int RunHistoryCommand(const admin::CommandLine& line) {
     const QDate day = QDate::fromString(before, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid()) return Fail(QStringLiteral("%1 不是日期（YYYY-MM-DD）").arg(before));
     if (day > QDate::currentDate()) return Fail(QStringLiteral("%1 在今天以后").arg(before));
-    const std::shared_ptr<data::Database> database = data::ConfiguredDatabase();
-    data::UseDatabase(database);
-    const QString file = database->File();
-    if (database->HasFile() && !QFileInfo::exists(file))
+    data::Database& database = data::CurrentDatabase();
+    const QString file = database.File();
+    if (database.HasFile() && !QFileInfo::exists(file))
         return Fail(QStringLiteral("没有数据库文件 %1").arg(file));
     // The program takes no snapshot of a server: its backups are the server's own, and the
     // entries removed are in the last of them.
-    const data::BackupResult snapshot = database->SnapshotBeforeChange(QStringLiteral("prune"));
+    const data::BackupResult snapshot = database.SnapshotBeforeChange(QStringLiteral("prune"));
     if (!snapshot.ok())
         return Fail(QStringLiteral("无法存快照，所以什么也没有删去（%1）").arg(snapshot.detail));
     qint64 removed = 0;

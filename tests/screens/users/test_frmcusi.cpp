@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "core/login/frmLogin.h"
 #include "fixture/gui.h"
@@ -54,6 +55,14 @@ class TestFrmcusi : public fixture::ScreenTest {
     Q_OBJECT
 
     std::unique_ptr<frmcusi> Open() { return OpenWindow<frmcusi>(); }
+
+    // The stored password of the account spelled exactly `name`, letter case and all: read
+    // from every account, since the table's own comparison ignores letter case.
+    QString PasswordOf(const QString& name) const {
+        for (const QStringList& row : db_->Rows(kAccounts))
+            if (row.first() == name) return row.at(1);
+        return {};
+    }
 
     void AddAccount(const QString& name, const QString& password) {
         db_->Exec("insert into user_Form values (?, ?, '2006-01-01 00:00:00')",
@@ -356,8 +365,7 @@ class TestFrmcusi : public fixture::ScreenTest {
         QFETCH(QString, message);
         QFETCH(QStringList, left);
         AddAccount("ADMIN", fixture::kPassword);
-        const QString signedInHash =
-            db_->Value("select user_PWD from user_Form where user_ID='admin' collate binary");
+        const QString signedInHash = PasswordOf("admin");
         auto w = Open();
         Pick(*w, tab, "ADMIN");
         if (tab == 1) {
@@ -371,17 +379,13 @@ class TestFrmcusi : public fixture::ScreenTest {
         }
         QCOMPARE(recorder_->entries(), Messages{Msg(message, "提示")});
         QStringList names;
-        for (const QStringList& row :
-             db_->Rows("select user_ID from user_Form order by user_ID collate binary"))
-            names << row.first();
+        for (const QStringList& row : db_->Rows(kAccounts)) names << row.first();
+        // In the order of their bytes, upper case first.
+        std::sort(names.begin(), names.end());
         QCOMPARE(names, left);
-        QCOMPARE(db_->Value("select user_PWD from user_Form where user_ID='admin' collate binary"),
-                 signedInHash);
+        QCOMPARE(PasswordOf("admin"), signedInHash);
         QVERIFY(SignsIn("admin", fixture::kPassword));
-        if (tab == 1)
-            QVERIFY(shared::VerifyPassword(
-                "pw2", db_->Value("select user_PWD from user_Form where user_ID='ADMIN' "
-                                  "collate binary")));
+        if (tab == 1) QVERIFY(shared::VerifyPassword("pw2", PasswordOf("ADMIN")));
     }
 
     void deleteRemovesTheAccountFromTheList() {
