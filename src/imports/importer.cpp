@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,9 +113,12 @@ constexpr qsizetype kMostRemembered = 200000;
 // The engine compares the eight tables' texts ignoring the letter case of A to Z only
 // (COLLATE NOCASE); what the import remembers is compared the same way.
 QString Folded(const QString& text) {
+    // Most texts hold no capital: they are shared as they are, not copied.
+    const auto capital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(text.cbegin(), text.cend(), capital)) return text;
     QString folded = text;
     for (QChar& c : folded)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+        if (capital(c)) c = QChar(c.unicode() + (u'a' - u'A'));
     return folded;
 }
 
