@@ -194,14 +194,17 @@ class ScoreKeys {
                 checked_ = false;
             }
             if (!checked_) {
+                const QString first = shared::RowKeyOf(second_, 10);
                 QStringList count;
-                if (!between_.Run({shared::RowKeyOf(second_, 10), shared::RowKeyOf(second_, 99)},
-                                  status, &count))
+                if (!between_.Run({first, shared::RowKeyOf(second_, 99)}, status, &count))
                     return std::nullopt;
                 free_ = !count.isEmpty() && count.first() == QLatin1String("0");
                 checked_ = true;
+                // The second's keys are its time and their number: the time's text is made
+                // once for the second's 90 keys.
+                secondText_ = first.chopped(2);
             }
-            const QString key = shared::RowKeyOf(second_, number_++);
+            const QString key = secondText_ + QString::number(number_++);
             if (free_) return key;
             QStringList found;
             if (!byKey_.Run({key}, status, &found)) return std::nullopt;
@@ -211,6 +214,7 @@ class ScoreKeys {
 
   private:
     QDateTime second_;
+    QString secondText_;
     int number_ = 10;
     bool checked_ = false;
     bool free_ = false;
