@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -280,9 +280,10 @@ QByteArray ChainHash(const QByteArray& previous, const Texts& columns) {
             add("-");
             continue;
         }
-        add(std::string_view(
-            length, static_cast<size_t>(std::snprintf(
-                        length, sizeof length, ":%lld:", static_cast<long long>(column->size())))));
+        length[0] = ':';
+        char* end = std::to_chars(length + 1, length + sizeof length - 1, column->size()).ptr;
+        *end++ = ':';
+        add(std::string_view(length, static_cast<size_t>(end - length)));
         add(std::string_view(column->constData(), static_cast<size_t>(column->size())));
     }
     QByteArray digest(crypto_generichash_BYTES, Qt::Uninitialized);
