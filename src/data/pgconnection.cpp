@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/text.h"
 #include "data/engine.h"
@@ -24,6 +25,9 @@ namespace {
 // holds no more of the server's connections than it uses.
 constexpr std::size_t kKeptConnections = 4;
 constexpr auto kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+// The rows an insert of many carries at most, and the values a statement takes at most.
+constexpr std::size_t kInsertedRows = 1000;
+constexpr std::size_t kMostValues = 65535;
 
 // The server's words in one line: libpq breaks its messages with new lines and tabs.
 QString OneLine(const char* message) {
@@ -280,18 +284,58 @@ void ServerResultFree::operator()(pg_result* result) const { PQclear(result); }
 
 void ServerConnectionFree::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-ServerResult SendToServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values) {
+namespace {
+
+// The values of a statement as libpq takes them: a pointer and a length each, null for null.
+struct Bound {
+    explicit Bound(const ServerValues& values) {
+        texts.reserve(values.size());
+        lengths.reserve(values.size());
+        for (const auto& value : values) {
+            texts.push_back(value ? value->constData() : nullptr);
+            lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+        }
+    }
+    int count() const { return static_cast<int>(texts.size()); }
     std::vector<const char*> texts;
     std::vector<int> lengths;
-    texts.reserve(values.size());
-    lengths.reserve(values.size());
-    for (const auto& value : values) {
-        texts.push_back(value ? value->constData() : nullptr);
-        lengths.push_back(value ? static_cast<int>(value->size()) : 0);
-    }
-    return ServerResult(PQexecParams(conn, sql.constData(), static_cast<int>(values.size()),
-                                     nullptr, texts.data(), lengths.data(), nullptr, 0));
+};
+
+}  // namespace
+
+ServerResult SendToServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values) {
+    const Bound bound(values);
+    return ServerResult(PQexecParams(conn, sql.constData(), bound.count(), nullptr,
+                                     bound.texts.data(), bound.lengths.data(), nullptr, 0));
 }
+
+namespace {
+
+// Sends a reading statement and hands every result of it to `rows` as it comes, a row at a
+// time: the one that ends them too when it is a success. Returns that last one.
+ServerResult StreamFromServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
+                              const ServerConnection::RowsHandler& rows) {
+    const Bound bound(values);
+    if (!PQsendQueryParams(conn, sql.constData(), bound.count(), nullptr, bound.texts.data(),
+                           bound.lengths.data(), nullptr, 0))
+        return nullptr;
+    PQsetSingleRowMode(conn);
+    ServerResult last;
+    while (PGresult* result = PQgetResult(conn)) {
+        if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+            rows(result);
+            PQclear(result);
+        } else if (!last) {
+            last.reset(result);
+        } else {
+            PQclear(result);
+        }
+    }
+    if (last && PQresultStatus(last.get()) == PGRES_TUPLES_OK) rows(last.get());
+    return last;
+}
+
+}  // namespace
 
 ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
                          QString& error) {
@@ -434,9 +478,26 @@ bool ServerConnection::Reopen(QString& error) {
 
 ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values,
                                     QString& error) {
-    if (!Acquire(error)) return nullptr;
+    return ExecWith(
+        sql, [&](int) { return ServerResult(Run(sql, values)); }, error);
+}
+
+bool ServerConnection::ExecRows(const QByteArray& sql, const ServerValues& values,
+                                const RowsHandler& rows, const std::function<void()>& restart,
+                                QString& error) {
+    const auto send = [&](int attempt) {
+        if (attempt > 0) restart();
+        return StreamFromServer(conn_, sql, values, rows);
+    };
+    return ExecWith(sql, send, error) != nullptr;
+}
+
+ServerResult ServerConnection::ExecWith(const QByteArray& sql,
+                                        const std::function<ServerResult(int attempt)>& send,
+                                        QString& error) {
+    if (!Acquire(error) || !SendInserts(error)) return nullptr;
     for (int attempt = 0;; ++attempt) {
-        ServerResult result(Run(sql, values));
+        ServerResult result = send(attempt);
         if (ServerSucceeded(conn_, result.get(), error)) {
             if (!inTransaction_)
                 Release();
@@ -460,6 +521,41 @@ ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& v
     }
 }
 
+bool ServerConnection::Insert(const QByteArray& table, const ServerValues& row, QString& error) {
+    if (row.empty()) {
+        error = QStringLiteral("a row of no values");
+        return false;
+    }
+    if (!insertTable_.isEmpty() && (insertTable_ != table || insertColumns_ != row.size()) &&
+        !SendInserts(error))
+        return false;
+    insertTable_ = table;
+    insertColumns_ = row.size();
+    inserted_.insert(inserted_.end(), row.begin(), row.end());
+    // A statement takes at most 65,535 values; a few thousand rows already make the round
+    // trip's share small.
+    const std::size_t rows = inserted_.size() / insertColumns_;
+    if (inTransaction_ && rows < kInsertedRows && inserted_.size() + row.size() <= kMostValues)
+        return true;
+    return SendInserts(error);
+}
+
+// The rows held back, in one statement.
+bool ServerConnection::SendInserts(QString& error) {
+    if (inserted_.empty()) return true;
+    const QByteArray table = std::exchange(insertTable_, {});
+    const ServerValues values = std::exchange(inserted_, {});
+    const std::size_t columns = std::exchange(insertColumns_, 0);
+    QByteArray sql = "insert into " + table + " values ";
+    sql.reserve(sql.size() + static_cast<qsizetype>(values.size() * 8));
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        sql += v % columns == 0 ? (v == 0 ? "($" : "),($") : ",$";
+        sql += QByteArray::number(static_cast<qulonglong>(v + 1));
+    }
+    sql += ')';
+    return Exec(sql, values, error) != nullptr;
+}
+
 bool ServerConnection::Begin(QString& error) {
     if (!Acquire(error)) return false;
     ServerResult begin(Run(kBegin, {}));
@@ -479,6 +575,10 @@ bool ServerConnection::Begin(QString& error) {
 
 bool ServerConnection::Commit(QString& error) {
     if (!inTransaction_) return true;
+    if (!SendInserts(error)) {
+        Rollback();
+        return false;
+    }
     // The students written get their keys for the find in the same transaction.
     if (wroteStudents_) WriteFindKeysOfTransaction(*this);
     ServerResult result(Run("COMMIT", {}));
@@ -497,6 +597,9 @@ bool ServerConnection::Commit(QString& error) {
 }
 
 void ServerConnection::Rollback() {
+    insertTable_.clear();
+    inserted_.clear();
+    insertColumns_ = 0;
     if (!inTransaction_) return;
     inTransaction_ = false;
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) PQclear(Run("ROLLBACK", {}));

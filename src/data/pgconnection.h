@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,6 +83,21 @@ class ServerConnection {
     // meets a serialization failure fails, and Collided() says so, so that the unit of work
     // that runs the transaction can run it again from its start (RunUnitOfWork).
     ServerResult Exec(const QByteArray& sql, const ServerValues& values, QString& error);
+    // The same for a reading statement, each result handed to `rows` as it arrives: one per
+    // row (libpq's single-row mode), then the empty one that ends them, which carries the
+    // columns of a statement that found none. No result of every row is ever built. Before
+    // the rows are given again from the first (a connection opened again) `restart` is called.
+    using RowsHandler = std::function<void(const pg_result* rows)>;
+    bool ExecRows(const QByteArray& sql, const ServerValues& values, const RowsHandler& rows,
+                  const std::function<void()>& restart, QString& error);
+
+    // An insert of one row (a value for every column of `table`, a name of the schema)
+    // inside the transaction, sent together with the rows inserted after it into the
+    // same table as one statement of many rows: before the transaction's next other statement,
+    // at its commit, or when enough rows wait. Each row still meets the table's triggers. A
+    // failure of the statement that carries the row is that statement's, or the commit's;
+    // outside a transaction the row is inserted at once.
+    bool Insert(const QByteArray& table, const ServerValues& row, QString& error);
 
     // A transaction at SERIALIZABLE isolation, so that a check and the write it allows are
     // one step for every other desktop.
@@ -97,11 +113,15 @@ class ServerConnection {
   private:
     static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, QString& error);
     pg_result* Run(const QByteArray& sql, const ServerValues& values) const;
+    // Exec's attempts, each statement sent by `send` (given the attempt's number).
+    ServerResult ExecWith(const QByteArray& sql,
+                          const std::function<ServerResult(int attempt)>& send, QString& error);
     bool Acquire(QString& error);
     void Release();
     bool Reopen(QString& error);
 
     bool Prepare(QString& error);
+    bool SendInserts(QString& error);
 
     pg_conn* conn_ = nullptr;
     QByteArray key_;
@@ -111,6 +131,10 @@ class ServerConnection {
     bool collided_ = false;
     // Whether the transaction wrote students, whose keys for the find it writes at its commit.
     bool wroteStudents_ = false;
+    // The rows that Insert holds back, all for one table.
+    QByteArray insertTable_;
+    std::size_t insertColumns_ = 0;
+    ServerValues inserted_;
 };
 
 // The default time a desk waits for a connection and for one statement; a DatabaseServer

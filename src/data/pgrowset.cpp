@@ -128,38 +128,62 @@ std::unique_ptr<RowSet> RowSet::OpenWholeOnServer(std::shared_ptr<ServerConnecti
 
 bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
     const QByteArray sql = ServerStatement(QString::fromUtf8(sql_));
-    // One row past the limit tells whether there are more.
-    const QByteArray limited = ServerLimited(sql, limit < 0 ? -1 : limit + 1);
-    ServerResult result = server_->Exec(limited, ServerTexts(values_), error);
-    if (!result) return false;
-    const PGresult* r = result.get();
-    const int count = PQnfields(r);
-    std::vector<Kind> kindOf(static_cast<size_t>(count), Kind::Text);
-    const bool firstRead = columns_.empty();
-    for (int c = 0; c < count; ++c) {
-        const int type = TypeOfServer(PQftype(r, c));
-        kindOf[static_cast<size_t>(c)] = type == kTypeInteger  ? Kind::Integer
-                                         : type == kTypeDouble ? Kind::Real
-                                                               : Kind::Text;
-        if (firstRead) columns_.push_back({SchemaSpelling(PQfname(r, c)), type});
-    }
-    const qint64 rows = PQntuples(r);
-    const qint64 kept = limit < 0 ? rows : std::min(rows, limit);
-    kinds_.reserve(kinds_.size() + static_cast<size_t>(kept * count));
-    starts_.reserve(starts_.size() + static_cast<size_t>(kept * count));
-    for (int row = 0; row < kept; ++row) {
-        for (int c = 0; c < count; ++c) {
-            if (PQgetisnull(r, row, c)) {
-                kinds_.push_back(Kind::Null);
-            } else {
-                kinds_.push_back(kindOf[static_cast<size_t>(c)]);
-                pool_.append(PQgetvalue(r, row, c), static_cast<size_t>(PQgetlength(r, row, c)));
+    // Each column's kind, known from the first result: the server says it once per result.
+    std::vector<Kind> kindOf;
+    const auto take = [&](const PGresult* r, qint64 most) {
+        const int count = PQnfields(r);
+        if (kindOf.empty()) {
+            const bool firstRead = columns_.empty();
+            kindOf.assign(static_cast<size_t>(count), Kind::Text);
+            for (int c = 0; c < count; ++c) {
+                const int type = TypeOfServer(PQftype(r, c));
+                kindOf[static_cast<size_t>(c)] = type == kTypeInteger  ? Kind::Integer
+                                                 : type == kTypeDouble ? Kind::Real
+                                                                       : Kind::Text;
+                if (firstRead) columns_.push_back({SchemaSpelling(PQfname(r, c)), type});
             }
-            starts_.push_back(static_cast<std::uint32_t>(pool_.size()));
         }
-        ++rowsRead_;
+        const qint64 kept = std::min<qint64>(PQntuples(r), most);
+        for (int row = 0; row < kept; ++row) {
+            for (int c = 0; c < count; ++c) {
+                if (PQgetisnull(r, row, c)) {
+                    kinds_.push_back(Kind::Null);
+                } else {
+                    kinds_.push_back(kindOf[static_cast<size_t>(c)]);
+                    pool_.append(PQgetvalue(r, row, c),
+                                 static_cast<size_t>(PQgetlength(r, row, c)));
+                }
+                starts_.push_back(static_cast<std::uint32_t>(pool_.size()));
+            }
+            ++rowsRead_;
+        }
+    };
+    if (limit < 0) {
+        // Every row: taken from the server a row at a time into the row set's own store, so
+        // that a million scores are never held in a result of the server's besides.
+        const qint64 rowsBefore = rowsRead_;
+        const size_t cellsBefore = kinds_.size();
+        const size_t bytesBefore = pool_.size();
+        const auto restart = [&] {
+            rowsRead_ = rowsBefore;
+            kinds_.resize(cellsBefore);
+            starts_.resize(cellsBefore + 1);
+            pool_.resize(bytesBefore);
+        };
+        complete = true;
+        return server_->ExecRows(
+            sql, ServerTexts(values_), [&](const PGresult* r) { take(r, PQntuples(r)); }, restart,
+            error);
     }
-    complete = limit < 0 || rows <= limit;
+    // One row past the limit tells whether there are more.
+    ServerResult result = server_->Exec(ServerLimited(sql, limit + 1), ServerTexts(values_), error);
+    if (!result) return false;
+    const qint64 rows = PQntuples(result.get());
+    kinds_.reserve(kinds_.size() +
+                   static_cast<size_t>(std::min(rows, limit) * PQnfields(result.get())));
+    starts_.reserve(kinds_.capacity() + 1);
+    take(result.get(), limit);
+    complete = rows <= limit;
     return true;
 }
 

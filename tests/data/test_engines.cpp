@@ -589,6 +589,44 @@ class TestEngines : public QObject {
                  qPrintable(whole));
     }
 
+    // A read of more rows than are read at opening holds every row as the engine gives it, in
+    // its order, nulls as nulls; a whole read that finds nothing still names its columns.
+    void aLongReadHoldsEveryRowInOrder() {
+        fixture::EngineDatabase db;
+        constexpr int kScores = 700;
+        for (int n = 0; n < kScores; ++n)
+            db.Exec("insert into score_Form values ($1, 'p', 'C1', $2, '数学', " +
+                        QString(n % 7 == 3 ? "NULL" : "$3") + ")",
+                    n % 7 == 3 ? QStringList{QString("K%1").arg(n, 4, 10, QChar('0')),
+                                             QString("S%1").arg(n % 13)}
+                               : QStringList{QString("K%1").arg(n, 4, 10, QChar('0')),
+                                             QString("S%1").arg(n % 13), QString::number(n % 101)});
+        const QString ordered = "select * from score_Form order by score_Stu, score_NO desc";
+        const QList<QStringList> expected = db.Rows(
+            "select score_NO, score_Per, score_Cla, score_Stu, score_Cou, coalesce(score_Val, "
+            "'-') from score_Form order by score_Stu, score_NO desc");
+        QCOMPARE(expected.size(), kScores);
+        QString status;
+        auto rows = RunQuery(ordered, {}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QCOMPARE(rows->RecordCount(), kScores);
+        QList<QStringList> read;
+        for (; !rows->AtEnd(); rows->MoveNext()) {
+            QStringList row;
+            for (int f = 0; f < 5; ++f) row << rows->Fields(f).Text();
+            row << (rows->Fields(5).IsNull() ? QString("-") : rows->Fields(5).Text());
+            read << row;
+        }
+        QVERIFY(!rows->ReadFailed());
+        QCOMPARE(read, expected);
+
+        rows = data::RunQueryWhole("select * from score_Form where score_Per=?", {"none"}, status);
+        QVERIFY2(rows, qPrintable(status));
+        QVERIFY(rows->AtEnd());
+        QCOMPARE(rows->FieldCount(), 6);
+        QCOMPARE(rows->Fields(5).Name(), "score_Val");
+    }
+
     // A modify is a delete and an append; a failed append keeps the old row.
     void failedStepRollsBack_data() {
         QTest::addColumn<int>("lock");
