@@ -109,8 +109,7 @@ bool ReadOnServer(const QString& table, const QStringList& keyColumns,
     if (!server) return false;
     ServerValues arrays;
     for (qsizetype c = 0; c < keyColumns.size(); ++c) arrays.emplace_back(ArrayOf(keys, c));
-    ServerResult result =
-        server->Exec(SelectUnder(table, keyColumns, true), arrays, Rerun::Same, error);
+    ServerResult result = server->Exec(SelectUnder(table, keyColumns, true), arrays, error);
     if (!result) {
         NoteFailure(server.get());
         return false;

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/detail.h"
 #include "data/failure.h"
+#include "data/pgconnection.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 
@@ -14,6 +15,23 @@ namespace data {
 namespace {
 
 sqlite3_stmt* Stmt(void* stmt) { return static_cast<sqlite3_stmt*>(stmt); }
+
+// The table of "insert into <table> values (?,...,?)" with one marker per value, or nothing
+// for any other statement.
+QByteArray TableOfRowInsert(const QString& sql, qsizetype values) {
+    const QStringList words = sql.simplified().split(u' ');
+    if (words.size() < 4 || words[0].compare(QLatin1String("insert"), Qt::CaseInsensitive) != 0 ||
+        words[1].compare(QLatin1String("into"), Qt::CaseInsensitive) != 0 || values == 0)
+        return {};
+    const QString& table = words[2];
+    for (const QChar c : table)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_') return {};
+    QString markers = words.mid(3).join(QString()).toLower();
+    QString expected = QStringLiteral("values(");
+    for (qsizetype v = 0; v < values; ++v)
+        expected += v == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return markers == expected + u')' ? table.toLatin1() : QByteArray();
+}
 
 }  // namespace
 
@@ -46,9 +64,20 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     QString error;
     if (firstRow) firstRow->clear();
     // A server speaks its own dialect, which RunQuery translates; the statement is simply run
-    // each time there. A statement once prepared stays on its connection: the database is not
-    // asked again for every run (where none was put in place, that reads the settings).
+    // each time there, except an insert of one row, which waits to go with the rows after it
+    // (ServerConnection::Insert). A statement once prepared stays on its connection: the
+    // database is not asked again for every run (where none was put in place, that reads the
+    // settings).
     if (!stmt_ && !CurrentDatabase().PreparesRepeatedStatements()) {
+        if (const QByteArray table = TableOfRowInsert(sql_, values.size());
+            !table.isEmpty() && !firstRow) {
+            std::shared_ptr<ServerConnection> server =
+                ServerForStatement(CurrentDatabase().ConnectionText(), error);
+            if (server && server->Insert(table, ServerTexts(values), error)) return true;
+            if (server) NoteFailure(server.get());
+            status = FailureStatus(error);
+            return false;
+        }
         std::unique_ptr<RowSet> rows = RunQuery(sql_, values, status);
         if (IsFailure(status)) return false;
         if (rows && firstRow && !rows->AtEnd())

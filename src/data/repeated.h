@@ -21,7 +21,11 @@ class Connection;
 //     transaction.Commit(status);
 //
 // On the database file the statement is prepared once; on a server it goes through RunQuery
-// each time, which speaks the server's dialect.
+// each time, which speaks the server's dialect, except an insert of one row
+// ("insert into <table> values (?,...)"): inside a transaction its row waits for the rows
+// inserted after it, and they go to the server in one statement before the transaction's next
+// other statement or its commit. A failure to write them is then that statement's, or the
+// commit's.
 class RepeatedStatement {
   public:
     explicit RepeatedStatement(QString sql);

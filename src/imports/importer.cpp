@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -13,9 +14,11 @@
 #include "base/text.h"
 #include "data/backup.h"
 #include "data/history.h"
+#include "data/keyed.h"
 #include "data/repeated.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
+#include "data/schema.h"
 #include "data/transaction.h"
 #include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
@@ -245,9 +248,47 @@ class Lookup {
         return true;
     }
 
+    // Whether the answer for `values` is remembered, and then whether it found a row.
+    bool Remembered(const QStringList& values, bool& found) const {
+        const auto known = answers_.constFind(Folded(values.join(QChar(0x1F))));
+        if (known == answers_.constEnd()) return false;
+        found = known->has_value();
+        return true;
+    }
+
+    // The values whose answer is not remembered, each once.
+    void Unknown(const QStringList& values, QSet<QString>& asked, QList<QStringList>& keys) const {
+        const QString key = Folded(values.join(QChar(0x1F)));
+        if (answers_.contains(key) || asked.contains(key)) return;
+        asked.insert(key);
+        keys << values;
+    }
+
+    // The answers of a read of many keys at once (data::ReadUnderKeys): the first row under
+    // each, as the statement's "limit 1" gives it, its column `column`.
+    void Remember(const QList<QStringList>& keys, const std::vector<std::vector<QStringList>>& rows,
+                  qsizetype column) {
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            if (answers_.size() >= kMostRemembered) answers_.clear();
+            const auto& found = rows[static_cast<size_t>(k)];
+            answers_.insert(
+                Folded(keys[k].join(QChar(0x1F))),
+                found.empty() ? std::nullopt : std::optional<QString>(found.front().value(column)));
+        }
+    }
+
   private:
     data::RepeatedStatement statement_;
     QHash<QString, std::optional<QString>> answers_;
+};
+
+// A row of the file read and not yet taken: its line, its cells as given and as they would be
+// stored, and the reason the columns' own rules refuse it.
+struct ReadRow {
+    qint64 line = 0;
+    QStringList given;
+    QStringList values;
+    QString reason;
 };
 
 bool Found(data::RepeatedStatement& statement, const QStringList& values, QString& status,
@@ -269,40 +310,35 @@ class Rules {
           encoding_(encoding),
           dryRun_(dryRun) {}
 
-    // The reason the row is refused, or an empty text; false when a lookup failed. `given`:
-    // the cells as the file gives them, `v`: what would be stored of them. The columns' own
-    // rules first, each over every field, as the window that keeps the records has them;
-    // then what the other tables must hold.
-    bool Check(const QStringList& given, const QStringList& v, QString& status, QString& reason) {
-        reason = CharacterProblem(v);
-        if (!reason.isEmpty()) return true;
+    // The reason a row is refused is first what the columns' own rules say of it, each rule
+    // over every field, as the window that keeps the records has them (ColumnsReason), then
+    // what the other tables must hold (CheckReferences). `given`: the cells as the file gives
+    // them, `v`: what would be stored of them.
+    // The columns' own rules alone: the reason, or an empty text.
+    QString ColumnsReason(const QStringList& given, const QStringList& v) const {
+        QString reason = CharacterProblem(v);
+        if (!reason.isEmpty()) return reason;
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (Rule(f).missing && !shared::Entered(Rule(f), given[f])) {
-                reason = shared::MissingText(Rule(f));
-                return true;
-            }
+            if (Rule(f).missing && !shared::Entered(Rule(f), given[f]))
+                return shared::MissingText(Rule(f));
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (!shared::FitsLength(Rule(f), v[f])) {
-                reason = Text(kTooLong).arg(Text(Rule(f).caption)).arg(Rule(f).length);
-                return true;
-            }
+            if (!shared::FitsLength(Rule(f), v[f]))
+                return Text(kTooLong).arg(Text(Rule(f).caption)).arg(Rule(f).length);
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (!shared::OfCharacters(Rule(f), v[f])) {
-                reason = Text(kNotDecimal).arg(Text(Rule(f).caption));
-                return true;
-            }
+            if (!shared::OfCharacters(Rule(f), v[f]))
+                return Text(kNotDecimal).arg(Text(Rule(f).caption));
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (!shared::OfForm(Rule(f), v[f])) {
-                reason = Text(Rule(f).malformed);
-                return true;
-            }
+            if (!shared::OfForm(Rule(f), v[f])) return Text(Rule(f).malformed);
         // Last of the columns' rules, so that a value the window refuses for its form is told
         // in the window's words.
         for (size_t f = 0; f < fields_.size(); ++f)
-            if (Rule(f).missing && BlanksAlone(given[f])) {
-                reason = shared::MissingText(Rule(f));
-                return true;
-            }
+            if (Rule(f).missing && BlanksAlone(given[f])) return shared::MissingText(Rule(f));
+        return {};
+    }
+
+    // What the other tables must hold, for a row the columns' rules let through: the reason
+    // the row is refused, or an empty text; false when a lookup failed.
+    bool CheckReferences(const QStringList& v, QString& status, QString& reason) {
         switch (kind_) {
             case Kind::Students:
                 return ClassMustExist(v[4], status, reason);
@@ -361,6 +397,11 @@ class Rules {
         QStringList texts;
         standing = true;
         const auto read = [&](const char* sql, const QStringList& key, QStringList& into) {
+            if (const std::vector<QStringList>* known = Prefetched(key)) {
+                if (known->empty()) standing = false;
+                for (const QStringList& row : *known) into << row << rowEnd;
+                return true;
+            }
             std::unique_ptr<data::RowSet> rows = data::RunQuery(Text(sql), key, status);
             if (!rows) return false;
             if (rows->AtEnd()) standing = false;
@@ -406,6 +447,77 @@ class Rules {
         return true;
     }
 
+    // Before the rows of a batch are taken one by one: what they will ask of the tables, read
+    // for all of them at once, one statement per table. Each answer is what the row's own
+    // statement would find when its turn comes: a row is written only under a key that no
+    // earlier row of the file gave, the tables a row must find its references in are not the
+    // one the import writes, and whether a student has scores is asked before any row of the
+    // batch is written, as the student's first row would ask it (and remembered as it would
+    // be). With `found` (the rows under each key noted or compared, as FoundUnderKey does for
+    // every row), the keys of rows the columns' rules refuse are read as well.
+    bool Prefetch(const std::vector<ReadRow>& batch, bool found, QString& status) {
+        underKey_.clear();
+        // The classes, students, courses, class courses and students with scores asked.
+        QSet<QString> asked[5];
+        QList<QStringList> keys[5];
+        for (const ReadRow& row : batch) {
+            const QStringList& v = row.values;
+            if (!row.reason.isEmpty()) continue;
+            if (kind_ == Kind::Students) classes_.Unknown({v[4]}, asked[0], keys[0]);
+            if (kind_ == Kind::Courses && !v[2].isEmpty())
+                classes_.Unknown({v[2]}, asked[0], keys[0]);
+            if (kind_ == Kind::Scores) {
+                classes_.Unknown({v[1]}, asked[0], keys[0]);
+                students_.Unknown({v[2]}, asked[1], keys[1]);
+                courses_.Unknown({v[3]}, asked[2], keys[2]);
+                classCourses_.Unknown({v[1], v[3]}, asked[3], keys[3]);
+                scoredStudents_.Unknown({v[2]}, asked[4], keys[4]);
+            }
+        }
+        const auto remember = [&](Lookup& lookup, const char* table, const QStringList& columns,
+                                  const QList<QStringList>& wanted, const char* answer) {
+            std::vector<std::vector<QStringList>> rows;
+            if (!data::ReadUnderKeys(QLatin1String(table), columns, wanted, rows, status))
+                return false;
+            lookup.Remember(wanted, rows, ColumnOf(table, answer));
+            return true;
+        };
+        const QString number = QStringLiteral("class_NO");
+        const QString course = QStringLiteral("course_Name");
+        const QString student = QStringLiteral("student_NO");
+        if (!remember(classes_, "class_Form", {number}, keys[0], "class_NO") ||
+            !remember(students_, "student_Form", {student}, keys[1], "student_Cla") ||
+            !remember(courses_, "course_Form", {course}, keys[2], "course_Name") ||
+            !remember(classCourses_, "class_Cour", {number, course}, keys[3], "class_NO") ||
+            !remember(scoredStudents_, "score_Form", {QStringLiteral("score_Stu")}, keys[4],
+                      "score_Stu"))
+            return false;
+        // The rows under each row's own key: those a write reads (a score only where its
+        // student had scores, WriteScore), or with `found` those of every row.
+        QSet<QString> own;
+        QList<QStringList> ownKeys;
+        for (const ReadRow& row : batch) {
+            if (kind_ == Kind::Courses || !(row.reason.isEmpty() || found)) continue;
+            bool scored = true;
+            if (!found && kind_ == Kind::Scores &&
+                scoredStudents_.Remembered({row.values[2]}, scored) && !scored)
+                continue;
+            const QStringList key = Key(row.values);
+            const QString folded = Folded(key.join(QChar(0x1F)));
+            if (own.contains(folded)) continue;
+            own.insert(folded);
+            ownKeys << key;
+        }
+        if (ownKeys.isEmpty()) return true;
+        std::vector<std::vector<QStringList>> rows;
+        if (!data::ReadUnderKeys(QLatin1String(OwnTable()), OwnKeyColumns(), ownKeys, rows, status))
+            return false;
+        for (qsizetype k = 0; k < ownKeys.size(); ++k)
+            underKey_.insert(Folded(ownKeys[k].join(QChar(0x1F))),
+                             std::move(rows[static_cast<size_t>(k)]));
+        return true;
+    }
+
     enum class Done { Added, Updated, Skipped };
 
     // Writes an accepted row; false when a statement failed.
@@ -425,6 +537,57 @@ class Rules {
     }
 
   private:
+    // The table the import writes, and the columns of its key as Key() gives them.
+    const char* OwnTable() const {
+        switch (kind_) {
+            case Kind::Students:
+                return "student_Form";
+            case Kind::Classes:
+                return "class_Form";
+            case Kind::Scores:
+                return "score_Form";
+            case Kind::Courses:
+                break;
+        }
+        return "course_Form";
+    }
+    QStringList OwnKeyColumns() const {
+        switch (kind_) {
+            case Kind::Students:
+                return {QStringLiteral("student_NO")};
+            case Kind::Scores:
+                return {QStringLiteral("score_Per"), QStringLiteral("score_Cla"),
+                        QStringLiteral("score_Stu"), QStringLiteral("score_Cou")};
+            case Kind::Classes:
+            case Kind::Courses:
+                break;
+        }
+        return {QStringLiteral("class_NO")};
+    }
+    static qsizetype ColumnOf(const char* table, const char* column) {
+        for (const data::TableShape& shape : data::Tables())
+            if (qstrcmp(shape.name, table) == 0)
+                return shape.columns.indexOf(QLatin1String(column));
+        return -1;
+    }
+
+    // The rows of the written table under `key`, when the batch's read holds them.
+    const std::vector<QStringList>* Prefetched(const QStringList& key) const {
+        if (kind_ == Kind::Courses) return nullptr;
+        const auto known = underKey_.constFind(Folded(key.join(QChar(0x1F))));
+        return known == underKey_.constEnd() ? nullptr : &*known;
+    }
+
+    // The first row under `key` (`rowByKey`'s "limit 1"), or an empty list.
+    bool StoredUnder(const char* rowByKey, const QStringList& key, QString& status,
+                     QStringList& stored) {
+        if (const std::vector<QStringList>* known = Prefetched(key)) {
+            stored = known->empty() ? QStringList() : known->front();
+            return true;
+        }
+        return Statement(rowByKey).Run(key, status, &stored);
+    }
+
     const shared::Column& Rule(size_t field) const { return *fields_[field].column; }
     bool Mapped(size_t field) const {
         return field < mapping_.columns.size() && mapping_.columns[field] >= 0;
@@ -504,7 +667,7 @@ class Rules {
     bool Put(const char* rowByKey, const char* remove, const QStringList& key, const char* add,
              const QStringList& added, Existing existing, QString& status, Done& done) {
         QStringList stored;
-        if (!Statement(rowByKey).Run(key, status, &stored)) return false;
+        if (!StoredUnder(rowByKey, key, status, stored)) return false;
         if (stored.isEmpty()) {
             done = Done::Added;
             return Change(add, added, status);
@@ -527,7 +690,7 @@ class Rules {
         QString ignored;
         if (!scoredStudents_.Ask({v[2]}, status, scored, ignored)) return false;
         QStringList found;
-        if (scored && !Statement(kScoreByKey).Run(v.mid(0, 4), status, &found)) return false;
+        if (scored && !StoredUnder(kScoreByKey, v.mid(0, 4), status, found)) return false;
         if (!found.isEmpty()) {
             const QStringList updated = Updated(v, found, 1);
             if (existing == Existing::Skip || updated == found.mid(1)) {
@@ -622,6 +785,8 @@ class Rules {
     ScoreKeys scoreKeys_;
     std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
     QStringList waitingScores_;  // the values of the new scores not yet sent, row after row
+    // The rows under the keys of the batch being taken (Prefetch), by their folded key.
+    QHash<QString, std::vector<QStringList>> underKey_;
 };
 
 // The cells as they were written: a CSV file's texts without the formula guard its writer
@@ -696,51 +861,69 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     QString status;
     exchange::ReadRow row;
     bool header = options.mapping.headerRow;
-    while (reader.Next(row)) {
-        if (header) {
-            header = false;
-            continue;
+    const bool noting = options.noteFound || options.foundByDryRun;
+    // The rows are taken a batch at a time, so that what they ask of the tables is asked once
+    // for the batch; each row is then taken in turn exactly as alone. A batch ends where the
+    // progress is told, so that it is told at the same rows and places in the file.
+    std::vector<ReadRow> batch;
+    bool more = true;
+    while (more) {
+        batch.clear();
+        while (static_cast<qint64>(batch.size()) < kProgressRows && (more = reader.Next(row))) {
+            if (header) {
+                header = false;
+                continue;
+            }
+            ReadRow read;
+            read.line = row.line;
+            read.given = Given(reader, row.cells, options.mapping, Fields(options.kind).size());
+            read.values = Stored(Fields(options.kind), read.given);
+            read.reason = rules.ColumnsReason(read.given, read.values);
+            batch.push_back(std::move(read));
         }
-        ++report.rows;
-        const QStringList given =
-            Given(reader, row.cells, options.mapping, Fields(options.kind).size());
-        const QStringList values = Stored(Fields(options.kind), given);
-        QString reason;
-        if (!rules.Check(given, values, status, reason)) return Failed(report, status);
-        qint64 earlier = 0;
-        if (reason.isEmpty()) {
-            earlier = seen.Insert(KeyHash(rules.Key(values)), row.line);
-            if (earlier != 0) reason = rules.DuplicateReason();
-        }
-        if (options.noteFound || options.foundByDryRun) {
-            quint64 found = 0;
-            bool standing = false;
-            if (!rules.FoundUnderKey(values, status, found, standing))
+        if (!rules.Prefetch(batch, noting, status)) return Failed(report, status);
+        for (const ReadRow& read : batch) {
+            ++report.rows;
+            const QStringList& values = read.values;
+            QString reason = read.reason;
+            if (reason.isEmpty() && !rules.CheckReferences(values, status, reason))
                 return Failed(report, status);
-            if (options.noteFound) report.found.push_back(found);
-            const auto ordinal = static_cast<size_t>(report.rows - 1);
-            const std::vector<quint64>* noted = options.foundByDryRun;
-            // A row that will be skipped writes nothing, whatever stands under its key now.
-            const bool writes = options.existing == Existing::Update || !standing;
-            if (reason.isEmpty() && noted && writes &&
-                (ordinal >= noted->size() || (*noted)[ordinal] != found))
-                reason = Text(kChangedSinceDryRun);
-        }
-        if (!reason.isEmpty()) {
-            ++report.refusedCount;
-            if (static_cast<qint64>(report.refused.size()) < kMostRefusalsListed)
-                report.refused.push_back({row.line, reason, rules.Record(values), earlier});
-        } else {
-            Rules::Done done = Rules::Done::Skipped;
-            if (!rules.Write(values, options.existing, status, done)) return Failed(report, status);
-            if (done == Rules::Done::Added) ++report.added;
-            if (done == Rules::Done::Updated) ++report.updated;
-            if (done == Rules::Done::Skipped) ++report.skipped;
-        }
-        if (options.progress && report.rows % kProgressRows == 0 &&
-            !options.progress(report.rows, reader.Position(), reader.Size())) {
-            report.outcome = Outcome::Cancelled;
-            return report;
+            qint64 earlier = 0;
+            if (reason.isEmpty()) {
+                earlier = seen.Insert(KeyHash(rules.Key(values)), read.line);
+                if (earlier != 0) reason = rules.DuplicateReason();
+            }
+            if (noting) {
+                quint64 found = 0;
+                bool standing = false;
+                if (!rules.FoundUnderKey(values, status, found, standing))
+                    return Failed(report, status);
+                if (options.noteFound) report.found.push_back(found);
+                const auto ordinal = static_cast<size_t>(report.rows - 1);
+                const std::vector<quint64>* noted = options.foundByDryRun;
+                // A row that will be skipped writes nothing, whatever stands under its key now.
+                const bool writes = options.existing == Existing::Update || !standing;
+                if (reason.isEmpty() && noted && writes &&
+                    (ordinal >= noted->size() || (*noted)[ordinal] != found))
+                    reason = Text(kChangedSinceDryRun);
+            }
+            if (!reason.isEmpty()) {
+                ++report.refusedCount;
+                if (static_cast<qint64>(report.refused.size()) < kMostRefusalsListed)
+                    report.refused.push_back({read.line, reason, rules.Record(values), earlier});
+            } else {
+                Rules::Done done = Rules::Done::Skipped;
+                if (!rules.Write(values, options.existing, status, done))
+                    return Failed(report, status);
+                if (done == Rules::Done::Added) ++report.added;
+                if (done == Rules::Done::Updated) ++report.updated;
+                if (done == Rules::Done::Skipped) ++report.skipped;
+            }
+            if (options.progress && report.rows % kProgressRows == 0 &&
+                !options.progress(report.rows, reader.Position(), reader.Size())) {
+                report.outcome = Outcome::Cancelled;
+                return report;
+            }
         }
     }
     if (!reader.Error().isEmpty()) return Failed(report, reader.Error());
