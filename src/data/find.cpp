@@ -528,9 +528,14 @@ bool WritesStudents(const QByteArray& sql) {
 void WriteFindKeysOfTransaction(ServerConnection& server) {
     QString error;
     if (!server.Exec("SAVEPOINT quillon_find", {}, error)) return;
+    // The find's table through its index of students: its statistics may say it holds a few
+    // rows while this transaction (an import) has added thousands, and each batch's delete
+    // would then read the whole table.
+    QString ignored;
+    server.Exec("SET LOCAL enable_seqscan = off", {}, ignored);
     TransactionKeys store(server);
     const bool ok = store.WriteWritten(error);
-    QString ignored;
+    server.Exec("RESET enable_seqscan", {}, ignored);
     server.Exec(ok ? "RELEASE SAVEPOINT quillon_find" : "ROLLBACK TO SAVEPOINT quillon_find", {},
                 ignored);
 }

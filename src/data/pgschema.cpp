@@ -125,6 +125,14 @@ constexpr auto kUpgradeLock = "SELECT pg_advisory_xact_lock(hashtext('quillon_hi
 // temporary one) stands in for the history.
 constexpr auto kRecordSignature = "quillon_history_record(text, boolean, text, text, text, text)";
 constexpr auto kNoteSignature = "quillon_history_note(text, text, text)";
+// The record function finds the removal of the same key through the history's index of keys.
+// A session plans its statements once, often while a new school's history is a few rows, which
+// the server then reads whole; it would go on doing so as an import of thousands of rows makes
+// the history grow in one transaction, each row reading every entry before it.
+constexpr auto kRecordPlans = "SET enable_seqscan = off";
+constexpr auto kRecordPlanned =
+    "exists (select 1 from pg_proc where proname = 'quillon_history_record' and "
+    "'enable_seqscan=off' = any(proconfig))";
 constexpr auto kOwnersRights =
     "DO $$ DECLARE f text; BEGIN FOREACH f IN ARRAY ARRAY[%1] LOOP EXECUTE format('ALTER "
     "FUNCTION %s SECURITY DEFINER SET search_path = %I, pg_temp', f, current_schema()); END "
@@ -460,35 +468,48 @@ QByteArray FileDigest(sqlite3* db, const QString& table, QString& error) {
     return whole.result().toHex();
 }
 
-QByteArray ServerDigest(pg_conn* server, const QString& table, QString& error) {
-    const QString sql = QStringLiteral(
-                            "select md5(coalesce(string_agg(md5(line), '' order by line collate "
-                            "\"C\"), '')) from (select %1 as line from %2) as quillon_rows")
-                            .arg(RowLine(table, true), table);
-    ServerResult result = RunOnServer(server, sql.toUtf8(), {}, error);
-    return result ? QByteArray(PQgetvalue(result.get(), 0, 0)) : QByteArray();
+// The server's count and digest of a table's rows (FileDigest's), in one statement.
+QByteArray ServerDigestStatement(const QString& table) {
+    return QStringLiteral(
+               "select count(*), md5(coalesce(string_agg(md5(line), '' order by line collate "
+               "\"C\"), '')) from (select %1 as line from %2) as quillon_rows")
+        .arg(RowLine(table, true), table)
+        .toUtf8();
 }
 
 // Both sides compared table by table before the copy is kept: the counts, then every row's
 // every column. A text the server could not keep as it was (a date it reads otherwise, a
 // column made by hand with another type) refuses the whole copy. Keys cannot merge on the
-// way: the server compares texts as the file does (ServerStatement).
+// way: the server compares texts as the file does (ServerStatement). The server works out
+// its side of each table while the file works out its own.
 bool ContentsAgree(sqlite3* db, pg_conn* server, const QList<TableShape>& tables, QString& counts,
                    QString& error) {
     QStringList lines;
     for (const TableShape& table : tables) {
         const QString name = QLatin1String(table.name);
+        if (!PQsendQuery(server, ServerDigestStatement(name).constData())) {
+            error = Described(FailureKind::Unreachable, QString::fromUtf8(PQerrorMessage(server)));
+            return false;
+        }
         const qint64 onFile = FileCount(db, name, error);
-        const qint64 onServer = ServerCount(server, name, error);
-        if (onFile < 0 || onServer < 0) return false;
+        const QByteArray fileDigest = onFile < 0 ? QByteArray() : FileDigest(db, name, error);
+        ServerResult asked;
+        while (PGresult* result = PQgetResult(server)) {
+            if (!asked)
+                asked.reset(result);
+            else
+                PQclear(result);
+        }
+        QString serverError;
+        if (!ServerSucceeded(server, asked.get(), serverError) && error.isEmpty())
+            error = serverError;
+        if (!error.isEmpty() || fileDigest.isEmpty()) return false;
+        const qint64 onServer = QByteArray(PQgetvalue(asked.get(), 0, 0)).toLongLong();
         if (onFile != onServer) {
             error = QString::fromUtf8(kCountsDiffer).arg(name).arg(onFile).arg(onServer);
             return false;
         }
-        const QByteArray fileDigest = FileDigest(db, name, error);
-        const QByteArray serverDigest = ServerDigest(server, name, error);
-        if (fileDigest.isEmpty() || serverDigest.isEmpty()) return false;
-        if (fileDigest != serverDigest) {
+        if (fileDigest != QByteArray(PQgetvalue(asked.get(), 0, 1))) {
             error = QString::fromUtf8(kContentsDiffer).arg(name);
             return false;
         }
@@ -554,6 +575,42 @@ bool CopyTableToFile(pg_conn* server, sqlite3* db, const TableShape& table, QStr
     return true;
 }
 
+// The schema as a copy into an empty database makes it: everything but the indexes, which
+// come once the rows are in (`later`), each from one sort of its table's rows instead of a
+// million inserts into it.
+QStringList SchemaBeforeRows(QStringList& later) {
+    QStringList first;
+    for (const QString& statement : ServerSchemaStatements())
+        (statement.startsWith(QLatin1String("CREATE INDEX")) ? later : first) << statement;
+    return first;
+}
+
+// The find's keys of the students copied: the file's own, when the file keeps them, and for
+// any student still waiting for them the keys written on the server (FillServerFindKeys). The
+// server's trigger, which would mark every student copied as waiting, stands still
+// meanwhile.
+constexpr auto kFindTrigger = "student_Form_find";
+
+bool CopyFindKeys(sqlite3* db, pg_conn* server, QString& error) {
+    PreparedStatement stands;
+    if (!stands.Prepare(db, "select count(*) from sqlite_master where type = 'table' and name = ?",
+                        error) ||
+        !stands.BindTexts({QLatin1String(kFindTable)}, error))
+        return false;
+    if (sqlite3_step(stands.get()) != SQLITE_ROW) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const TableShape* find = ShapeOf(QLatin1String(kFindTable));
+    if (sqlite3_column_int(stands.get(), 0) > 0 && find)
+        return CopyTableToServer(db, server, *find, error);
+    return ExecOnServer(server,
+                        {QStringLiteral("INSERT INTO %1 (find_Stu) SELECT DISTINCT student_NO "
+                                        "FROM student_Form")
+                             .arg(QLatin1String(kFindTable))},
+                        error);
+}
+
 // The history goes with the records, in the order it was written; each side numbers the
 // changes anew after those it holds.
 const TableShape& HistoryShape() {
@@ -575,6 +632,11 @@ QStringList ServerHistoryTriggers(const char* state) {
         statements << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %1_history")
                           .arg(QLatin1String(shape.table), QLatin1String(state));
     return statements;
+}
+
+QString FindTrigger(const char* state) {
+    return QStringLiteral("ALTER TABLE student_Form %1 TRIGGER %2")
+        .arg(QLatin1String(state), QLatin1String(kFindTrigger));
 }
 
 // The history counted on both sides after a copy: it was appended to what the target held.
@@ -644,7 +706,9 @@ QStringList ServerHistoryStatements() {
     }
     statements << QString::fromLatin1(kOwnersRights).arg(functions.join(QStringLiteral(", ")))
                << QStringLiteral("REVOKE EXECUTE ON FUNCTION %1, %2 FROM PUBLIC")
-                      .arg(QLatin1String(kRecordSignature), QLatin1String(kNoteSignature));
+                      .arg(QLatin1String(kRecordSignature), QLatin1String(kNoteSignature))
+               << QStringLiteral("ALTER FUNCTION %1 %2")
+                      .arg(QLatin1String(kRecordSignature), QLatin1String(kRecordPlans));
     return statements;
 }
 
@@ -671,10 +735,11 @@ bool UpgradeOnce(pg_conn* conn, const QByteArray& done, const QStringList& state
 }  // namespace
 
 bool UpgradeServerToHistory(pg_conn* conn, QString& error) {
-    // The note's function came after the history.
+    // The note's function came after the history, the record function's plans after both.
     return UpgradeOnce(conn,
-                       "select to_regclass('history_form') is not null and "
-                       "to_regproc('quillon_history_note') is not null",
+                       QByteArray("select to_regclass('history_form') is not null and "
+                                  "to_regproc('quillon_history_note') is not null and ") +
+                           kRecordPlanned,
                        ServerHistoryStatements(), error);
 }
 
@@ -795,10 +860,15 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     bool ok = server && ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
               ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error) &&
               BecomeOwner(server, roles.owner, error);
+    QStringList indexes;
     if (ok) {
         const bool hasSchema = HasSchema(server, error);
-        ok =
-            error.isEmpty() && (hasSchema || ExecOnServer(server, ServerSchemaStatements(), error));
+        ok = error.isEmpty() &&
+             (hasSchema || ExecOnServer(server, SchemaBeforeRows(indexes), error)) &&
+             // The indexes' sorts of a whole table in memory, where the server's default would
+             // spill them to disk.
+             ExecOnServer(server, {QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'")},
+                          error);
         // A database made before the history gets it first.
         ok = ok && (!hasSchema || ExecOnServer(server,
                                                QStringList{QString::fromLatin1(kUpgradeLock)} +
@@ -806,7 +876,8 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
                                                    ServerFindStatements() + ServerRolesStatements(),
                                                error));
         ok = ok && GrantDesks(server, roles.desks, error) &&
-             ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error);
+             ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error) &&
+             ExecOnServer(server, {FindTrigger("DISABLE")}, error);
     }
     QString firstAccount;
     ok = ok && TakeFirstAccountAway(server, firstAccount, error);
@@ -824,8 +895,9 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     const qint64 historyBefore = ok ? ServerCount(server, QLatin1String(kHistoryTable), error) : -1;
     ok = ok && historyBefore >= 0 &&
          CopyTableToServer(db, server, HistoryShape(), error, kHistoryOrder) &&
+         CopyFindKeys(db, server, error) && ExecOnServer(server, indexes, error) &&
          ExecOnServer(server, ServerHistoryTriggers("ENABLE"), error) &&
-         // The students copied wait for their keys, which no server trigger can write.
+         ExecOnServer(server, {FindTrigger("ENABLE")}, error) &&
          FillServerFindKeys(server, error) && ContentsAgree(db, server, tables, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
          ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
