@@ -6,8 +6,10 @@
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,8 +17,14 @@
 #include "data/connection.h"
 #include "data/engine.h"
 #include "data/runquery.h"
+#include "data/schema.h"
 #include "data/server.h"
 #include "data/transaction.h"
+#include "forms/cellstore.h"
+#include "imports/importer.h"
+#include "shared/celltext.h"
+#include "shared/passwords.h"
+#include "support/memory.h"
 #include "support/raw.h"
 #include "support/report.h"
 #include "support/school.h"
@@ -191,6 +199,294 @@ void Register(const char* figure, void (*program)(benchmark::State&, bool),
     if (fileFloor) bench::Register("file " + name + "/floor", fileFloor);
 }
 
+// --- Every score into a grid's cell store: the row set's bytes handed on as the grids take
+// them, against libpq's whole result on the kept connection copied into the same store. The
+// peak of the process during each fill is kept beside the time.
+
+constexpr long long kSomeScores = 20 * kSomeStudents;
+
+// The row set's rows into `cells`, as the grids' fill copies them.
+long long ProgramFill(const char* sql, forms::CellStore& cells) {
+    QString status;
+    auto rs = data::RunQuery(QString::fromUtf8(sql), {}, status);
+    if (!rs) return 0;
+    cells.resize(0, rs->FieldCount());
+    cells.reserve(static_cast<int>(rs->RecordCount()), rs->TextBytes());
+    long long rows = 0;
+    shared::CopyRowsUtf8(*rs, [&](std::span<const std::string_view> texts) {
+        cells.appendRow(texts);
+        ++rows;
+    });
+    rs->Close();
+    return rows;
+}
+
+long long FloorFill(const char* sql, forms::CellStore& cells) {
+    PGresult* result = PQexecParams(g_kept, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    const int rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    std::size_t bytes = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            bytes += static_cast<std::size_t>(PQgetlength(result, r, c));
+    cells.resize(0, columns);
+    cells.reserve(rows, bytes);
+    std::vector<std::string_view> row(static_cast<std::size_t>(columns));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            row[static_cast<std::size_t>(c)] = std::string_view(
+                PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c)));
+        cells.appendRow(row);
+    }
+    PQclear(result);
+    return rows;
+}
+
+// One fill per iteration into an empty store, its peak growth as a counter; the store goes
+// outside the time.
+template <class Fill>
+void TimedFills(benchmark::State& state, Fill fill) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cells = std::make_unique<forms::CellStore>();
+        bench::ResetPeak();
+        const double before = bench::ResidentMB();
+        state.ResumeTiming();
+        const long long rows = fill(*cells);
+        state.PauseTiming();
+        state.counters["peak_growth_MB"] = bench::PeakResidentMB() - before;
+        cells.reset();
+        state.ResumeTiming();
+        if (!bench::ReadEnough(state, rows, kSomeScores)) break;
+    }
+}
+
+void AllScoresProgram(benchmark::State& state, bool server) {
+    OnServer engine(server);
+    TimedFills(state, [](forms::CellStore& cells) {
+        return ProgramFill("select * from score_Form", cells);
+    });
+}
+
+void AllScoresServerFloor(benchmark::State& state) {
+    TimedFills(state, [](forms::CellStore& cells) {
+        return FloorFill("select * from score_Form", cells);
+    });
+}
+
+void AllScoresFileFloor(benchmark::State& state) {
+    TimedFills(state, [](forms::CellStore& cells) {
+        return bench::RawReadIntoCells(g_file, "select * from score_Form", cells);
+    });
+}
+
+// --- An import of students on the server against the same import on the file: the dry run
+// and the import itself, each into a fresh copy of a school of classes without students. The
+// figure's "floor" is the file's import, so its ratio is the server's cost over the file's.
+
+constexpr int kImportStudents = 20'000;
+constexpr int kImportPerClass = 250;
+constexpr auto kImportTemplate = "quillon_bench_import";
+
+QTemporaryDir* g_work = nullptr;
+QString g_importBase;  // the file: classes, courses and what each class takes
+QString g_importCsv;
+int g_runs = 0;
+
+void Die(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(2);
+}
+
+QString InDatabase(const QString& name) { return g_server + QStringLiteral(" dbname=") + name; }
+
+void ExecOrDie(const QByteArray& sql) {
+    PGresult* result = PQexec(g_kept, sql.constData());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!ok) Die(QString::fromUtf8(PQerrorMessage(g_kept)));
+}
+
+QByteArray ImportClass(int student) {
+    return "C" + QByteArray::number(1000 + student / kImportPerClass);
+}
+
+void RunOrDie(const char* sql, const QStringList& values) {
+    QString status;
+    data::RunQuery(QString::fromUtf8(sql), values, status);
+    if (data::IsFailure(status)) Die(status);
+}
+
+void PrepareImports() {
+    if (g_work) return;
+    g_work = new QTemporaryDir;
+    const QString folder = g_work->path() + QStringLiteral("/base");
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    g_importBase = data::DatabaseFileIn(folder);
+    QString error;
+    if (!data::CreateDatabase(g_importBase, QStringLiteral("bench"),
+                              shared::HashPassword(QStringLiteral("bench-password")),
+                              data::DatabasePassword(), error))
+        Die(error);
+    const QString school = data::DataFolder();
+    data::SetDataFolder(folder);
+    {
+        data::Transaction transaction(data::Transaction::Write);
+        RunOrDie("insert into course_Form values (?,?)", {QStringLiteral("语文"), {}});
+        for (int c = 0; c < kImportStudents / kImportPerClass; ++c) {
+            const QString number = QString::fromLatin1(ImportClass(c * kImportPerClass));
+            RunOrDie("insert into class_Form values (?,?,?,?)",
+                     {number, QStringLiteral("班"), QStringLiteral("导员"), {}});
+            RunOrDie("insert into class_Cour values (?,?)", {number, QStringLiteral("语文")});
+        }
+        QString status;
+        if (!transaction.Commit(status)) Die(status);
+    }
+    data::SettleDatabase();
+    data::SetDataFolder(school);
+    ExecOrDie(QByteArray("CREATE DATABASE ") + kImportTemplate);
+    QString counts;
+    if (!data::CopyFileToServer(g_importBase, InDatabase(QString::fromLatin1(kImportTemplate)), {},
+                                counts, error))
+        Die(error);
+    data::CloseServerConnections();
+
+    g_importCsv = g_work->path() + QStringLiteral("/students.csv");
+    QFile csv(g_importCsv);
+    if (!csv.open(QIODevice::WriteOnly)) Die(QStringLiteral("cannot write ") + g_importCsv);
+    QByteArray out = "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\r\n";
+    for (int i = 0; i < kImportStudents; ++i)
+        out += QByteArray::number(2099000000LL + i) + ",学生" + QByteArray::number(i % 1000) +
+               (i % 2 ? ",男," : ",女,") + "2008-0" + QByteArray::number(1 + i % 9) + "-1" +
+               QByteArray::number(i % 10) + "," + ImportClass(i) + ",1380000" +
+               QByteArray::number(i % 10000) + ",2024-09-01,安徽省合肥市,\r\n";
+    csv.write(out);
+}
+
+// A fresh copy of the base for one run: a file in a folder of its own, or a database of the
+// cluster made from the base's.
+QString FreshImportTarget(bool server) {
+    const QString name = QStringLiteral("quillon_bench_run%1").arg(++g_runs);
+    if (server) {
+        ExecOrDie("CREATE DATABASE " + name.toUtf8() + " TEMPLATE " + kImportTemplate);
+        data::SetDatabaseServer(InDatabase(name));
+        return name;
+    }
+    const QString folder = g_work->path() + u'/' + name;
+    QDir().mkpath(folder + QStringLiteral("/Data"));
+    const QString copy = data::DatabaseFileIn(folder);
+    if (!QFile::copy(g_importBase, copy)) Die(QStringLiteral("cannot copy ") + g_importBase);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    data::SetDatabaseServer({});
+    data::SetDataFolder(folder);
+    return folder;
+}
+
+void DropImportTarget(bool server, const QString& target, const QString& school) {
+    data::SetDatabaseServer({});
+    data::CloseServerConnections();
+    data::SettleDatabase();
+    data::SetDataFolder(school);
+    if (server)
+        ExecOrDie("DROP DATABASE " + target.toUtf8());
+    else
+        QDir(target).removeRecursively();
+}
+
+void ImportStudents(benchmark::State& state, bool server, bool dryRun) {
+    PrepareImports();
+    const QString school = data::DataFolder();
+    imports::Options options;
+    options.kind = imports::Kind::Students;
+    options.mapping =
+        imports::GuessMapping(options.kind, {"学号", "姓名", "性别", "出生日期", "学生编号",
+                                             "联系电话", "入学日期", "家庭住址", "备注信息"});
+    options.dryRun = dryRun;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = FreshImportTarget(server);
+        state.ResumeTiming();
+        const imports::Report report = imports::ImportFile(g_importCsv, QString(), options);
+        state.PauseTiming();
+        const bool whole =
+            report.rows == kImportStudents && report.refusedCount == 0 &&
+            (dryRun ? report.outcome == imports::Outcome::DryRun : report.added == kImportStudents);
+        if (!whole) state.SkipWithError(qPrintable(imports::Summary(report)));
+        if (!dryRun && whole) {
+            QString status;
+            auto count =
+                data::RunQuery(QStringLiteral("select count(*) from student_Form"), {}, status);
+            if (!count || count->Fields(0).Text() != QString::number(kImportStudents))
+                state.SkipWithError("the students imported are not all in the table");
+        }
+        DropImportTarget(server, target, school);
+        state.ResumeTiming();
+        if (!whole) break;
+    }
+}
+
+void RegisterImport(const char* figure, bool dryRun) {
+    const std::string name = std::string("server vs file ") + figure;
+    benchmark::RegisterBenchmark((name + "/program").c_str(),
+                                 [dryRun](benchmark::State& s) { ImportStudents(s, true, dryRun); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark(
+        (name + "/floor").c_str(),
+        [dryRun](benchmark::State& s) { ImportStudents(s, false, dryRun); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
+
+// --- The generated school copied from its file into an empty database of the cluster,
+// against pg_restore of the same rows (a dump of a database the copy made) into an empty one.
+
+constexpr auto kPostgresBin = "/usr/lib/postgresql/15/bin/";
+QString g_dump;
+
+void CopyIntoFresh(benchmark::State& state, bool restore) {
+    if (g_dump.isEmpty()) {
+        PrepareImports();
+        ExecOrDie("CREATE DATABASE quillon_bench_copied");
+        QString counts;
+        QString error;
+        if (!data::CopyFileToServer(g_file, InDatabase(QStringLiteral("quillon_bench_copied")), {},
+                                    counts, error))
+            Die(error);
+        g_dump = g_work->path() + QStringLiteral("/school.dump");
+        if (QProcess::execute(QLatin1String(kPostgresBin) + QStringLiteral("pg_dump"),
+                              {QStringLiteral("-Fc"), QStringLiteral("-f"), g_dump,
+                               InDatabase(QStringLiteral("quillon_bench_copied"))}) != 0)
+            Die(QStringLiteral("pg_dump failed"));
+        ExecOrDie("DROP DATABASE quillon_bench_copied");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("quillon_bench_copy%1").arg(++g_runs);
+        ExecOrDie("CREATE DATABASE " + name.toUtf8());
+        state.ResumeTiming();
+        bool ok = false;
+        QString error;
+        if (restore) {
+            ok = QProcess::execute(QLatin1String(kPostgresBin) + QStringLiteral("pg_restore"),
+                                   {QStringLiteral("-d"), InDatabase(name), g_dump}) == 0;
+        } else {
+            QString counts;
+            ok = data::CopyFileToServer(g_file, InDatabase(name), {}, counts, error);
+        }
+        state.PauseTiming();
+        data::CloseServerConnections();
+        ExecOrDie("DROP DATABASE " + name.toUtf8());
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError(qPrintable(restore ? QStringLiteral("pg_restore failed") : error));
+            break;
+        }
+    }
+}
+
 // A cluster of the benchmark's own, holding a copy of the generated school.
 QString StartServer(const QString& state) {
     QProcess script;
@@ -228,9 +524,24 @@ int main(int argc, char** argv) {
     Register("add: one score", AddScoreProgram, AddScoreServerFloor, nullptr);
     Register("grid: all students", AllStudentsProgram, AllStudentsServerFloor,
              AllStudentsFileFloor);
+    Register("grid: all scores into the cell store", AllScoresProgram, AllScoresServerFloor,
+             AllScoresFileFloor);
+    RegisterImport("import: 20,000 students, dry run", true);
+    RegisterImport("import: 20,000 students", false);
+    benchmark::RegisterBenchmark("copy: the school's file into an empty database/program",
+                                 [](benchmark::State& s) { CopyIntoFresh(s, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("copy: the school's file into an empty database/floor",
+                                 [](benchmark::State& s) { CopyIntoFresh(s, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     const int rc = bench::RunAndReport(argc, argv);
     PQfinish(g_kept);
     data::CloseServerConnections();
+    delete g_work;
     if (!given) {
         QProcess::execute(QStringLiteral(QUILLON_TEST_SERVER_SCRIPT),
                           {QStringLiteral("stop"), state});
