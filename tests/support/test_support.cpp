@@ -154,6 +154,36 @@ class TestSupport : public QObject {
         QCOMPARE(recorder_->entries(), (Messages{Msg(screen.status_, "警告")}));
     }
 
+    // On a server another desk saves a change of the loaded row after a modify's write has
+    // begun, and the modify's delete collides with it: the write runs again, finds the row no
+    // longer as it was loaded, and writes nothing over the other desk's change; the operator
+    // is told of no failure (the window tells of the change).
+    void collidedModifyFindsTheOtherDesksChange() {
+        if (!fixture::OnServer()) QSKIP("the file's write lock keeps every other desk out");
+        const fixture::TempDatabase server(true);
+        server.Exec("insert into class_Form values ('c1', '一班', '王', '')");
+        Bare screen;
+        int runs = 0;
+        ModifyOutcome modified = ModifyOutcome::Modified;
+        screen.Act([&] {
+            screen.Write([&] {
+                ++runs;
+                if (!screen.Exists(kClassByNumber, {"c1"}).value_or(false)) return false;
+                if (runs == 1) server.Exec("update class_Form set class_Tea='李'");
+                modified =
+                    screen.ModifyRows(kClassByNumber, {"c1"},
+                                      screens::support::LoadedRow::Texts({"c1", "一班", "王", ""}),
+                                      kDeleteClass, {"c1"}, kClassTable, {"c1", "二班", "王", ""});
+                return modified == ModifyOutcome::Modified;
+            });
+        });
+        QCOMPARE(runs, 2);
+        QCOMPARE(modified, ModifyOutcome::Changed);
+        QCOMPARE(server.Rows("select class_NO, class_Name, class_Tea from class_Form"),
+                 (QList<QStringList>{{"c1", "一班", "李"}}));
+        QVERIFY(recorder_->entries().isEmpty());
+    }
+
     // A modify replaces a row only while it stands as it was loaded: a row gone meanwhile is
     // not written back, one changed meanwhile is not written over, and a find that fails
     // writes nothing and warns.
