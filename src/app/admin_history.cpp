@@ -1,5 +1,6 @@
 // quillon-admin history: the change history is kept by the program and changed by nobody; the
-// one thing done to it from outside is removing old changes, after a snapshot of the file.
+// one thing done to it from outside is removing old changes, and with them the sign-in log's
+// old attempts, after a snapshot of the file.
 
 #include "admin_history.h"
 
@@ -12,6 +13,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/history.h"
+#include "data/signins.h"
 #include "terminal.h"
 
 namespace {
@@ -38,6 +40,9 @@ int RunHistoryCommand(const admin::CommandLine& line) {
     QString error;
     if (!data::PruneHistory(before, removed, error)) return Fail(error);
     std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed << " 条变更记录。\n";
+    // The sign-in log goes with the history: both say who did what, and are kept as long.
+    if (!data::PruneSignIns(before, removed, error)) return Fail(error);
+    std::cout << "已删去 " << before.toStdString() << " 以前的 " << removed << " 条登录记录。\n";
     if (snapshot.file.isEmpty())
         std::cout << "没有存快照：记录在 DatabaseServer 设置指定的数据库服务器上，"
                      "它的备份用服务器自己的工具（pg_dump）。\n";

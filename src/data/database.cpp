@@ -251,6 +251,7 @@ class OnServer final : public Database {
             ServersPrepared().insert(ConnectionText());
         UpgradeServerTally(conn.get());
         UpgradeServerToRoles(conn.get(), error);
+        UpgradeServerToSignIns(conn.get(), error);
     }
 
     static BackupResult Refusal() {

@@ -163,6 +163,8 @@ bool UpgradeServerTally(pg_conn* conn);
 QStringList ServerRolesStatements();
 // Gives a server database made before the operators' roles their table, empty.
 bool UpgradeServerToRoles(pg_conn* conn, QString& error);
+// Gives one made before the sign-in log its table, empty, and the desks their right to add to it.
+bool UpgradeServerToSignIns(pg_conn* conn, QString& error);
 
 // The count of a tallied table: what the committed transactions left, read on a connection
 // of its own so that no transaction that runs again ever depends on another's count, and the

@@ -20,6 +20,7 @@
 #include "data/pgconnection.h"
 #include "data/schema.h"
 #include "data/server.h"
+#include "data/signins.h"
 
 namespace data {
 
@@ -327,6 +328,8 @@ bool GrantDesks(pg_conn* conn, const QString& desks, QString& error) {
                     .arg(QLatin1String(kTallyTable), role),
                 QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kHistoryTable), role),
                 QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kRolesTable), role),
+                QStringLiteral("GRANT SELECT, INSERT ON %1 TO %2")
+                    .arg(QLatin1String(kSignInTable), role),
                 QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
                     .arg(QLatin1String(kNoteSignature), role)},
                error);
@@ -761,6 +764,11 @@ bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
                        error);
 }
 
+bool UpgradeServerToSignIns(pg_conn* conn, QString& error) {
+    return UpgradeOnce(conn, "select to_regclass('signin_form') is not null",
+                       ServerSignInStatements(), error);
+}
+
 bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
                         QString& error) {
     std::shared_ptr<ServerConnection> server = ServerConnection::Take(connectionText, error);
@@ -812,7 +820,7 @@ QStringList ServerSchemaStatements() {
                           .arg(table);
     }
     return statements + ServerRolesStatements() + ServerHistoryStatements() +
-           ServerFindStatements();
+           ServerFindStatements() + ServerSignInStatements();
 }
 
 const QSet<QString>& ServerFoldedColumns() {
@@ -870,11 +878,12 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
              ExecOnServer(server, {QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'")},
                           error);
         // A database made before the history gets it first.
-        ok = ok && (!hasSchema || ExecOnServer(server,
-                                               QStringList{QString::fromLatin1(kUpgradeLock)} +
-                                                   ServerHistoryStatements() +
-                                                   ServerFindStatements() + ServerRolesStatements(),
-                                               error));
+        ok = ok &&
+             (!hasSchema || ExecOnServer(server,
+                                         QStringList{QString::fromLatin1(kUpgradeLock)} +
+                                             ServerHistoryStatements() + ServerFindStatements() +
+                                             ServerRolesStatements() + ServerSignInStatements(),
+                                         error));
         ok = ok && GrantDesks(server, roles.desks, error) &&
              ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error) &&
              ExecOnServer(server, {FindTrigger("DISABLE")}, error);

@@ -19,6 +19,7 @@
 #include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
+#include "data/signins.h"
 
 namespace data {
 
@@ -215,7 +216,7 @@ QStringList SchemaStatements() {
                                QLatin1String(index.column));
     statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
     for (const TableShape& shape : OwnTables()) statements << CreateStatement(shape);
-    statements << FindStatements();
+    statements << FindStatements() << SignInStatements();
     return statements;
 }
 
@@ -335,6 +336,17 @@ bool PutIndexesBack(sqlite3* db, const IndexesAside& aside, QString& error) {
                    error);
 }
 
+// The rows of one of the program's own tables (OwnTables) in the columns the source has.
+bool CopyOwnTable(sqlite3* db, const QString& table, QString& error) {
+    for (const TableShape& shape : OwnTables()) {
+        if (table.compare(QLatin1String(shape.name), Qt::CaseInsensitive) != 0) continue;
+        QStringList columns;
+        return SharedColumns(db, table, shape.columns, columns, error) &&
+               (columns.isEmpty() || CopyRows(db, table, columns, error));
+    }
+    return true;
+}
+
 QStringList TallyTriggers() {
     QStringList statements;
     for (const QString& statement : TallyStatements())
@@ -415,6 +427,8 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
         if (!history.isEmpty() && !history.contains(QStringLiteral("history_Hash")) &&
             !ChainHistoryFrom(db, 0, error))
             return false;
+        // The sign-in log comes along as the history does; a file made before it has none.
+        if (!CopyOwnTable(db, QLatin1String(kSignInTable), error)) return false;
         return ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
                ExecAll(db, RecountStatements(), error) &&
                WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);

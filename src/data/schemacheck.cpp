@@ -13,6 +13,7 @@
 #include "data/gate.h"
 #include "data/history.h"
 #include "data/schema.h"
+#include "data/signins.h"
 
 namespace data {
 
@@ -128,6 +129,8 @@ bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     if (!UpgradeToFind(db, error)) return false;
     // And one made before the roles gets their table, empty: every account an administrator.
     if (!UpgradeToRoles(db, error)) return false;
+    // And one made before the sign-in log gets its table, empty.
+    if (!UpgradeToSignIns(db, error)) return false;
     QList<SchemaFinding> findings;
     if (!FindSchemaDifferences(db, findings, error)) return false;
     if (std::none_of(findings.begin(), findings.end(), Repairable)) return true;

@@ -66,6 +66,13 @@ const std::vector<TableDef>& OwnTableDefs() {
           {"find_Rank", ColumnKind::Count}}},
         {kRolesTable,
          {{"role_User", kTextColumn}, {"role_Name", kTextColumn}, {"role_Classes", kTextColumn}}},
+        {kSignInTable,
+         {{"signin_No", ColumnKind::Count},
+          {"signin_Time", ColumnKind::DateTime},
+          {"signin_User", kTextColumn},
+          {"signin_Outcome", kTextColumn},
+          {"signin_Desk", kTextColumn},
+          {"signin_Role", kTextColumn}}},
     };
     return defs;
 }

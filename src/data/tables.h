@@ -38,7 +38,8 @@ const QList<TableShape>& Tables();
 inline constexpr auto kRolesTable = "role_Form";
 
 // The program's own tables made from the same list, beside the eight (the tally, the gate and
-// the history have statements of their own): the find's keys, the operators' roles.
+// the history have statements of their own): the find's keys, the operators' roles, the sign-in
+// log.
 const QList<TableShape>& OwnTables();
 // The operators' roles' table among them.
 const TableShape& RolesShape();
@@ -48,6 +49,15 @@ const TableShape& RolesShape();
 //              student waits for its keys
 //   find_Rank  1: the key starts the name, 2: it starts later in it
 inline constexpr auto kFindTable = "find_Form";
+// The program's own table of sign-in attempts, one row each (signins.h):
+//   signin_No       the attempt's number, in the order written
+//   signin_Time     when, the desk's local time, yyyy-mm-dd hh:mm:ss
+//   signin_User     the name as it was given (never the password)
+//   signin_Outcome  kSignedIn or kRefused
+//   signin_Desk     the host name of the computer the attempt was made at
+//   signin_Role     the account's role after a sign-in; empty for a refusal, which is told
+//                   alike whether the name is an account's or not
+inline constexpr auto kSignInTable = "signin_Form";
 
 // The schema's spelling of a table name given in any letter case: one of the eight or of the
 // program's own; empty for any other name.

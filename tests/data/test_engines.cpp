@@ -31,6 +31,7 @@
 #include "data/runquery.h"
 #include "data/schema.h"
 #include "data/server.h"
+#include "data/signins.h"
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
@@ -1161,6 +1162,63 @@ class TestEngines : public QObject {
         QCOMPARE(ServerValue(
                      QString("select count(*) from pg_tables where schemaname = '%1'").arg(schema)),
                  "0");
+    }
+
+    // The desks' role adds attempts to the sign-in log and reads them, and can neither change
+    // nor remove one. A database set up before the log gets it, and the desks their grant,
+    // at the owner's first use; a desk that may not make it is told the attempt was not kept.
+    void theDesksOnlyAddToTheSignInLog() {
+        if (!fixture::OnServer()) QSKIP("the roles are the server's");
+        QTemporaryDir home;
+        const QString schema = QString("signins%1").arg(QCoreApplication::applicationPid());
+        const QString server = EmptyServerSchema(schema);
+        MakeRole("quillon_owner", "NOLOGIN");
+        MakeRole("quillon_desk", "LOGIN");
+        ServerValue(QString("GRANT USAGE, CREATE ON SCHEMA %1 TO quillon_owner").arg(schema));
+        ServerValue(QString("GRANT USAGE ON SCHEMA %1 TO quillon_desk").arg(schema));
+        const AdminRun run =
+            Admin({"init", "--server", server, "--owner", "quillon_owner", "--desks",
+                   "quillon_desk", "--user", "教务", "--password-stdin"},
+                  home.path(), "first pw\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        const QString desk = server + " user=quillon_desk";
+        const auto signInAt = [](const QString& where, const QString& name, QString& status) {
+            data::CloseServerConnections();
+            if (!data::SetDatabaseServer(where)) return false;
+            const bool written = data::RecordSignIn(name, true, "教务", status);
+            data::CloseServerConnections();
+            return written;
+        };
+        QString status;
+        QVERIFY2(signInAt(desk, "前台", status), qPrintable(status));
+        PGconn* conn = PQconnectdb(desk.toUtf8().constData());
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        for (const char* sql :
+             {"update signin_Form set signin_User = 'x'", "delete from signin_Form",
+              "truncate signin_Form", "drop table signin_Form"})
+            QVERIFY2(ServerRefusal(conn, sql) == "42501", sql);
+        QCOMPARE(ServerRefusal(conn, "select * from signin_Form"), QString());
+        PQfinish(conn);
+
+        // As a database made before the log.
+        ServerValue(QString("DROP TABLE %1.signin_Form").arg(schema));
+        QVERIFY(!signInAt(desk, "前台", status));
+        QVERIFY(data::IsFailure(status));
+        const QString owner = QString(server).replace(
+            QString("options='-c search_path=%1'").arg(schema),
+            QString("options='-c search_path=%1 -c role=quillon_owner'").arg(schema));
+        QVERIFY(owner != server);
+        QVERIFY2(signInAt(owner, "教务", status), qPrintable(status));
+        QVERIFY2(signInAt(desk, "前台", status), qPrintable(status));
+        QVERIFY(data::SetDatabaseServer({}));
+        QCOMPARE(ServerValue(QString("select string_agg(signin_User, ',' order by signin_No) from "
+                                     "%1.signin_Form")
+                                 .arg(schema)),
+                 "教务,前台");
+        QCOMPARE(ServerValue(QString("select tableowner from pg_tables where schemaname = '%1' "
+                                     "and tablename = 'signin_form'")
+                                 .arg(schema)),
+                 "quillon_owner");
     }
 
     // A copy goes only into an empty database or one that holds what init made: a school that

@@ -4,6 +4,7 @@
 #include "core/dialogframe.h"
 #include "core/pictures.h"
 #include "data/runquery.h"
+#include "data/signins.h"
 #include "forms/combobox.h"
 #include "forms/keyboard.h"
 #include "forms/label.h"
@@ -12,6 +13,7 @@
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "forms/units.h"
+#include "shared/access.h"
 #include "shared/passwords.h"
 #include "shared/session.h"
 
@@ -26,6 +28,9 @@ constexpr auto kOkCaption = "确   定";
 constexpr auto kCancelCaption = "取   消";
 constexpr auto kNoSuchUser = "没有这个用户，请重新输入用户名!";
 constexpr auto kWrongPassword = "输入密码不正确，请重新输入！";
+// The attempt is let through or refused as the accounts say all the same: a log that cannot
+// be written locks nobody out, and is not kept quiet either.
+constexpr auto kNotLogged = "这次登录没能记入登录记录（%1）";
 using forms::kWarningTitle;
 
 constexpr auto kAllUsers = "select * from user_Form";
@@ -116,21 +121,25 @@ void frmLogin::OkAction() {
     rs_ = data::RunQuery(Text(kUserById), {txtUserName->text()}, status_);
     if (!rs_) {
         // A lookup that could not be asked found no one: the operator hears why, not that
-        // the name is unknown.
+        // the name is unknown; that the log could not be written either goes without saying.
+        LogAttempt(false, false);
         forms::MsgBox(status_, Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtUserName->setFocus();
     } else if (rs_->AtEnd()) {
+        LogAttempt(false, true);
         forms::MsgBox(Text(kNoSuchUser), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtUserName->setFocus();
     } else if (const QVariant stored = rs_->Fields(1).Value();
                shared::VerifyPassword(txtPassword->text(), stored)) {
         if (shared::NeedsRehash(stored))
             StoreHashedPassword(rs_->Fields(0).Text(), stored.toString());
+        LogAttempt(true, true);
         OK = true;
         rs_->Close();
         hide();
         shared::CurrentUser() = base::TrimBlanks(txtUserName->text());
     } else {
+        LogAttempt(false, true);
         forms::MsgBox(Text(kWrongPassword), Text(kWarningTitle), forms::MsgIcon::Warning, this);
         txtPassword->setFocus();
         txtPassword->setText({});
@@ -145,6 +154,23 @@ void frmLogin::StoreHashedPassword(const QString& userId, const QString& stored)
     if (hash.isEmpty()) return;
     QString status;
     data::RunQuery(Text(kRehashPassword), {hash, userId, stored}, status);
+}
+
+// Written before the operator hears the outcome, so that an attempt is in the log even when
+// the program is ended at the message. A refusal is written alike for a name that is an
+// account's and for one that is not: no role, the same outcome.
+void frmLogin::LogAttempt(bool signedIn, bool tellFailure) {
+    const QString name = base::TrimBlanks(txtUserName->text());
+    QString role;
+    if (signedIn) {
+        shared::Access access;
+        QString unread;
+        if (shared::AccessOf(name, access, unread)) role = shared::RoleName(access.role);
+    }
+    QString status;
+    if (!data::RecordSignIn(name, signedIn, role, status) && tellFailure)
+        forms::MsgBox(Text(kNotLogged).arg(status), Text(kWarningTitle), forms::MsgIcon::Warning,
+                      this);
 }
 
 QStringList frmLogin::BoundStatements() { return {Text(kUserById), Text(kRehashPassword)}; }

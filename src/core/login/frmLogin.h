@@ -47,6 +47,8 @@ class frmLogin : public QDialog {
     void Load();
     void OkAction();
     void StoreHashedPassword(const QString& userId, const QString& stored);
+    // Writes the attempt to the sign-in log; a failure is told when `tellFailure`.
+    void LogAttempt(bool signedIn, bool tellFailure);
 
     std::unique_ptr<data::RowSet> rs_;
     QString status_;

@@ -1,0 +1,41 @@
+// The sign-in log: every attempt at the sign-in dialog, successful or not, one row each, so
+// that an administrator can see who tried to sign in where and when. Nothing but the program's
+// own write adds a row, and nothing but the history's prune removes one.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "data/tables.h"
+
+struct sqlite3;
+struct pg_conn;
+
+namespace data {
+
+// The outcomes signin_Form keeps (the table and its columns: kSignInTable, tables.h).
+inline constexpr auto kSignedIn = "成功";
+inline constexpr auto kRefused = "失败";
+
+// The file's indexes of the table (the table itself stands in schema.cpp's list).
+QStringList SignInStatements();
+// The same on a server, the table with them, and the desks' right to add rows and read them:
+// granted to every role that reads the history, which is what the desks are given.
+QStringList ServerSignInStatements();
+
+// Gives a file made before the log its table and indexes; does nothing when the table stands.
+// Safe to run on every open and from several desks at once.
+bool UpgradeToSignIns(sqlite3* db, QString& error);
+
+// Writes one attempt through the current database, with the time and the desk's host name;
+// `status` as RunQuery sets it. False when the row could not be written.
+bool RecordSignIn(const QString& user, bool signedIn, const QString& role, QString& status);
+
+// The host name RecordSignIn writes as the desk.
+QString ThisDesk();
+
+// Removes every attempt made before `day` (yyyy-mm-dd, today at the latest); `removed` tells
+// how many went. The history's prune runs it beside its own (quillon-admin history).
+bool PruneSignIns(const QString& day, qint64& removed, QString& error);
+
+}  // namespace data
