@@ -421,14 +421,14 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
         if (!history.isEmpty() && !CopyRows(db, QLatin1String(kHistoryTable), history, error,
                                             QStringLiteral(" ORDER BY history_No")))
             return false;
+        // The sign-in log comes along as the history does; a file made before it has none.
+        if (!CopyOwnTable(db, QLatin1String(kSignInTable), error)) return false;
         if (!PutIndexesBack(db, indexes, error)) return false;
         // A history kept before the chain is chained as it comes; one with its chain keeps it
         // as it is, broken or whole, so that the restore hides nothing.
         if (!history.isEmpty() && !history.contains(QStringLiteral("history_Hash")) &&
             !ChainHistoryFrom(db, 0, error))
             return false;
-        // The sign-in log comes along as the history does; a file made before it has none.
-        if (!CopyOwnTable(db, QLatin1String(kSignInTable), error)) return false;
         return ExecAll(db, TallyTriggers(), error) && ResumeHistory(db, error) &&
                ExecAll(db, RecountStatements(), error) &&
                WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);

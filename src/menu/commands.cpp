@@ -18,6 +18,7 @@
 #include "screens/reportcards/frmreportcards.h"
 #include "screens/roles/frmroles.h"
 #include "screens/sheet/frmsheet.h"
+#include "screens/signins/frmsignins.h"
 #include "screens/stats/frmstats.h"
 #include "shared/access.h"
 #include "support/links.h"
@@ -42,6 +43,7 @@ void Restore(core::frmMain& main) {
 
 constexpr auto kHistoryCaption = "变更记录...";
 constexpr auto kRolesCaption = "操作员权限...";
+constexpr auto kSignInsCaption = "登录记录...";
 
 // The roles window, for the roles that may give roles; a save turns the menus of the signed-in
 // operator to the role now given.
@@ -106,6 +108,11 @@ core::CommandList DataCommands() {
          OpenRoles,
          {},
          OpenTo(Performs<shared::Operation::Roles>)},
+        {QStringLiteral("signinsMenu"),
+         base::Text(kSignInsCaption),
+         [](core::frmMain& main) { screens::frmsignins::Open(main.Workspace()); },
+         {},
+         OpenTo(Performs<shared::Operation::SignIns>)},
     };
 }
 

@@ -23,6 +23,20 @@ QString Narrowed(const char* allRows, const std::array<const char*, N>& conditio
     return statement;
 }
 
+// The same, each condition used when its value is not empty; those values in `bound`, in the
+// order of the conditions.
+template <std::size_t N>
+QString NarrowedBy(const char* allRows, const std::array<const char*, N>& conditions,
+                   const std::array<QString, N>& values, QStringList& bound) {
+    std::array<bool, N> used{};
+    bound.clear();
+    for (std::size_t c = 0; c < N; ++c) {
+        used[c] = !values[c].isEmpty();
+        if (used[c]) bound << values[c];
+    }
+    return Narrowed(allRows, conditions, used);
+}
+
 // Every query Narrowed makes of the conditions that binds a value: one per non-empty choice.
 template <std::size_t N>
 QStringList EveryNarrowing(const char* allRows, const std::array<const char*, N>& conditions) {

@@ -1,10 +1,12 @@
 #include "support/required.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include "base/text.h"
 #include "forms/messagebox.h"
 #include "forms/textbox.h"
+#include "shared/dates.h"
 
 namespace screens::support {
 
@@ -17,6 +19,25 @@ Required Asked(const shared::Column& column, const QString& typed, QWidget* focu
 void FitBox(forms::TextBox* box, const shared::Column& column) {
     box->setMaxLength(column.length);
     box->setCharacterRule(shared::RuleOf(column));
+}
+
+std::optional<EnteredDays> DaysEntered(forms::TextBox* fromBox, forms::TextBox* toBox,
+                                       const char* badDate) {
+    for (forms::TextBox* box : {fromBox, toBox}) {
+        const QString day = base::TrimBlanks(box->text());
+        if (!day.isEmpty() && !shared::IsDate(day)) {
+            Hint(badDate);
+            box->setFocus();
+            return std::nullopt;
+        }
+    }
+    const QString to = base::TrimBlanks(toBox->text());
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return EnteredDays{
+        shared::FormatDate(base::TrimBlanks(fromBox->text())),
+        to.isEmpty()
+            ? QString()
+            : QDate::fromString(shared::FormatDate(to), format).addDays(1).toString(format)};
 }
 
 bool AllEntered(std::initializer_list<Required> entries) {

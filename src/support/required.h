@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <initializer_list>
+#include <optional>
 
 #include "shared/recordrules.h"
 #include "support/screen.h"
@@ -35,6 +36,16 @@ void FitBox(forms::TextBox* box, const shared::Column& column);
 // Tells the first entry whose text is empty and puts the focus on its control; true when
 // every entry is there.
 bool AllEntered(std::initializer_list<Required> entries);
+
+// The days a first and a last day's box give (yyyy-mm-dd; empty where a box is empty), the
+// last counted whole: `dayAfter` is the start of the day after it. Nothing, after the hint
+// `badDate` with the focus on the box, when a box holds a text that is no date.
+struct EnteredDays {
+    QString from;
+    QString dayAfter;
+};
+std::optional<EnteredDays> DaysEntered(forms::TextBox* fromBox, forms::TextBox* toBox,
+                                       const char* badDate);
 
 // A hint or warning box without an icon, as the screens show them.
 void Hint(const char* message);

@@ -45,7 +45,8 @@ using Items = std::vector<Closed>;
 const Items kAdministrators = {{"cusiMenu", "管理员"},
                                {"backupMenu", "管理员"},
                                {"restoreMenu", "管理员"},
-                               {"rolesMenu", "管理员"}};
+                               {"rolesMenu", "管理员"},
+                               {"signinsMenu", "管理员"}};
 const Items kRecordKeepers = {{"importStudentsMenu", "管理员、教务"},
                               {"importScoresMenu", "管理员、教务"},
                               {"importClassesMenu", "管理员、教务"}};

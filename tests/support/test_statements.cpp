@@ -17,7 +17,7 @@ namespace {
 QStringList ValuesFor(const QString& statement) {
     static const QRegularExpression marker(
         QStringLiteral("(\\w+)\\s*(?:=|<>|>=|<=|<|>)\\s*\\?(\\d*)"));
-    static const QStringList dateColumns{"student_Bir", "student_Esd", "prize_Date"};
+    static const QStringList dateColumns{"student_Bir", "student_Esd", "prize_Date", "signin_Time"};
     QStringList values;
     for (auto it = marker.globalMatch(statement); it.hasNext();) {
         const auto m = it.next();

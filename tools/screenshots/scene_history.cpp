@@ -30,6 +30,31 @@ void CorrectScore(const QString& key, const QStringList& row) {
     transaction.Commit(status);
 }
 
+// A week of attempts at three desks: the office's sign-ins, a teacher who mistyped, and a
+// name that is nobody's tried at night.
+void FillSignInLog(fixture::TempDatabase& db) {
+    const QList<QStringList> rows = {
+        {QStringLiteral("2024-09-02 07:52:13"), QStringLiteral("教务处"), QStringLiteral("成功"),
+         QStringLiteral("jiaowu-pc"), QStringLiteral("教务")},
+        {QStringLiteral("2024-09-02 08:05:40"), QStringLiteral("王老师"), QStringLiteral("失败"),
+         QStringLiteral("office-2"), QString()},
+        {QStringLiteral("2024-09-02 08:06:02"), QStringLiteral("王老师"), QStringLiteral("成功"),
+         QStringLiteral("office-2"), QStringLiteral("教师")},
+        {QStringLiteral("2024-09-03 12:30:18"), QStringLiteral("admin"), QStringLiteral("成功"),
+         QStringLiteral("jiaowu-pc"), QStringLiteral("管理员")},
+        {QStringLiteral("2024-09-04 22:41:55"), QStringLiteral("root"), QStringLiteral("失败"),
+         QStringLiteral("library-1"), QString()},
+        {QStringLiteral("2024-09-04 22:42:07"), QStringLiteral("root"), QStringLiteral("失败"),
+         QStringLiteral("library-1"), QString()},
+        {QStringLiteral("2024-09-05 07:49:31"), QStringLiteral("教务处"), QStringLiteral("成功"),
+         QStringLiteral("jiaowu-pc"), QStringLiteral("教务")},
+    };
+    int number = 0;
+    for (const QStringList& row : rows)
+        db.Exec(QStringLiteral("insert into signin_Form values (?, ?, ?, ?, ?, ?)"),
+                QStringList{QString::number(++number)} + row);
+}
+
 }  // namespace
 
 std::vector<Scene> HistoryScenes() {
@@ -49,6 +74,14 @@ std::vector<Scene> HistoryScenes() {
              fixture::Find<forms::PushButton>(window, QStringLiteral("queryButton"))->click();
              fixture::Settle();
              return window;
+         }},
+        {QStringLiteral("frmsignins"),
+         [](fixture::TempDatabase& db, core::frmMain& main) -> QWidget* {
+             FillSignInLog(db);
+             fixture::Find<QAction>(&main, QStringLiteral("signinsMenu"))->trigger();
+             QMdiSubWindow* window = main.Workspace()->activeSubWindow();
+             fixture::Settle();
+             return window ? static_cast<QWidget*>(window) : &main;
          }},
     };
 }

@@ -1,6 +1,5 @@
 #include "screens/history/frmhist.h"
 
-#include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <array>
@@ -15,7 +14,6 @@
 #include "forms/messagebox.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
-#include "shared/dates.h"
 #include "support/fills.h"
 #include "support/links.h"
 #include "support/queries.h"
@@ -239,37 +237,19 @@ void frmhist::SetUpGrid() {
 }
 
 void frmhist::LoadHistory() {
-    const QString student = base::TrimBlanks(studentBox->text());
-    const QString user = base::TrimBlanks(operatorBox->text());
-    const QString from = base::TrimBlanks(fromBox->text());
-    const QString to = base::TrimBlanks(toBox->text());
-    for (forms::TextBox* box : {fromBox, toBox}) {
-        const QString day = base::TrimBlanks(box->text());
-        if (!day.isEmpty() && !shared::IsDate(day)) {
-            support::Hint(kBadDate);
-            box->setFocus();
-            return;
-        }
-    }
+    const std::optional<support::EnteredDays> days = support::DaysEntered(fromBox, toBox, kBadDate);
+    if (!days) return;
     const int tableIndex = tableList->listIndex();
     QString table;
     if (tableIndex > 0) table = QLatin1String(kTables[tableIndex - 1].table);
-    // The last day counts whole: up to the start of the next one.
-    const QString dayAfter =
-        to.isEmpty() ? QString()
-                     : QDate::fromString(shared::FormatDate(to), QStringLiteral("yyyy-MM-dd"))
-                           .addDays(1)
-                           .toString(QStringLiteral("yyyy-MM-dd"));
-    const std::array<QString, 5> values = {student, table, user, shared::FormatDate(from),
-                                           dayAfter};
-    std::array<bool, 5> used{};
     QStringList bound;
-    for (size_t c = 0; c < values.size(); ++c) {
-        used[c] = !values[c].isEmpty();
-        if (used[c]) bound << values[c];
-    }
     const QString statement =
-        support::Narrowed(kAllChanges, kCriteria, used) + Text(kNewestFirst).arg(kMostChanges + 1);
+        support::NarrowedBy(kAllChanges, kCriteria,
+                            std::array<QString, 5>{base::TrimBlanks(studentBox->text()), table,
+                                                   base::TrimBlanks(operatorBox->text()),
+                                                   days->from, days->dayAfter},
+                            bound) +
+        Text(kNewestFirst).arg(kMostChanges + 1);
 
     SetUpGrid();
     std::unique_ptr<data::RowSet> rows = ReadRows(statement, bound);
