@@ -647,12 +647,14 @@ bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString
                 [&](int c) { return QString::fromUtf8(PQgetvalue(result.get(), r, c)); });
         return true;
     }
+    // Every keystroke asks: a kept connection, its statement prepared once per form of text.
     std::shared_ptr<Connection> connection =
-        ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
+        ConnectionForStatement(CurrentDatabase().ConnectionText(), error, StatementUse::Reading);
     if (!connection) return false;
     sqlite3* db = connection->handle();
     PreparedStatement stmt;
-    if (!stmt.Prepare(db, FindStatement(false, typed), error) || !stmt.BindTexts(values, error)) {
+    if (!stmt.Prepare(*connection, FindStatement(false, typed), error) ||
+        !stmt.BindTexts(values, error)) {
         NoteFailure(connection.get());
         return false;
     }
