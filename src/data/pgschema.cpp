@@ -143,11 +143,52 @@ constexpr auto kOwnersRights =
 // them: a desk that could not read its operator's role would be refused every write. The
 // grants of the accounts are read from the catalogue, since the desks' role is not named
 // where an older database is given the roles.
+// Those that may add accounts may write roles too, through the guard below.
 constexpr auto kRolesReadable =
-    "DO $$ DECLARE r text; BEGIN FOR r IN SELECT DISTINCT a.grantee::regrole::text FROM "
-    "pg_class c, aclexplode(c.relacl) a WHERE c.oid = 'user_form'::regclass AND "
-    "a.privilege_type = 'SELECT' AND a.grantee <> 0 AND a.grantee <> c.relowner LOOP EXECUTE "
-    "format('GRANT SELECT ON role_Form TO %s', r); END LOOP; END $$";
+    "DO $$ DECLARE r record; BEGIN FOR r IN SELECT DISTINCT a.grantee::regrole::text AS role, "
+    "a.privilege_type AS right FROM pg_class c, aclexplode(c.relacl) a WHERE c.oid = "
+    "'user_form'::regclass AND a.privilege_type IN ('SELECT', 'INSERT') AND a.grantee <> 0 AND "
+    "a.grantee <> c.relowner LOOP EXECUTE format(CASE r.right WHEN 'SELECT' THEN 'GRANT SELECT "
+    "ON role_Form TO %s' ELSE 'GRANT INSERT, DELETE ON role_Form TO %s' END, r.role); END LOOP; "
+    "END $$";
+// The server's own check of every write of role_Form by a role that does not own the tables
+// (the desks'): the operator the session names (quillon.operator, as the history reads it)
+// must be an account that is an administrator, and when the transaction ends an
+// administrator must remain, also after an account is removed. The owner (the admin tool, a
+// copy) acts outside the roles. Their search path is fixed, so that no table of a session's
+// own stands in for the accounts or the roles.
+constexpr auto kAdministratorExists =
+    "EXISTS (SELECT 1 FROM user_Form u WHERE NOT EXISTS (SELECT 1 FROM role_Form r WHERE "
+    "r.role_User = u.user_ID AND trim(r.role_Name) <> '管理员'))";
+constexpr auto kOwnerActs =
+    "pg_has_role(current_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER')";
+constexpr auto kRolesGuard =
+    "CREATE OR REPLACE FUNCTION quillon_roles_guard() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    "DECLARE who text := coalesce(current_setting('quillon.operator', true), ''); BEGIN "
+    "IF NOT %1 AND (NOT EXISTS (SELECT 1 FROM user_Form WHERE user_ID = who) OR EXISTS (SELECT "
+    "1 FROM role_Form WHERE role_User = who AND trim(role_Name) <> '管理员')) THEN RAISE "
+    "EXCEPTION 'only an administrator gives roles' USING ERRCODE = '42501'; END IF; "
+    "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$";
+constexpr auto kRolesRemain =
+    "CREATE OR REPLACE FUNCTION quillon_roles_remain() RETURNS trigger LANGUAGE plpgsql AS $$ "
+    "BEGIN IF NOT %1 AND NOT %2 THEN RAISE EXCEPTION 'the last administrator stays' USING "
+    "ERRCODE = '23514'; END IF; RETURN NULL; END $$";
+constexpr auto kRolesFixedPath =
+    "DO $$ DECLARE f text; BEGIN FOREACH f IN ARRAY ARRAY['quillon_roles_guard()', "
+    "'quillon_roles_remain()'] LOOP EXECUTE format('ALTER FUNCTION %s SET search_path = %I, "
+    "pg_temp', f, current_schema()); END LOOP; END $$";
+// A constraint trigger cannot be replaced in place.
+constexpr const char* kRolesTriggers[] = {
+    "CREATE OR REPLACE TRIGGER role_Form_guard BEFORE INSERT OR UPDATE OR DELETE ON role_Form "
+    "FOR EACH ROW EXECUTE FUNCTION quillon_roles_guard()",
+    "DROP TRIGGER IF EXISTS role_Form_remain ON role_Form",
+    "DROP TRIGGER IF EXISTS user_Form_remain ON user_Form",
+    "CREATE CONSTRAINT TRIGGER role_Form_remain AFTER INSERT OR UPDATE OR DELETE ON "
+    "role_Form DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION "
+    "quillon_roles_remain()",
+    "CREATE CONSTRAINT TRIGGER user_Form_remain AFTER DELETE ON user_Form "
+    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION quillon_roles_remain()",
+};
 
 constexpr auto kHasSchema = "服务器数据库里已经有本程序的数据表，保持原样";
 constexpr auto kNotEmpty =
@@ -327,7 +368,8 @@ bool GrantDesks(pg_conn* conn, const QString& desks, QString& error) {
                 QStringLiteral("GRANT SELECT, INSERT, DELETE ON %1 TO %2")
                     .arg(QLatin1String(kTallyTable), role),
                 QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kHistoryTable), role),
-                QStringLiteral("GRANT SELECT ON %1 TO %2").arg(QLatin1String(kRolesTable), role),
+                QStringLiteral("GRANT SELECT, INSERT, DELETE ON %1 TO %2")
+                    .arg(QLatin1String(kRolesTable), role),
                 QStringLiteral("GRANT SELECT, INSERT ON %1 TO %2")
                     .arg(QLatin1String(kSignInTable), role),
                 QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
@@ -756,12 +798,22 @@ bool UpgradeServerTally(pg_conn* conn) {
 }
 
 QStringList ServerRolesStatements() {
-    return {ServerTableStatement(QLatin1String(kRolesTable)), QString::fromLatin1(kRolesReadable)};
+    QStringList statements{
+        ServerTableStatement(QLatin1String(kRolesTable)),
+        QString::fromUtf8(kRolesGuard).arg(QLatin1String(kOwnerActs)),
+        QString::fromUtf8(kRolesRemain)
+            .arg(QLatin1String(kOwnerActs), QString::fromUtf8(kAdministratorExists)),
+        QString::fromLatin1(kRolesFixedPath)};
+    for (const char* trigger : kRolesTriggers) statements << QString::fromLatin1(trigger);
+    return statements << QString::fromLatin1(kRolesReadable);
 }
 
 bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
-    return UpgradeOnce(conn, "select to_regclass('role_form') is not null", ServerRolesStatements(),
-                       error);
+    // The guard came after the table.
+    return UpgradeOnce(conn,
+                       "select to_regclass('role_form') is not null and "
+                       "to_regproc('quillon_roles_guard') is not null",
+                       ServerRolesStatements(), error);
 }
 
 bool UpgradeServerToSignIns(pg_conn* conn, QString& error) {
@@ -865,8 +917,14 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     const OwnServerConnection own = OpenForLongJob(serverText, error);
     pg_conn* server = own.get();
     // The file's own transaction gives one consistent state to read.
+    // The administrators' check runs at each statement, not at the commit: the history's
+    // triggers are altered after the first account is taken away, which no check pending
+    // allows (the copy is the owner's and passes it).
     bool ok = server && ExecAll(db, {QStringLiteral("BEGIN")}, error) &&
-              ExecOnServer(server, {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")}, error) &&
+              ExecOnServer(server,
+                           {QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"),
+                            QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")},
+                           error) &&
               BecomeOwner(server, roles.owner, error);
     QStringList indexes;
     if (ok) {

@@ -20,6 +20,11 @@ constexpr auto kTeacher = "教师";
 constexpr auto kReader = "查询";
 
 constexpr auto kRoleOfUser = "select role_Name, role_Classes from role_Form where role_User = ?";
+// An account is an administrator unless a row gives it another role.
+constexpr auto kAnAdministrator =
+    "select user_ID from user_Form where not exists (select 1 from role_Form where role_User = "
+    "user_ID and trim(role_Name) <> '管理员') limit 1";
+constexpr auto kAccountsTable = "user_Form";
 
 // The records the registrar keeps: every one of the eight but the accounts.
 constexpr const char* kRecordTables[] = {"class_Form", "student_Form", "course_Form", "class_Cour",
@@ -133,6 +138,33 @@ bool May(Operation operation, QString& why) {
     const Access* access = CurrentAccess(why);
     if (!access) return false;
     return Allows(*access, operation) || Refuse(why);
+}
+
+bool AdministratorRemains(QString& why) {
+    QString status;
+    if (!RolesTableStands(status)) {
+        why = status;
+        return status.isEmpty();
+    }
+    std::unique_ptr<data::RowSet> rows = data::RunQuery(base::Text(kAnAdministrator), {}, status);
+    if (!rows) {
+        why = status;
+        return false;
+    }
+    const bool found = !rows->AtEnd();
+    const bool failed = rows->ReadFailed();
+    rows->Close();
+    if (failed) {
+        why = status;
+        return false;
+    }
+    if (!found) why = base::Text(kLastAdministrator);
+    return found;
+}
+
+bool ConcernsAdministrators(const QString& table) {
+    return table.compare(QLatin1String(data::kRolesTable), Qt::CaseInsensitive) == 0 ||
+           table.compare(QLatin1String(kAccountsTable), Qt::CaseInsensitive) == 0;
 }
 
 void ActOutsideRoles() { OutsideRoles() = true; }

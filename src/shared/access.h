@@ -56,6 +56,23 @@ bool AccessOf(const QString& user, Access& access, QString& status);
 bool MayWrite(const QString& table, QString& why);
 bool May(Operation operation, QString& why);
 
+// What the operator is told when a change would leave the school without an administrator:
+// nobody could then give roles, change accounts, back up or restore.
+inline constexpr auto kLastAdministrator =
+    "这是最后一个管理员帐户，不能删除或改为其他角色：请先让另一个帐户成为管理员";
+
+// Whether the records, as the running transaction sees them, hold at least one account that is
+// an administrator; false with kLastAdministrator (or the failure of the read) in `why`. Asked
+// inside the write that removes or demotes an account, after its statements, so that two desks
+// removing the last two administrators at once cannot both succeed (the file's write lock, the
+// server's serializable transaction).
+bool AdministratorRemains(QString& why);
+
+// Whether a write of `table` may leave the school without an administrator (the accounts, the
+// roles): a write of the screen toolkit that wrote one asks AdministratorRemains before it
+// keeps anything.
+bool ConcernsAdministrators(const QString& table);
+
 // From now on this process acts as the machine's administrator, outside the operators' roles:
 // the admin tool, whose user holds the database itself (its file, or the server's owner) and
 // is named in the history by the machine's account. Whatever name the history gives it, no row

@@ -86,7 +86,10 @@ std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values
 
 bool Screen::Refused(const QString& table) {
     QString why;
-    if (shared::MayWrite(table, why)) return false;
+    if (shared::MayWrite(table, why)) {
+        if (shared::ConcernsAdministrators(table)) ++administratorWrites_;
+        return false;
+    }
     status_ = why;
     ++refusals_;
     ReportFailure();
@@ -95,6 +98,10 @@ bool Screen::Refused(const QString& table) {
 
 bool Screen::RunAction(const QString& sql, const QStringList& values) {
     const QString table = shared::WrittenTable(sql);
+    // A change of the accounts or the roles is a write of its own, which keeps an
+    // administrator.
+    if (!heldFailures_ && shared::ConcernsAdministrators(table))
+        return Write([&] { return RunAction(sql, values); });
     if (!table.isEmpty() && Refused(table)) return false;
     data::RunQuery(sql, values, status_);
     if (!data::IsFailure(status_)) {
@@ -169,10 +176,22 @@ std::optional<QString> Screen::FreeKey(const QString& byKeySql, const QString& p
 }
 
 bool Screen::Write(const std::function<bool()>& steps) {
-    // A refused write was told already; what the run wrote before it is rolled back.
+    // A refused write was told already; what the run wrote before it is rolled back. One that
+    // removed or demoted the last administrator keeps nothing either: nobody could then change
+    // accounts or roles (asked after its statements, under its write lock). A write inside
+    // another leaves that to the outer one, whose later steps may give another administrator.
+    const bool outermost = !heldFailures_;
     const auto run = [&] {
         const int refusalsBefore = refusals_;
-        return steps() && refusals_ == refusalsBefore;
+        const int administratorWritesBefore = administratorWrites_;
+        if (!steps() || refusals_ != refusalsBefore) return false;
+        if (!outermost || administratorWrites_ == administratorWritesBefore) return true;
+        QString why;
+        if (shared::AdministratorRemains(why)) return true;
+        status_ = why;
+        ++refusals_;
+        ReportFailure();
+        return false;
     };
     if (heldFailures_) return data::RunUnitOfWork(run, status_, data::Transaction::Write);
     std::vector<QString> held;

@@ -177,6 +177,9 @@ class Screen : public forms::Form {
     QString unansweredRead_;
     // The writes refused to the operator so far.
     int refusals_ = 0;
+    // The writes of the accounts or the roles so far, after which a write keeps nothing that
+    // leaves no administrator.
+    int administratorWrites_ = 0;
     // While a write runs: the failures of its run, told when it has ended.
     std::vector<QString>* heldFailures_ = nullptr;
 };

@@ -3,10 +3,12 @@
 // refused write keeps nothing, even what its transaction wrote before the refusal, and the
 // operator is told.
 
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QSettings>
@@ -23,13 +25,17 @@
 #include "fixture/gui.h"
 #include "fixture/screentest.h"
 #include "fixture/tool.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "imports/importer.h"
 #include "imports/kinds.h"
 #include "menu/databasebackup.h"
 #include "screens/classes/frmclai.h"
+#include "screens/users/frmcusi.h"
 #include "shared/access.h"
+#include "shared/passwords.h"
 #include "shared/session.h"
 #include "support/screen.h"
 
@@ -50,6 +56,18 @@ class Writer : public screens::support::Screen {
     using Screen::ReplaceRows;
     using Screen::RunAction;
     using Screen::Write;
+
+    // Each account's row of role_Form written again in one write, as the roles window saves:
+    // `given` holds an account, its role and its classes, for each account.
+    bool GiveRoles(const QStringList& given) {
+        return Write([&] {
+            for (qsizetype i = 0; i + 2 < given.size(); i += 3)
+                if (!RunAction("delete from role_Form where role_User = ?", {given[i]}) ||
+                    !AppendRow("role_Form", {given[i], given[i + 1], given[i + 2]}))
+                    return false;
+            return true;
+        });
+    }
 
     // Two appends in one write: a score, then a class.
     bool ScoreThenClass() {
@@ -86,6 +104,37 @@ QList<QStringList> FileRows(const QString& file, const QString& sql) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
+}
+
+// A statement run straight on a connection of the test server; its SQLSTATE, empty when it ran.
+QString Refusal(PGconn* conn, const QString& sql) {
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(conn, sql.toUtf8().constData()), PQclear);
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+// A statement run straight on the test server as its superuser, past the data layer: its
+// first value, or the SQLSTATE that refused it.
+struct ServerAnswer {
+    QString value;
+    QString state;
+};
+ServerAnswer AskServer(const QString& sql) {
+    PGconn* conn = PQconnectdb(fixture::TestServer().toUtf8().constData());
+    PQclear(PQexec(conn, "SET client_min_messages = warning"));
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    ServerAnswer answer{PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : "",
+                        state ? QString::fromLatin1(state) : QString()};
+    PQclear(result);
+    PQfinish(conn);
+    return answer;
+}
+QString ServerValue(const QString& sql) { return AskServer(sql).value; }
+void ServerExec(const QString& sql) {
+    const ServerAnswer answer = AskServer(sql);
+    if (!answer.state.isEmpty()) qFatal("%s: %s", qPrintable(sql), qPrintable(answer.state));
 }
 
 using Action = std::function<void(QTemporaryDir& dir)>;
@@ -309,6 +358,186 @@ class TestAccess : public fixture::ScreenTest {
         QVERIFY2(data::CopyFileToServer(file, other.server(), {}, counts, error),
                  qPrintable(error));
         QCOMPARE(other.Rows(everyRole), roles);
+    }
+
+    // The school keeps an administrator: a save of the roles that would leave none writes
+    // nothing and says why; one that leaves one writes every row it was given. An account
+    // without a row is an administrator, and so is one whose row says so.
+    void theLastAdministratorStays_data() {
+        QTest::addColumn<QStringList>("accounts");  // besides the signed-in one
+        QTest::addColumn<QStringList>("rows");      // role_Form before: user, role
+        QTest::addColumn<QStringList>("given");     // user, role, classes
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("the only one made a teacher")
+            << QStringList{} << QStringList{} << QStringList{"admin", "教师", "c1"} << false;
+        QTest::newRow("the only one made a reader, another a registrar")
+            << QStringList{"clerk"} << QStringList{}
+            << QStringList{"clerk", "教务", "", "admin", "查询", ""} << false;
+        QTest::newRow("another stays without a row")
+            << QStringList{"clerk"} << QStringList{} << QStringList{"admin", "教务", ""} << true;
+        QTest::newRow("another stays by its row")
+            << QStringList{"clerk"} << QStringList{"clerk", "管理员"}
+            << QStringList{"admin", "查询", ""} << true;
+        QTest::newRow("another made one in the same save")
+            << QStringList{"clerk"} << QStringList{"clerk", "教师"}
+            << QStringList{"clerk", "管理员", "", "admin", "教务", ""} << true;
+        QTest::newRow("a teacher given classes") << QStringList{"teach"} << QStringList{}
+                                                 << QStringList{"teach", "教师", "c1,c2"} << true;
+    }
+    void theLastAdministratorStays() {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, given);
+        QFETCH(bool, allowed);
+        for (const QString& account : accounts)
+            db_->Exec("insert into user_Form values (?, 'x', '2006-09-01 00:00:00')", {account});
+        for (qsizetype i = 0; i + 1 < rows.size(); i += 2)
+            db_->Exec("insert into role_Form values (?, ?, '')", {rows[i], rows[i + 1]});
+        const QString everyRole =
+            "select role_User, role_Name, role_Classes from role_Form "
+            "order by role_User";
+        const QList<QStringList> before = db_->Rows(everyRole);
+        QCOMPARE(Writer().GiveRoles(given), allowed);
+        if (!allowed) {
+            QCOMPARE(recorder_->entries(),
+                     Messages{Msg(shared::kLastAdministrator, kWarningTitle)});
+            QCOMPARE(db_->Rows(everyRole), before);
+            return;
+        }
+        QCOMPARE(recorder_->entries(), Messages{});
+        for (qsizetype i = 0; i + 2 < given.size(); i += 3)
+            QCOMPARE(db_->Rows("select role_Name, role_Classes from role_Form where role_User = ?",
+                               {given[i]}),
+                     (QList<QStringList>{{given[i + 1], given[i + 2]}}));
+    }
+
+    // Only an administrator gives roles; a registrar's write of them is refused.
+    void onlyAnAdministratorGivesRoles() {
+        db_->Exec("insert into user_Form values ('clerk', 'x', '2006-09-01 00:00:00')");
+        db_->Exec("insert into role_Form values (?, '教务', '')", {shared::CurrentUser()});
+        QVERIFY(!Writer().GiveRoles({"clerk", "管理员", ""}));
+        QCOMPARE(recorder_->entries(), Messages{Msg(kRefused, kWarningTitle)});
+        QCOMPARE(db_->Value("select count(*) from role_Form where role_User = 'clerk'"), "0");
+    }
+
+    // The accounts window's delete keeps the last administrator too: here the signed-in
+    // account was removed at another desk meanwhile, and the one picked is the last left.
+    void theAccountsWindowKeepsTheLastAdministrator() {
+        db_->Exec("insert into user_Form values (?, ?, '2006-09-01 00:00:00')",
+                  {"clerk", shared::HashPassword("pw1")});
+        auto w = std::make_unique<screens::frmcusi>();
+        QVERIFY(fixture::ShowActive(w.get()));
+        db_->Exec("delete from user_Form where user_ID = ?", {shared::CurrentUser()});
+        QTest::mouseClick(w->Label2[2], Qt::LeftButton);
+        w->List1->setListIndex(static_cast<int>(fixture::ListItems(*w->List1).indexOf("clerk")));
+        QTest::keyClicks(w->Text1[8]->editor(), "pw1");
+        QTest::mouseClick(w->Command5, Qt::LeftButton);
+        QCOMPARE(recorder_->entries(), Messages{Msg(shared::kLastAdministrator, kWarningTitle)});
+        QCOMPARE(db_->Value("select group_concat(user_ID) from user_Form"), "clerk");
+    }
+
+    // On a server whose desks sign in with a role that owns nothing, the server itself holds
+    // that role to the records: it reads the roles and writes them only as an administrator
+    // the session names, never leaves the school without one, and can neither rewrite the
+    // history nor alter or drop a table. A database made before the roles' check gets it at
+    // the first statement of a desk that may make it, and its desks may read the roles.
+    void theServerHoldsTheDesksToTheRoles() {
+        if (!fixture::OnServer()) QSKIP("the grants are the server's");
+        const QString schema = QString("roles%1").arg(QCoreApplication::applicationPid());
+        ServerExec(QString("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+        ServerExec(QString("CREATE SCHEMA %1").arg(schema));
+        ServerExec(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'quillon_owner') THEN CREATE ROLE quillon_owner NOLOGIN; END IF; IF NOT "
+            "EXISTS (SELECT FROM pg_roles WHERE rolname = 'quillon_desk') THEN CREATE ROLE "
+            "quillon_desk LOGIN; END IF; END $$");
+        ServerExec(QString("GRANT USAGE, CREATE ON SCHEMA %1 TO quillon_owner").arg(schema));
+        ServerExec(QString("GRANT USAGE ON SCHEMA %1 TO quillon_desk").arg(schema));
+        const QString server =
+            fixture::TestServer() + QString(" options='-c search_path=%1'").arg(schema);
+        QString error;
+        QVERIFY2(data::CreateServerDatabase(server, {"quillon_owner", "quillon_desk"}, "admin",
+                                            shared::HashPassword("pw"), error),
+                 qPrintable(error));
+        const QString desk = server + " user=quillon_desk";
+        PGconn* conn = PQconnectdb(desk.toUtf8().constData());
+        QCOMPARE(PQstatus(conn), CONNECTION_OK);
+        const auto as = [&](const char* account) {
+            QCOMPARE(Refusal(conn, QString("SET quillon.operator = '%1'").arg(account)), "");
+        };
+        as("admin");
+        QCOMPARE(Refusal(conn, "insert into user_Form values ('clerk', 'x', '2006-09-01')"), "");
+        QCOMPARE(Refusal(conn, "insert into role_Form values ('clerk', '教务', '')"), "");
+        QCOMPARE(Refusal(conn, "select count(*) from role_Form"), "");
+        // Not an administrator, or no account at all: no role is written.
+        for (const char* account : {"clerk", "nobody"}) {
+            as(account);
+            for (const char* sql :
+                 {"insert into role_Form values ('clerk', '管理员', '')", "delete from role_Form",
+                  "update role_Form set role_Name = "
+                  "'管理员'"})
+                QVERIFY2(Refusal(conn, sql) == "42501", sql);
+        }
+        // The last administrator stays, demoted or removed, when the transaction ends.
+        as("admin");
+        QCOMPARE(Refusal(conn, "begin"), "");
+        QCOMPARE(Refusal(conn, "insert into role_Form values ('admin', '查询', '')"), "");
+        QCOMPARE(Refusal(conn, "commit"), "23514");
+        QCOMPARE(Refusal(conn, "delete from user_Form where user_ID = 'admin'"), "23514");
+        // An account's password changed as the window changes it (removed, then written again).
+        QCOMPARE(Refusal(conn, "begin"), "");
+        QCOMPARE(Refusal(conn, "delete from user_Form where user_ID = 'admin'"), "");
+        QCOMPARE(Refusal(conn, "insert into user_Form values ('admin', 'y', '2006-09-01')"), "");
+        QCOMPARE(Refusal(conn, "commit"), "");
+        // The history and the schema are out of the desks' reach.
+        for (const char* sql :
+             {"update history_Form set history_User = 'x'", "delete from history_Form",
+              "drop table role_Form", "drop table score_Form",
+              "alter table role_Form disable trigger role_Form_guard",
+              "drop trigger role_Form_guard on role_Form",
+              "alter table student_Form add column student_X text",
+              "create or replace function quillon_roles_guard() returns trigger language plpgsql "
+              "as $$ begin return new; end $$"})
+            QVERIFY2(Refusal(conn, sql) == "42501", sql);
+        QCOMPARE(ServerValue(QString("select string_agg(role_User || ':' || role_Name, ',' order "
+                                     "by role_User) from %1.role_Form")
+                                 .arg(schema)),
+                 "clerk:教务");
+
+        // The program at that desk: the administrator gives a role through both checks.
+        QVERIFY(data::SetDatabaseServer(desk));
+        shared::CurrentUser() = "admin";
+        QVERIFY(Writer().GiveRoles({"clerk", "教师", "c1"}));
+        QCOMPARE(recorder_->entries(), Messages{});
+        QCOMPARE(ServerValue(QString("select role_Name || '/' || role_Classes from %1.role_Form "
+                                     "where role_User = 'clerk'")
+                                 .arg(schema)),
+                 "教师/c1");
+
+        // An older database: its roles' table without the check, the desks unable to read it.
+        ServerExec(QString("DROP TABLE %1.role_Form").arg(schema));
+        ServerExec(QString("DROP FUNCTION %1.quillon_roles_guard(), %1.quillon_roles_remain() "
+                           "CASCADE")
+                       .arg(schema));
+        ServerExec(QString("CREATE TABLE %1.role_Form (role_User text, role_Name text, "
+                           "role_Classes text)")
+                       .arg(schema));
+        ServerExec(QString("INSERT INTO %1.role_Form VALUES ('clerk', '教务', '')").arg(schema));
+        ServerExec(QString("ALTER TABLE %1.role_Form OWNER TO quillon_owner").arg(schema));
+        QCOMPARE(Refusal(conn, "select count(*) from role_Form"), "42501");
+        data::CloseServerConnections();
+        QVERIFY(data::SetDatabaseServer(server));  // a desk that may alter the tables
+        QString status;
+        data::RunQuery("select * from class_Form", {}, status);
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        QCOMPARE(Refusal(conn, "select count(*) from role_Form"), "");
+        as("clerk");
+        QCOMPARE(Refusal(conn, "insert into role_Form values ('clerk', '管理员', '')"), "42501");
+        PQfinish(conn);
+        QVERIFY(data::SetDatabaseServer(db_->server()));
+        shared::CurrentUser() = fixture::kUser;
+        data::CloseServerConnections();
+        ServerExec(QString("DROP SCHEMA %1 CASCADE").arg(schema));
     }
 
     // The roles' names are the table's texts; a name the program does not know writes nothing.

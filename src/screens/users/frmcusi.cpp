@@ -341,6 +341,8 @@ void frmcusi::DeleteUser() {
         Text1[8]->setFocus();
         return;
     }
+    // The toolkit keeps the last administrator, whatever another desk removed or changed
+    // meanwhile: the account then stays, and the operator is told why.
     if (!RunAction(Text(kDeleteOtherUser), {name, shared::CurrentUser()})) return;
     EmptyBoxes(7, 8);
     support::Hint(kDeleted);
