@@ -25,6 +25,9 @@ namespace {
 // holds no more of the server's connections than it uses.
 constexpr std::size_t kKeptConnections = 4;
 constexpr auto kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+// The statements a session keeps prepared, and the texts it remembers having run once.
+constexpr qsizetype kPreparedStatements = 64;
+constexpr qsizetype kSeenStatements = 256;
 // The rows an insert of many carries at most, and the values a statement takes at most.
 constexpr std::size_t kInsertedRows = 1000;
 constexpr std::size_t kMostValues = 65535;
@@ -52,21 +55,24 @@ QSet<QString>& NeedPassword() {
     return servers;
 }
 
-// A kept connection and the operator its session names.
+// A kept connection, the operator its session names and the statements it keeps prepared.
 struct Kept {
     QByteArray key;
     PGconn* conn;
     std::optional<QByteArray> operatorName;
+    ServerStatements statements;
 };
 
 class Pool {
   public:
     ~Pool() { Clear(); }
-    PGconn* Take(const QByteArray& key, std::optional<QByteArray>& operatorName) {
+    PGconn* Take(const QByteArray& key, std::optional<QByteArray>& operatorName,
+                 ServerStatements& statements) {
         for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
             if (it->key != key) continue;
             PGconn* conn = it->conn;
             operatorName = it->operatorName;
+            statements = std::move(it->statements);
             idle_.erase(std::next(it).base());
             // A server that restarted or ended the session has closed the socket: reading
             // what waits there notices it now, before a statement is sent on it.
@@ -74,17 +80,19 @@ class Pool {
                 PQtransactionStatus(conn) == PQTRANS_IDLE)
                 return conn;
             PQfinish(conn);
-            return Take(key, operatorName);
+            return Take(key, operatorName, statements);
         }
         operatorName.reset();
+        statements = {};
         return nullptr;
     }
-    void Give(const QByteArray& key, PGconn* conn, const std::optional<QByteArray>& operatorName) {
+    void Give(const QByteArray& key, PGconn* conn, const std::optional<QByteArray>& operatorName,
+              ServerStatements statements) {
         if (idle_.size() >= kKeptConnections) {
             PQfinish(idle_.front().conn);
             idle_.erase(idle_.begin());
         }
-        idle_.push_back({key, conn, operatorName});
+        idle_.push_back({key, conn, operatorName, std::move(statements)});
     }
     void Clear() {
         for (Kept& kept : idle_) PQfinish(kept.conn);
@@ -427,7 +435,7 @@ ServerConnection::~ServerConnection() {
 
 bool ServerConnection::Acquire(QString& error) {
     if (conn_) return true;
-    conn_ = ThePool().Take(key_, operator_);
+    conn_ = ThePool().Take(key_, operator_, statements_);
     if (!conn_) {
         const qsizetype split = key_.indexOf('\0');
         const ServerParts parts{QString::fromUtf8(key_.left(split)),
@@ -457,20 +465,60 @@ bool ServerConnection::Prepare(QString& error) {
 void ServerConnection::Release() {
     if (!conn_) return;
     if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
-        ThePool().Give(key_, conn_, operator_);
+        ThePool().Give(key_, conn_, operator_, std::exchange(statements_, {}));
     else
         PQfinish(conn_);
     conn_ = nullptr;
     operator_.reset();
+    statements_ = {};
 }
 
 pg_result* ServerConnection::Run(const QByteArray& sql, const ServerValues& values) const {
     return SendToServer(conn_, sql, values).release();
 }
 
+// A reading statement outside a transaction that comes again (a lookup at every keystroke)
+// is prepared on the session at its second run, so that the server parses and plans it once
+// instead of every time; one that came once is sent as it is. Inside a transaction every
+// statement is sent as it is: a prepared one whose table changed since fails, and would take
+// the transaction with it, where here it is simply sent again as it is.
+pg_result* ServerConnection::RunPrepared(const QByteArray& sql, const ServerValues& values) {
+    auto name = statements_.names.constFind(sql);
+    if (name == statements_.names.constEnd()) {
+        if (!statements_.seen.contains(sql)) {
+            if (statements_.seen.size() >= kSeenStatements) statements_.seen.clear();
+            statements_.seen.insert(sql);
+            return Run(sql, values);
+        }
+        if (statements_.names.size() >= kPreparedStatements) {
+            PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+            statements_.names.clear();
+        }
+        const QByteArray made = "quillon_" + QByteArray::number(++statements_.made);
+        ServerResult prepared(
+            PQprepare(conn_, made.constData(), sql.constData(), int(values.size()), nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) return Run(sql, values);
+        name = statements_.names.insert(sql, made);
+    }
+    const Bound bound(values);
+    PGresult* result = PQexecPrepared(conn_, name->constData(), bound.count(), bound.texts.data(),
+                                      bound.lengths.data(), nullptr, 0);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // A table changed since ("cached plan must not change result type"), or the statement
+    // gone from the session: it is made again at its next run.
+    if (state && (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0)) {
+        PQclear(result);
+        PQclear(PQexec(conn_, ("DEALLOCATE " + *name).constData()));
+        statements_.names.erase(name);
+        return Run(sql, values);
+    }
+    return result;
+}
+
 bool ServerConnection::Reopen(QString& error) {
     PQfinish(conn_);
     conn_ = nullptr;
+    statements_ = {};
     // Every kept connection went the same way.
     ThePool().Clear();
     return Acquire(error);
@@ -479,7 +527,12 @@ bool ServerConnection::Reopen(QString& error) {
 ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values,
                                     QString& error) {
     return ExecWith(
-        sql, [&](int) { return ServerResult(Run(sql, values)); }, error);
+        sql,
+        [&](int) {
+            return ServerResult(!inTransaction_ && IsReading(sql) ? RunPrepared(sql, values)
+                                                                  : Run(sql, values));
+        },
+        error);
 }
 
 bool ServerConnection::ExecRows(const QByteArray& sql, const ServerValues& values,

@@ -3,6 +3,7 @@
 // The server engine's connections; the data module's own, like detail.h.
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,14 @@ bool ParseServerConnectionText(const QString& text, ServerParts& parts);
 // UTF-8. Nothing on failure, with the server's words in `error`.
 pg_conn* OpenServer(const ServerParts& parts, QString& error);
 
+// The statements a session of the server keeps prepared, by their text, and those it has run
+// once.
+struct ServerStatements {
+    QHash<QByteArray, QByteArray> names;
+    QSet<QByteArray> seen;
+    qulonglong made = 0;  // the names given so far
+};
+
 // The way to the server for a statement or a transaction. Outside a transaction each
 // statement takes an open connection from the process's small pool and gives it back when
 // it has run, committed by itself: a row set kept open holds no connection. A transaction
@@ -113,6 +122,7 @@ class ServerConnection {
   private:
     static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, QString& error);
     pg_result* Run(const QByteArray& sql, const ServerValues& values) const;
+    pg_result* RunPrepared(const QByteArray& sql, const ServerValues& values);
     // Exec's attempts, each statement sent by `send` (given the attempt's number).
     ServerResult ExecWith(const QByteArray& sql,
                           const std::function<ServerResult(int attempt)>& send, QString& error);
@@ -127,6 +137,7 @@ class ServerConnection {
     QByteArray key_;
     // The operator the history names on conn_'s session; nothing on a session not told yet.
     std::optional<QByteArray> operator_;
+    ServerStatements statements_;  // conn_'s
     bool inTransaction_ = false;
     bool collided_ = false;
     // Whether the transaction wrote students, whose keys for the find it writes at its commit.

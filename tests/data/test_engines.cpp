@@ -628,6 +628,28 @@ class TestEngines : public QObject {
         QCOMPARE(rows->Fields(5).Name(), "score_Val");
     }
 
+    // A statement read again and again is prepared on the server's session; a table that
+    // changed its columns in between is read as it stands now.
+    void aStatementReadAgainSeesTheTableAsItStands() {
+        if (!fixture::OnServer()) QSKIP("a server's prepared statements");
+        fixture::EngineDatabase db;
+        db.Exec("insert into class_Form values ('C1', '一班', '王', NULL)");
+        const QString all = "select * from class_Form where class_NO=?";
+        QString status;
+        for (int run = 0; run < 3; ++run) {
+            auto rows = RunQuery(all, {"C1"}, status);
+            QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+            QCOMPARE(rows->FieldCount(), 4);
+        }
+        db.Exec("alter table class_Form add column class_Room text");
+        db.Exec("update class_Form set class_Room = '201'");
+        auto rows = RunQuery(all, {"C1"}, status);
+        QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+        QCOMPARE(rows->FieldCount(), 5);
+        QCOMPARE(rows->Fields(4).Text(), "201");
+        QCOMPARE(rows->Fields(1).Text(), "一班");
+    }
+
     // A modify is a delete and an append; a failed append keeps the old row.
     void failedStepRollsBack_data() {
         QTest::addColumn<int>("lock");
