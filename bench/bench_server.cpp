@@ -4,6 +4,7 @@
 // (scripts/test-server), or QUILLON_BENCH_SERVER names a server database that holds it.
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -249,6 +250,9 @@ void TimedFills(benchmark::State& state, Fill fill) {
     for (auto _ : state) {
         state.PauseTiming();
         auto cells = std::make_unique<forms::CellStore>();
+        // The memory freed by the last fill goes back first, so that the peak's growth is
+        // what this fill takes.
+        malloc_trim(0);
         bench::ResetPeak();
         const double before = bench::ResidentMB();
         state.ResumeTiming();
