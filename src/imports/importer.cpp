@@ -827,32 +827,47 @@ Report Failed(Report report, const QString& why) {
     return report;
 }
 
-}  // namespace
-
-Report RunImport(exchange::TableReader& reader, const Options& options) {
-    Report report;
+// What is settled once, before the file is read: the operator's right, the mapping and the
+// snapshot. False with the failed report in `report`.
+bool BeforeReading(const Options& options, Report& report) {
     // Asked of the signed-in operator before the file is read: a role that may not import is
     // refused the dry run too. (The admin tool acts outside any account.)
     QString refusal;
-    if (!shared::May(shared::Operation::Import, refusal)) return Failed(report, refusal);
+    if (!shared::May(shared::Operation::Import, refusal)) {
+        report = Failed(report, refusal);
+        return false;
+    }
     const QString problem = MappingProblem(options.kind, options.mapping);
-    if (!problem.isEmpty()) return Failed(report, problem);
+    if (!problem.isEmpty()) {
+        report = Failed(report, problem);
+        return false;
+    }
     // A server keeps its own backups: there the snapshot is nothing and names no file.
     if (!options.dryRun) {
         const data::BackupResult snapshot =
             data::SnapshotBeforeChange(QString::fromLatin1(kSnapshotReason));
-        if (!snapshot.ok())
-            return Failed(report,
-                          Text(kNoSnapshot)
-                              .arg(snapshot.detail.isEmpty() ? snapshot.table : snapshot.detail));
+        if (!snapshot.ok()) {
+            report = Failed(report,
+                            Text(kNoSnapshot)
+                                .arg(snapshot.detail.isEmpty() ? snapshot.table : snapshot.detail));
+            return false;
+        }
         report.snapshot = snapshot.file;
     }
+    return true;
+}
 
+data::Transaction::Lock LockOf(const Options& options) {
+    return options.dryRun ? data::Transaction::Deferred : data::Transaction::Write;
+}
+
+// One pass over the rest of `reader`, reading and writing in one transaction; `report` holds
+// what BeforeReading settled.
+Report ReadAndWrite(exchange::TableReader& reader, const Options& options, Report report) {
     // The write lock from the first statement: every check and every write sees the same
     // tables, and no other desk writes in between. A dry run reads in a transaction of its
     // own, one state of the tables throughout, without that lock.
-    data::Transaction transaction(options.dryRun ? data::Transaction::Deferred
-                                                 : data::Transaction::Write);
+    data::Transaction transaction(LockOf(options));
     // A workbook's texts are the UTF-8 of its XML.
     const QString encoding =
         reader.Encoding() == QLatin1String("xlsx") ? QStringLiteral("UTF-8") : reader.Encoding();
@@ -954,13 +969,51 @@ Report RunImport(exchange::TableReader& reader, const Options& options) {
     return report;
 }
 
+}  // namespace
+
+Report RunImport(exchange::TableReader& reader, const Options& options) {
+    Report report;
+    if (!BeforeReading(options, report)) return report;
+    return ReadAndWrite(reader, options, report);
+}
+
 Report ImportFile(const QString& file, const QString& encoding, const Options& options) {
     QString error;
     std::unique_ptr<exchange::TableReader> reader = exchange::OpenTable(file, encoding, error);
     if (!reader) return Failed(Report{}, error);
     Options named = options;
     if (named.source.isEmpty()) named.source = QFileInfo(file).absoluteFilePath();
-    return RunImport(*reader, named);
+    Report settled;
+    if (!BeforeReading(named, settled)) return settled;
+    // A run that another desk's transaction collided with reads the file again from its start,
+    // on what that desk committed. The progress it told stands: the next run tells no less, so
+    // the bar never goes back and the operator can still cancel while the rows are read again.
+    qint64 toldRows = 0;
+    qint64 toldPosition = 0;
+    Options pass = named;
+    if (named.progress)
+        pass.progress = [&](qint64 rows, qint64 position, qint64 size) {
+            toldRows = std::max(toldRows, rows);
+            toldPosition = std::max(toldPosition, position);
+            return named.progress(toldRows, toldPosition, size);
+        };
+    Report report;
+    bool first = true;
+    QString status;
+    const bool kept = data::RunUnitOfWork(
+        [&] {
+            if (!std::exchange(first, false) &&
+                !(reader = exchange::OpenTable(file, encoding, error))) {
+                report = Failed(settled, error);
+                return false;
+            }
+            report = ReadAndWrite(*reader, pass, settled);
+            return report.outcome == Outcome::Written;
+        },
+        status, LockOf(named));
+    // Written by the last run but not committed: the commit's failure is the import's.
+    if (report.outcome == Outcome::Written && !kept) return Failed(report, status);
+    return report;
 }
 
 bool FirstRows(const QString& file, const QString& encoding, int count, QList<QStringList>& rows,

@@ -92,7 +92,10 @@ inline constexpr qint64 kMostRefusalsListed = 10000;
 // transaction that holds the write lock from its first statement.
 Report RunImport(exchange::TableReader& reader, const Options& options);
 
-// The same for a file, opened in `encoding` (empty: the one DetectEncoding finds).
+// The same for a file, opened in `encoding` (empty: the one DetectEncoding finds). On a server
+// another desk's transaction may collide with the import's: the import then reads the file
+// again from its start, as one unit of work (data::RunUnitOfWork), and only the last run's
+// report is returned; the progress told never goes back.
 Report ImportFile(const QString& file, const QString& encoding, const Options& options);
 
 // The first rows of a file, for the preview and the mapping's guess, and the character set it

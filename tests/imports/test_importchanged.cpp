@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 
 #include "data/connection.h"
+#include "data/failure.h"
+#include "data/transaction.h"
 #include "fixture/enginedb.h"
 #include "fixture/testdb.h"
 #include "imports/importer.h"
@@ -51,7 +54,8 @@ const char* FileOf(Kind kind) {
 }
 
 imports::Report Run(const QString& file, Kind kind, Existing existing, bool skipRefused,
-                    bool dryRun, const std::vector<quint64>* found) {
+                    bool dryRun, const std::vector<quint64>* found,
+                    const imports::Progress& progress = {}) {
     QList<QStringList> first;
     QString encoding;
     QString error;
@@ -65,6 +69,7 @@ imports::Report Run(const QString& file, Kind kind, Existing existing, bool skip
     options.dryRun = dryRun;
     options.noteFound = dryRun;
     options.foundByDryRun = found;
+    options.progress = progress;
     return imports::ImportFile(file, encoding, options);
 }
 
@@ -193,6 +198,73 @@ class TestImportChanged : public QObject {
         QCOMPARE(report.outcome, outcome);
         QCOMPARE(imports::RefusalLines(report), refusals);
         QCOMPARE(db_->Rows(check), rows);
+    }
+
+    // Another desk changes a student that the import has not reached yet, after the import's
+    // transaction began: on the server the import's write of that student collides, and the
+    // import reads the whole file again on what that desk committed. The progress it told
+    // never goes back, and a run that is given up keeps nothing and counts nothing.
+    void aCollidedImportRunsAgain_data() {
+        QTest::addColumn<bool>("always");
+        QTest::newRow("once") << false;
+        QTest::newRow("every run") << true;
+    }
+    void aCollidedImportRunsAgain() {
+        if (!fixture::OnServer()) QSKIP("the file's write lock keeps every other desk out");
+        QFETCH(bool, always);
+        // Two batches of new students and, in a third, one that the seed holds.
+        QByteArray text = "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\n";
+        for (int n = 0; n < 1000; ++n)
+            text +=
+                QByteArray::number(2030000 + n) + ",张三,男,2008-01-05,C1,139,2024-09-01,合肥,\n";
+        text += "2024001,张三,男,2008-01-05,C1,13800000001,2024-09-01,马鞍山,\n";
+        const QString file = db_->folder() + QStringLiteral("/import.csv");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        out.close();
+
+        QList<qint64> toldRows;
+        QList<qint64> toldPositions;
+        bool collided = false;
+        const imports::Report report =
+            Run(file, Kind::Students, Existing::Update, false, false, nullptr,
+                [&](qint64 rows, qint64 position, qint64) {
+                    toldRows << rows;
+                    toldPositions << position;
+                    // 1000 is told in the first run at its thousandth row, in a run after it
+                    // already at its five hundredth, the furthest told standing: either way
+                    // before the import reaches the seeded student.
+                    if (rows == 1000 && (always || !collided)) {
+                        collided = true;
+                        db_->Exec("update student_Form set student_Tel = ? where student_NO = ?",
+                                  {QString("1390000%1").arg(toldRows.size()), "2024001"});
+                    }
+                    return true;
+                });
+        QVERIFY(std::is_sorted(toldPositions.begin(), toldPositions.end()));
+        const QString student =
+            "select student_Tel, student_Adr from student_Form where student_NO = '2024001'";
+        if (!always) {
+            QCOMPARE(toldRows, (QList<qint64>{500, 1000, 1000, 1000, 1001}));
+            QCOMPARE(report.outcome, Outcome::Written);
+            QCOMPARE(report.rows, 1001);
+            QCOMPARE(report.added, 1000);
+            QCOMPARE(report.updated, 1);
+            QCOMPARE(db_->Rows(student), (QList<QStringList>{{"13800000001", "马鞍山"}}));
+            QCOMPARE(db_->Rows("select count(*) from student_Form"),
+                     (QList<QStringList>{{"1002"}}));
+            return;
+        }
+        QList<qint64> given = {500, 1000};
+        for (int run = 1; run < data::kUnitOfWorkRuns; ++run) given << 1000 << 1000;
+        QCOMPARE(toldRows, given);
+        QCOMPARE(report.outcome, Outcome::Failed);
+        QVERIFY2(data::KindOf(report.failure) == data::FailureKind::Collided,
+                 qPrintable(report.failure));
+        QCOMPARE(db_->Rows(student),
+                 (QList<QStringList>{{QString("1390000%1").arg(given.size()), "合肥"}}));
+        QCOMPARE(db_->Rows("select count(*) from student_Form"), (QList<QStringList>{{"2"}}));
     }
 };
 
