@@ -38,8 +38,6 @@ constexpr auto kNothingToSave = "没有需要保存的修改!";
 constexpr auto kSaved = "操作员权限保存成功!";
 constexpr auto kNoClasses = "请输入教师 %1 所教班级的班号!";
 constexpr auto kUnknownClass = "班号 %1 不存在, 请检查教师 %2 的班级!";
-constexpr auto kLastAdministrator =
-    "至少要保留一个管理员: 不能把最后一个管理员改为其他角色, 本次没有保存任何修改!";
 constexpr auto kChangedElsewhere =
     "以下操作员的权限在读取之后已被其他用户修改, 本次没有保存任何修改:\n%1\n"
     "窗口中已显示它们现在的权限, 请核对后再保存!";
@@ -272,11 +270,11 @@ void frmroles::Save() {
             forms::MsgBox(Text(kChangedElsewhere).arg(changedElsewhere.join(u'\n')),
                           Text(support::kWarningTitle));
             break;
-        case Outcome::LastAdministrator:
-            support::Warn(kLastAdministrator);
-            break;
         case Outcome::Failed:
-            break;  // the failure, or the refusal, has been told
+            // The failure, or the refusal, has been told: a role that may not write the roles,
+            // or a save that would leave no administrator (the toolkit asks the access layer
+            // once the steps have run, under the write lock).
+            break;
     }
 }
 
@@ -319,15 +317,6 @@ frmroles::Outcome frmroles::WriteRoles(QStringList& changedElsewhere) {
     }
     // Nothing has been written: a write whose steps return false keeps nothing.
     if (!changedElsewhere.isEmpty()) return Outcome::Changed;
-    int administrators = 0;
-    for (const Now& n : current) {
-        const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                                          [&n](const Account& a) { return a.name == n.name; });
-        const QString role =
-            account != accounts_.end() && account->changed() ? account->role : n.stored.role;
-        if (role == shared::RoleName(shared::Role::Administrator)) ++administrators;
-    }
-    if (administrators == 0) return Outcome::LastAdministrator;
 
     std::vector<Row> rows;
     std::unique_ptr<data::RowSet> all = ReadRows(Text(kAllRoles));

@@ -52,7 +52,7 @@ class frmroles : public support::Screen {
         QString classes;
         bool changed() const;
     };
-    enum class Outcome { Saved, Changed, LastAdministrator, Failed };
+    enum class Outcome { Saved, Changed, Failed };
 
     void BuildControls();
     void LoadRoles();

@@ -22,7 +22,7 @@ const QString kWarning = "警告";
 const QString kSaved = "操作员权限保存成功!";
 const QString kRefused = "当前操作员没有此权限";
 const QString kLastAdministrator =
-    "至少要保留一个管理员: 不能把最后一个管理员改为其他角色, 本次没有保存任何修改!";
+    "这是最后一个管理员帐户，不能删除或改为其他角色：请先让另一个帐户成为管理员";
 const QString kRolesInOrder =
     "select role_User, role_Name, role_Classes from role_Form "
     "order by role_User";
