@@ -21,6 +21,7 @@
 #include "screens/signins/frmsignins.h"
 #include "screens/stats/frmstats.h"
 #include "shared/access.h"
+#include "shared/session.h"
 #include "support/links.h"
 
 namespace menu {
@@ -45,6 +46,23 @@ constexpr auto kHistoryCaption = "变更记录...";
 constexpr auto kRolesCaption = "操作员权限...";
 constexpr auto kSignInsCaption = "登录记录...";
 
+// F6 from the personal record and the find leads to the history of the student shown, for the
+// roles whose menus open the history window; the others are told, as the data menu's commands
+// tell them.
+void LeadToTheHistoryForThoseWhoMay() {
+    screens::support::SetStudentHistoryLink([](QWidget* from, const QString& number) {
+        shared::Access access;
+        QString status;
+        // Unread, the roles close nothing, as the menus take them.
+        if (!shared::AccessOf(shared::CurrentUser(), access, status)) access = shared::Access{};
+        if (!ReadsEveryClass(access)) {
+            forms::MsgBox(base::Text(shared::kNotPermitted), base::Text(forms::kWarningTitle));
+            return;
+        }
+        screens::frmhist::ShowFrom(from, number);
+    });
+}
+
 // The roles window, for the roles that may give roles; a save turns the menus of the signed-in
 // operator to the role now given.
 void OpenRoles(core::frmMain& main) {
@@ -64,7 +82,7 @@ constexpr auto kScoreSheetCaption = "成绩总表...";
 }  // namespace
 
 core::CommandList DataCommands() {
-    screens::frmhist::LeadHereFromTheRecords();
+    LeadToTheHistoryForThoseWhoMay();
     return {
         {QStringLiteral("backupMenu"),
          base::Text(kBackupCaption),

@@ -22,6 +22,8 @@
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screens/classes/frmclai.h"
+#include "screens/history/frmhist.h"
+#include "screens/lookup/frmsumi.h"
 #include "screens/roles/frmroles.h"
 #include "screens/scores/frmscoi.h"
 #include "screens/students/frmstsi.h"
@@ -233,6 +235,34 @@ class TestMenuAccess : public fixture::ScreenTest {
         QVERIFY(!InWorkspace<screens::frmroles>(*main_));
         QCOMPARE(main_->Workspace()->subWindowList().size(), 1);  // the welcome panel alone
         QVERIFY(recorder_->entries().isEmpty());
+    }
+
+    // F6 on the personal record leads to the student's history only for the roles whose menus
+    // open the history window.
+    void theHistoryKeyFollowsTheHistoryMenu_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("administrator") << QString() << true;
+        QTest::newRow("registrar") << QStringLiteral("教务") << true;
+        QTest::newRow("reader") << QStringLiteral("查询") << true;
+        QTest::newRow("teacher") << QStringLiteral("教师") << false;
+    }
+    void theHistoryKeyFollowsTheHistoryMenu() {
+        QFETCH(QString, role);
+        QFETCH(bool, opens);
+        SignInAs(role);
+        auto* record = Shown<screens::frmsumi>(*main_, "sumiMenu");
+        QVERIFY(record);
+        fixture::TypeOver(record->Text1[0], "s1");
+        QTest::keyClick(record->Text1[0]->editor(), Qt::Key_F6);
+        auto* history = InWorkspace<screens::frmhist>(*main_);
+        QCOMPARE(history != nullptr, opens);
+        if (opens) {
+            QCOMPARE(history->studentBox->text(), "s1");
+            QVERIFY(recorder_->entries().isEmpty());
+        } else {
+            QCOMPARE(recorder_->entries(), Messages{Msg(kRefused, kWarning)});
+        }
     }
 
     // The menus are as the role stood at sign-in; a role given meanwhile from another desk is

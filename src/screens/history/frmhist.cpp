@@ -15,7 +15,6 @@
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
 #include "support/fills.h"
-#include "support/links.h"
 #include "support/queries.h"
 #include "support/required.h"
 #include "support/windows.h"
@@ -156,16 +155,14 @@ frmhist* frmhist::Open(QMdiArea* workspace) {
     return support::ShowOnce<frmhist>(workspace, 45, 435);
 }
 
-void frmhist::LeadHereFromTheRecords() {
-    support::SetStudentHistoryLink([](QWidget* from, const QString& number) {
-        for (QWidget* widget = from; widget; widget = widget->parentWidget()) {
-            auto* window = qobject_cast<QMdiSubWindow*>(widget);
-            if (window && window->mdiArea()) {
-                Open(window->mdiArea())->ShowStudent(number);
-                return;
-            }
+void frmhist::ShowFrom(QWidget* from, const QString& number) {
+    for (QWidget* widget = from; widget; widget = widget->parentWidget()) {
+        auto* window = qobject_cast<QMdiSubWindow*>(widget);
+        if (window && window->mdiArea()) {
+            Open(window->mdiArea())->ShowStudent(number);
+            return;
         }
-    });
+    }
 }
 
 void frmhist::ShowStudent(const QString& number) {

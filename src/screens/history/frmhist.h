@@ -32,9 +32,9 @@ class frmhist : public support::Screen {
     // front when there is; with a student number, narrowed to that student's changes.
     static frmhist* Open(QMdiArea* workspace);
     void ShowStudent(const QString& number);
-    // Lets a window in the workspace (the personal record) lead to the history of the student
-    // it shows (see support/links.h).
-    static void LeadHereFromTheRecords();
+    // Opens (or brings forward) the window in the workspace of `from` on the history of the
+    // student `number`: where the personal record and the find lead (see support/links.h).
+    static void ShowFrom(QWidget* from, const QString& number);
 
     forms::TextBox* studentBox = nullptr;
     forms::ComboBox* tableList = nullptr;  // the first item, empty, is every table
