@@ -8,8 +8,6 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +17,7 @@
 #include "support/raw.h"
 #include "support/report.h"
 #include "support/school.h"
+#include "support/server.h"
 
 namespace {
 
@@ -88,25 +87,6 @@ void Register(const Keystroke& k, bool server) {
     });
 }
 
-// A cluster of the benchmark's own, holding a copy of the generated school (its find keys
-// written by the copy).
-QString StartServer(const QString& state) {
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(QStringLiteral(QUILLON_TEST_SERVER_SCRIPT), {QStringLiteral("start"), state});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) return {};
-    QFile conninfo(state + QStringLiteral("/conninfo"));
-    if (!conninfo.open(QIODevice::ReadOnly)) return {};
-    const QString server = QString::fromUtf8(conninfo.readAll()).trimmed();
-    QString counts;
-    QString error;
-    if (!data::CopyFileToServer(g_file, server, {}, counts, error)) {
-        std::fprintf(stderr, "cannot copy the school to the server: %s\n", qPrintable(error));
-        return {};
-    }
-    return server;
-}
-
 // A school generated before the keys gets them once, as the find window would write them.
 bool KeysWritten() {
     QString error;
@@ -129,7 +109,7 @@ int main(int argc, char** argv) {
     const QString state =
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench-find-server");
     const char* given = std::getenv("QUILLON_BENCH_SERVER");
-    g_server = given ? QString::fromUtf8(given) : StartServer(state);
+    g_server = given ? QString::fromUtf8(given) : bench::StartServerWithSchool(g_file, state);
     if (g_server.isEmpty()) return 2;
     g_kept = PQconnectdb(g_server.toUtf8().constData());
     if (PQstatus(g_kept) != CONNECTION_OK) {
@@ -142,8 +122,6 @@ int main(int argc, char** argv) {
     const int rc = bench::RunAndReport(argc, argv);
     PQfinish(g_kept);
     data::CloseServerConnections();
-    if (!given)
-        QProcess::execute(QStringLiteral(QUILLON_TEST_SERVER_SCRIPT),
-                          {QStringLiteral("stop"), state});
+    if (!given) bench::StopServer(state);
     return rc;
 }

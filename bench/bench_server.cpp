@@ -29,6 +29,7 @@
 #include "support/raw.h"
 #include "support/report.h"
 #include "support/school.h"
+#include "support/server.h"
 
 namespace {
 
@@ -491,24 +492,6 @@ void CopyIntoFresh(benchmark::State& state, bool restore) {
     }
 }
 
-// A cluster of the benchmark's own, holding a copy of the generated school.
-QString StartServer(const QString& state) {
-    QProcess script;
-    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    script.start(QStringLiteral(QUILLON_TEST_SERVER_SCRIPT), {QStringLiteral("start"), state});
-    if (!script.waitForFinished(120000) || script.exitCode() != 0) return {};
-    QFile conninfo(state + QStringLiteral("/conninfo"));
-    if (!conninfo.open(QIODevice::ReadOnly)) return {};
-    const QString server = QString::fromUtf8(conninfo.readAll()).trimmed();
-    QString counts;
-    QString error;
-    if (!data::CopyFileToServer(g_file, server, {}, counts, error)) {
-        std::fprintf(stderr, "cannot copy the school to the server: %s\n", qPrintable(error));
-        return {};
-    }
-    return server;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -516,7 +499,7 @@ int main(int argc, char** argv) {
     g_file = bench::UseGeneratedSchool();
     const QString state = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-server");
     const char* given = std::getenv("QUILLON_BENCH_SERVER");
-    g_server = given ? QString::fromUtf8(given) : StartServer(state);
+    g_server = given ? QString::fromUtf8(given) : bench::StartServerWithSchool(g_file, state);
     if (g_server.isEmpty()) return 2;
     g_kept = PQconnectdb(g_server.toUtf8().constData());
     if (PQstatus(g_kept) != CONNECTION_OK) {
@@ -547,8 +530,7 @@ int main(int argc, char** argv) {
     data::CloseServerConnections();
     delete g_work;
     if (!given) {
-        QProcess::execute(QStringLiteral(QUILLON_TEST_SERVER_SCRIPT),
-                          {QStringLiteral("stop"), state});
+        bench::StopServer(state);
     }
     return rc;
 }
