@@ -194,8 +194,18 @@ const QByteArray& Operator(ConnectionHistory& history) {
 
 // The local time in the stored form; made anew only when the second changes, since a change
 // costs less than making the text of the time.
+std::function<QDateTime()>& HistoryClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+qint64 NowInSeconds() {
+    return HistoryClock() ? HistoryClock()().toSecsSinceEpoch()
+                          : QDateTime::currentSecsSinceEpoch();
+}
+
 const QByteArray& Now(ConnectionHistory& history) {
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    const qint64 second = NowInSeconds();
     if (second != history.second) {
         history.now =
             QDateTime::fromSecsSinceEpoch(second).toString(base::Text(kDateTimeFormat)).toUtf8();
@@ -594,6 +604,8 @@ QString& CurrentOperator() {
     return name;
 }
 
+void SetHistoryClock(std::function<QDateTime()> clock) { HistoryClock() = std::move(clock); }
+
 void RegisterHistoryFunctions(sqlite3* db) {
     Q_UNUSED(kEveryConnection);
     auto* history = new ConnectionHistory;
@@ -642,8 +654,9 @@ bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
 
 bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
                       const QJsonObject& values, QString& error) {
-    const QByteArray now =
-        QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat)).toUtf8();
+    const QByteArray now = QDateTime::fromSecsSinceEpoch(NowInSeconds())
+                               .toString(base::Text(kDateTimeFormat))
+                               .toUtf8();
     return AppendEntry(
         db,
         {now, CurrentOperator().toUtf8(), kind.toUtf8(), key.toUtf8(), std::nullopt, std::nullopt,

@@ -3,10 +3,12 @@
 // itself in the transaction of the change, so that no screen can forget it.
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct sqlite3;
 
@@ -40,6 +42,11 @@ inline constexpr auto kPasswordChanged = "****** (已更改)";
 // The name the history writes as the operator: the signed-in user (shared::CurrentUser is
 // this same text, so the login sets it).
 QString& CurrentOperator();
+
+// The clock the history reads its entries' times from: the local time, unless `clock` is set
+// (the pictures of the guide, which must come out the same on every run); empty puts the local
+// time back.
+void SetHistoryClock(std::function<QDateTime()> clock);
 
 // Gives a connection the function the history's triggers call, which writes each change
 // with the operator's name, in the change's transaction. Every connection of this process

@@ -2,6 +2,8 @@
 // window, from a small sample database.
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
@@ -10,9 +12,11 @@
 #include "core/login/frmLogin.h"
 #include "core/main/dColor.h"
 #include "core/main/frmMain.h"
+#include "data/history.h"
 #include "fixture/gui.h"
 #include "forms/application.h"
 #include "forms/messagebox.h"
+#include "forms/printing.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
 #include "screenshots/scenes.h"
@@ -28,6 +32,7 @@ bool Save(QWidget* window, const QString& folder, const QString& name) {
 }
 
 constexpr auto kLoginPicture = "frmLogin";
+constexpr auto kSchoolFolder = "/quillon-screenshots";
 
 // The names of every picture a run makes, one per line: what the guide and the README may show.
 int ListPictures() {
@@ -48,7 +53,13 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     forms::InstallProgramLook();
 
-    fixture::TempDatabase db;
+    // The same folder and the same clock on every run: a picture that shows the database's
+    // path or a change's time comes out byte for byte as before, so only a real change of a
+    // window changes its picture.
+    fixture::TempDatabase db(QDir::tempPath() + QLatin1String(kSchoolFolder));
+    const QDateTime sampleNow(QDate(2006, 12, 21), QTime(14, 30, 52));
+    data::SetHistoryClock([sampleNow] { return sampleNow; });
+    const forms::FixedToday today(sampleNow.date());
     screenshots::FillSampleSchool(db);
     forms::MessageRecorder quiet;  // no message box may stop the run
     bool ok = true;
