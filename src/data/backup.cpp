@@ -470,6 +470,17 @@ sqlite3* HoldAlone(const QString& file, BackupResult& result) {
     return db;
 }
 
+// Whether a checked file holds the program's schema alone (a file that cannot be read so is
+// taken as one that does not).
+bool HoldsTheProgramsSchemaAlone(const QString& file) {
+    QString error;
+    sqlite3* db = OpenUntouched(file, error);
+    bool alone = false;
+    if (db && !data::HoldsTheProgramsSchemaAlone(db, alone, error)) alone = false;
+    sqlite3_close_v2(db);
+    return alone;
+}
+
 BackupResult CheckFile(const QString& file, const QString& password, Scrutiny scrutiny) {
     if (!QFileInfo(file).isFile())
         return Problem(BackupProblem::Unreadable, QStringLiteral("没有文件 %1").arg(file));
@@ -620,9 +631,11 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
     if (restored.ok() && ask && !ask(restored)) restored = Problem(BackupProblem::Declined);
     // The chosen file's records go into a database the program makes itself, and that one is
     // checked again before it takes the name: nothing of the file's own schema comes along.
+    // A file that holds the program's schema and nothing besides is already that database
+    // but for what the program works out from the rows: the checked copy itself is made it.
     // The rows it holds were checked whole in the chosen file and its indexes were sorted from
-    // them just now: its pages and records, its tables, gate, counts and schema are checked,
-    // not every index entry again.
+    // them just now (or checked with them): its pages and records, its tables, gate, counts and
+    // schema are checked, not every index entry again.
     if (restored.ok()) {
         QList<SchemaFinding> leftOut;
         for (const SchemaFinding& finding : restored.findings)
@@ -634,11 +647,22 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
             {QStringLiteral("prizes"), restored.counts.prizes},
             {QStringLiteral("modified"),
              QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
-        if (!BuildFromFile(copied, staged, QFileInfo(file).absoluteFilePath(), note, error)) {
+        const QString from = QFileInfo(file).absoluteFilePath();
+        bool made = false;
+        if (HoldsTheProgramsSchemaAlone(copied)) {
+            made = ::rename(QFile::encodeName(copied).constData(),
+                            QFile::encodeName(staged).constData()) == 0;
+            if (!made) error = QStringLiteral("无法写入 %1：%2").arg(staged, SystemError());
+            made = made && AdoptFile(staged, from, note, error);
+        } else {
+            made = BuildFromFile(copied, staged, from, note, error);
+        }
+        if (!made) {
             restored = Problem(BackupProblem::Failed, error);
         } else {
             const BackupResult built = CheckFile(staged, password, Scrutiny::Quick);
-            if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts)
+            if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts ||
+                !HoldsTheProgramsSchemaAlone(staged))
                 restored = Problem(
                     BackupProblem::Failed,
                     QStringLiteral("用这个文件建立的数据库没有通过检查（%1）").arg(built.detail));

@@ -487,6 +487,33 @@ bool UpgradeToFind(sqlite3* db, QString& error) {
     return false;
 }
 
+bool WriteEveryFindKey(sqlite3* db, QString& error) {
+    QStringList drops;
+    QStringList makes;
+    PreparedStatement indexes;
+    if (!indexes.Prepare(db,
+                         "select name, sql from main.sqlite_master where type = 'index' and "
+                         "tbl_name = ? and sql is not null",
+                         error) ||
+        !indexes.BindTexts({QLatin1String(kFindTable)}, error))
+        return false;
+    while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
+        const auto text = [&](int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), column)));
+        };
+        drops << QStringLiteral("DROP INDEX main.\"%1\"").arg(text(0));
+        makes << text(1);
+    }
+    return ExecAll(db, QStringList{QStringLiteral("DELETE FROM main.find_Form")} + drops, error) &&
+           ExecAll(db,
+                   {QStringLiteral("SELECT %1(student_NO, student_Name) FROM main.student_Form "
+                                   "ORDER BY rowid")
+                        .arg(QLatin1String(kFindFunction))},
+                   error) &&
+           ExecAll(db, makes, error);
+}
+
 bool UpgradeServerToFind(pg_conn* conn, QString& error) {
     const auto run = [&](const QByteArray& sql) {
         ServerResult result(PQexec(conn, sql.constData()));

@@ -38,6 +38,11 @@ void RegisterFindFunctions(sqlite3* db);
 bool UpgradeToFind(sqlite3* db, QString& error);
 bool UpgradeServerToFind(pg_conn* conn, QString& error);
 
+// Writes the keys of every student of the open file again, inside the caller's transaction,
+// in the order the students were written (as the trigger writes them for each student a
+// restore's build copies), the table's indexes made after the keys.
+bool WriteEveryFindKey(sqlite3* db, QString& error);
+
 // Writes the keys of every waiting student on `conn`, inside the caller's transaction.
 bool FillServerFindKeys(pg_conn* conn, QString& error);
 

@@ -19,6 +19,7 @@
 #include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
+#include "data/schemacheck.h"
 #include "data/signins.h"
 
 namespace data {
@@ -347,6 +348,27 @@ bool CopyOwnTable(sqlite3* db, const QString& table, QString& error) {
     return true;
 }
 
+// A file being made that nobody else opens, and that is removed if its making fails, keeps its
+// rollback journal in memory and waits for the disk only at the end (FinishMade), instead of
+// every page going through the write-ahead log and then into the file.
+void MakeWithoutWaiting(sqlite3* db) {
+    QString ignored;
+    ExecAll(
+        db,
+        {QStringLiteral("PRAGMA journal_mode=MEMORY"), QStringLiteral("PRAGMA synchronous=OFF")},
+        ignored);
+}
+
+// Everything into the file itself, synced, in WAL mode as every connection expects it: the
+// file takes the database's name on its own, with no log beside it.
+bool FinishMade(sqlite3* db, QString& error) {
+    return ExecAll(
+        db,
+        {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA journal_mode=WAL"),
+         QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")},
+        error);
+}
+
 QStringList TallyTriggers() {
     QStringList statements;
     for (const QString& statement : TallyStatements())
@@ -362,15 +384,8 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
     sqlite3* db = OpenFile(target, true, error);
     if (!db) return false;
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // Nobody else opens the file while it is made, and a build that fails is removed: its
-    // rollback journal is kept in memory and nothing waits for the disk until the end, instead
-    // of every page going through the write-ahead log and then into the file. The last step
-    // puts it in WAL mode with every page synced, as every connection expects it.
+    MakeWithoutWaiting(db);
     QString ignored;
-    ExecAll(
-        db,
-        {QStringLiteral("PRAGMA journal_mode=MEMORY"), QStringLiteral("PRAGMA synchronous=OFF")},
-        ignored);
     // The records are no changes: the history's triggers and the tally's stand aside while
     // they are copied, and the counts are taken once at the end.
     QStringList dropTally;
@@ -435,14 +450,38 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
     };
     ok = ok && InFileTransaction(db, "BEGIN", copy, error);
     ExecAll(db, {QStringLiteral("DETACH DATABASE src")}, ignored);
-    // Everything into the file itself and synced: it takes the database's name on its own.
-    ok = ok && ExecAll(db,
-                       {QStringLiteral("PRAGMA synchronous=FULL"),
-                        QStringLiteral("PRAGMA journal_mode=WAL"),
-                        QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")},
-                       error);
+    ok = ok && FinishMade(db, error);
     sqlite3_close_v2(db);
     if (!ok) RemoveFileAndCompanions(target);
+    return ok;
+}
+
+bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObject& note,
+               QString& error) {
+    sqlite3* db = OpenFile(file, false, error);
+    if (!db) {
+        RemoveFileAndCompanions(file);
+        return false;
+    }
+    MakeWithoutWaiting(db);
+    // What the program works out from the rows is worked out again, as a build of the file
+    // would: the counts of the tally (its rows the program's alone), the planner's figures and
+    // the find's keys. The rows themselves, the history and its chain are the file's, as a
+    // build copies them.
+    const auto adopt = [&] {
+        return ExecAll(db,
+                       QStringList{
+                           QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(kTallyTable))} +
+                           RecountStatements() +
+                           QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} +
+                           ProgramsFigures(),
+                       error) &&
+               WriteEveryFindKey(db, error) &&
+               WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);
+    };
+    const bool ok = InFileTransaction(db, "BEGIN IMMEDIATE", adopt, error) && FinishMade(db, error);
+    sqlite3_close_v2(db);
+    if (!ok) RemoveFileAndCompanions(file);
     return ok;
 }
 

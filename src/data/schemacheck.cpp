@@ -25,13 +25,21 @@ struct SchemaObject {
     QString name;
     QString table;
     QString sql;
+    bool stated = true;  // it has a statement (an index made for a constraint has none)
+    bool operator==(const SchemaObject&) const = default;
 };
 
-bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
+bool IsEngines(const SchemaObject& object) {
+    return object.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+// Every object of the open database, the engine's own (sqlite_*) among them, in the order
+// they were made.
+bool ReadAllObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "select type, name, tbl_name, coalesce(sql, '') from main.sqlite_master "
-                           "where name not like 'sqlite\\_%' escape '\\' order by rowid",
+                           "select type, name, tbl_name, coalesce(sql, ''), sql is not null from "
+                           "main.sqlite_master order by rowid",
                            -1, &stmt, nullptr) != SQLITE_OK) {
         error = FileFailure(db);
         return false;
@@ -41,25 +49,97 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
     };
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        objects.append({text(0), text(1), text(2), text(3)});
+        objects.append({text(0), text(1), text(2), text(3), sqlite3_column_int(stmt, 4) != 0});
     if (rc != SQLITE_DONE) error = FileFailure(db);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 
-// The program's schema as the engine keeps it, from an empty database made in memory with
-// the very statements that make a new file: the one list of what is the program's.
-const QList<SchemaObject>& ProgramObjects() {
-    static const QList<SchemaObject> objects = [] {
-        QList<SchemaObject> list;
+// The objects that are not the engine's own.
+bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
+    if (!ReadAllObjects(db, objects, error)) return false;
+    objects.removeIf(IsEngines);
+    return true;
+}
+
+// The settings kept in the open file's header that decide how its rows are read and kept: the
+// encoding of its texts, its vacuuming, the versions other programs write there, and the bytes
+// each page keeps back for an extension (a checksum, a cipher).
+bool ReadSettings(sqlite3* db, QStringList& settings, QString& error) {
+    settings.clear();
+    for (const char* pragma : {"PRAGMA main.encoding", "PRAGMA main.auto_vacuum",
+                               "PRAGMA main.user_version", "PRAGMA main.application_id"}) {
+        sqlite3_stmt* stmt = nullptr;
+        const bool read = sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK &&
+                          sqlite3_step(stmt) == SQLITE_ROW;
+        if (read)
+            settings << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        else
+            error = FileFailure(db);
+        sqlite3_finalize(stmt);
+        if (!read) return false;
+    }
+    int reserved = -1;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK) {
+        error = FileFailure(db);
+        return false;
+    }
+    settings << QString::number(reserved);
+    return true;
+}
+
+// What a new file of the program holds besides its rows, made in memory with the very
+// statements that make a new file: the one list of what is the program's.
+struct ProgramFile {
+    QList<SchemaObject> objects;  // the engine's own among them, in the order they are made
+    QStringList settings;
+    QStringList figures;  // the planner's, as statements that write them into sqlite_stat1
+};
+
+const ProgramFile& NewProgramFile() {
+    static const ProgramFile file = [] {
+        ProgramFile made;
         sqlite3* db = nullptr;
         QString error;
-        if (sqlite3_open(":memory:", &db) != SQLITE_OK || !ExecAll(db, SchemaStatements(), error) ||
-            !ReadObjects(db, list, error))
-            qFatal("the program's own schema cannot be made: %s", qPrintable(error));
+        sqlite3_stmt* stmt = nullptr;
+        const bool ok =
+            sqlite3_open(":memory:", &db) == SQLITE_OK && ExecAll(db, SchemaStatements(), error) &&
+            ReadAllObjects(db, made.objects, error) && ReadSettings(db, made.settings, error) &&
+            sqlite3_prepare_v2(db,
+                               "select quote(tbl), quote(idx), quote(stat) from "
+                               "main.sqlite_stat1 order by rowid",
+                               -1, &stmt, nullptr) == SQLITE_OK;
+        while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList values;
+            for (int column = 0; column < 3; ++column)
+                values << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+            made.figures << QStringLiteral("INSERT INTO main.sqlite_stat1 VALUES (%1)")
+                                .arg(values.join(QStringLiteral(", ")));
+        }
+        if (!ok && error.isEmpty()) error = FileFailure(db);
+        sqlite3_finalize(stmt);
         sqlite3_close(db);
+        if (!ok) qFatal("the program's own schema cannot be made: %s", qPrintable(error));
+        return made;
+    }();
+    return file;
+}
+
+// The program's objects, the engine's own left out.
+const QList<SchemaObject>& ProgramObjects() {
+    static const QList<SchemaObject> objects = [] {
+        QList<SchemaObject> list = NewProgramFile().objects;
+        list.removeIf(IsEngines);
         return list;
     }();
+    return objects;
+}
+
+QList<SchemaObject> SortedByName(QList<SchemaObject> objects) {
+    std::sort(objects.begin(), objects.end(),
+              [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
     return objects;
 }
 
@@ -111,6 +191,18 @@ bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString&
             findings.append({Kind::Foreign, theirs.type, theirs.name, theirs.table});
     return true;
 }
+
+bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, QString& error) {
+    alone = false;
+    QList<SchemaObject> objects;
+    QStringList settings;
+    if (!ReadAllObjects(db, objects, error) || !ReadSettings(db, settings, error)) return false;
+    const ProgramFile& made = NewProgramFile();
+    alone = settings == made.settings && SortedByName(objects) == SortedByName(made.objects);
+    return true;
+}
+
+const QStringList& ProgramsFigures() { return NewProgramFile().figures; }
 
 bool Repairable(const SchemaFinding& finding) {
     using Kind = SchemaFinding::Kind;

@@ -31,6 +31,18 @@ struct SchemaFinding {
 // neither.
 bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString& error);
 
+// Whether the open database holds the program's schema and nothing besides it: every object
+// of its sqlite_master, the engine's own among them, as the program's statements make them in
+// a new file, byte for byte, and the header's settings of a new file (the texts' encoding, the
+// bytes each page keeps back, the vacuuming, the versions other programs write there). Only
+// its rows, and what the program works out from them, can then differ from a file the program
+// made.
+bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, QString& error);
+
+// The planner's figures a new file of the program holds, as the statements that write them
+// into an emptied sqlite_stat1.
+const QStringList& ProgramsFigures();
+
 // Whether the program puts the finding right by itself: a missing or altered trigger or
 // index, the missing tally table, the history.
 bool Repairable(const SchemaFinding& finding);

@@ -104,6 +104,38 @@ Findings SchemaOf(const QString& file) {
     return findings;
 }
 
+// Whether the file holds the program's schema and nothing besides, read past the data layer.
+bool Alone(const QString& file) {
+    sqlite3* db = nullptr;
+    bool alone = false;
+    QString error;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        !data::HoldsTheProgramsSchemaAlone(db, alone, error))
+        qFatal("cannot read the schema of %s: %s", qPrintable(file), qPrintable(error));
+    sqlite3_close_v2(db);
+    return alone;
+}
+
+// Every row of every table of a restored database, the engine's figures among them, with
+// its row number; of the history, the restore's own entry without its time and hash, which
+// are the moment's.
+QStringList Contents(const QString& file) {
+    QStringList lines;
+    for (const QStringList& table :
+         Rows(file, "select name from sqlite_master where type = 'table' order by name")) {
+        const QString name = table.first();
+        const QString sql =
+            name == "history_Form"
+                ? "select rowid, history_Table, history_Key, history_User, history_New, "
+                  "case when history_Table = 'restore' then '' else history_Time || history_Hash "
+                  "end from history_Form order by rowid"
+                : QString("select rowid, * from \"%1\" order by rowid").arg(name);
+        for (const QStringList& row : Rows(file, sql)) lines << name + ": " + row.join(QChar(0x1f));
+    }
+    return lines;
+}
+
 SchemaFinding Foreign(const char* type, const char* name, const char* table) {
     return {SchemaFinding::Kind::Foreign, type, name, table};
 }
@@ -420,6 +452,20 @@ class TestBackup : public QObject {
                            "create view everything as select * from class_Form"}
             << Findings{Foreign("table", "notes", "notes"),
                         Foreign("view", "everything", "everything")};
+        QTest::newRow("an index of its own")
+            << QStringList{"create index mine on score_Form (score_Val, score_Stu)"}
+            << Findings{Foreign("index", "mine", "score_Form")};
+        QTest::newRow("a view of its own")
+            << QStringList{"create view everything as select * from class_Form"}
+            << Findings{Foreign("view", "everything", "everything")};
+        QTest::newRow("a table of the program's made otherwise")
+            << QStringList{"drop table course_Form",
+                           "create table course_Form (course_Name TEXT, course_Rem TEXT)",
+                           "insert into course_Form values ('语文', '')"}
+            << Findings{};
+        QTest::newRow("a version of another program's")
+            << QStringList{"PRAGMA user_version = 7", "PRAGMA application_id = 12345"}
+            << Findings{};
         QTest::newRow("16 MB of zeros after the last page") << QStringList{"zeros"} << Findings{};
         QTest::newRow("a change of its history altered")
             << QStringList{"update history_Form set history_User='校长' where history_No=2"}
@@ -453,6 +499,8 @@ class TestBackup : public QObject {
         QCOMPARE(result.findings, leftOut);
         QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), QStringList{"Status.db"});
         QCOMPARE(SchemaOf(db.file()), Findings{});
+        QVERIFY(Alone(db.file()));
+        QCOMPARE(Value(db.file(), "PRAGMA user_version"), "0");
         QCOMPARE(result.counts, (data::RecordCounts{1, 0, 1000, 0}));
         QVERIFY(QFileInfo(db.file()).size() <= wholeSize + 4096 * 4);
 
@@ -492,6 +540,66 @@ class TestBackup : public QObject {
         // The chosen file is as it was: whatever it held of its own is still there.
         const Findings kept = SchemaOf(chosen);
         for (const SchemaFinding& finding : leftOut) QVERIFY(kept.contains(finding));
+    }
+
+    // A file that holds the program's schema and nothing besides is restored to the very
+    // database a build of it makes: what the program works out from the rows (the tally's
+    // counts, the planner's figures, the find's keys) is worked out again, whatever the file
+    // held there, and its history goes on with the restore.
+    void aFileOfTheProgramsSchemaAloneIsRestoredAsItsBuildWouldBe() {
+        fixture::TempDatabase db;
+        FillSchool(db, "C1", 300);
+        for (const char* student : {"('S1', '张三', '男', '1990-01-01', 'C1', '', '', '', '')",
+                                    "('S2', '欧阳娜娜', '女', '1991-02-03', 'C1', '', '', '', '')",
+                                    "('S3', 'Li Lei', '男', '1990-05-06', 'C1', '', '', '', '')"})
+            db.Exec(QString("insert into student_Form values %1").arg(student));
+        db.Exec("delete from score_Form where score_NO > 'B0000250'");
+        const QString chosen = db.folder() + "/chosen.db";
+        QVERIFY(data::SnapshotDatabase(chosen).ok());
+        for (const char* sql :
+             {"update tally_Form set row_Count = 7", "insert into tally_Form values ('LOG', 1)",
+              "update sqlite_stat1 set stat = '1 1'",
+              "update find_Form set find_Stu = 'S1' where find_Stu = 'S2'",
+              "delete from find_Form where find_Stu = 'S3'"})
+            Exec(chosen, sql);
+        QVERIFY(Alone(chosen));
+        // The same file with a view of its own besides is built anew.
+        const QString withView = db.folder() + "/with-view.db";
+        QVERIFY(QFile::copy(chosen, withView));
+        Exec(withView, "create view mine as select 1");
+        QVERIFY(!Alone(withView));
+
+        QStringList restored;
+        for (const QString& file : {chosen, withView}) {
+            const data::BackupResult result = data::RestoreDatabase(file);
+            QVERIFY2(result.ok(), qPrintable(result.detail));
+            QCOMPARE(result.counts, (data::RecordCounts{1, 3, 250, 0}));
+            QVERIFY(Alone(db.file()));
+            QCOMPARE(Value(db.file(), "PRAGMA integrity_check"), "ok");
+            QCOMPARE(Value(db.file(), "pragma journal_mode"), "wal");
+            QCOMPARE(QFile::permissions(db.file()) & 0x0077, QFileDevice::Permissions());
+            QCOMPARE(QDir(db.folder() + "/Data").entryList(QDir::Files), QStringList{"Status.db"});
+            data::HistoryChain chain;
+            QString error;
+            QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
+            QCOMPARE(chain.brokenAt, 0);
+            QStringList contents = Contents(db.file());
+            // Each restore's entry names the file it restored.
+            contents.replaceInStrings(QFileInfo(file).absoluteFilePath(), "the chosen file");
+            if (restored.isEmpty()) {
+                restored = contents;
+                continue;
+            }
+            QCOMPARE(contents, restored);
+        }
+        QCOMPARE(Rows(db.file(), "select table_Name, row_Count from tally_Form order by rowid"),
+                 (QList<QStringList>{
+                     {"student_Form", "3"}, {"score_Form", "250"}, {"prize_Stud", "0"}}));
+        QCOMPARE(Value(db.file(), "select group_concat(distinct find_Stu) from find_Form"),
+                 "S1,S2,S3");
+        QCOMPARE(
+            Value(db.file(), "select stat from sqlite_stat1 where idx = 'score_Form_score_NO'"),
+            "1000000 1");
     }
 
     // Opening a file puts back what the program's schema lacks there, and leaves what is not
