@@ -140,6 +140,7 @@ void VerifyPasswordAlone(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     g_file = bench::UseGeneratedSchool();
+    bench::UseSchoolDatabase();
     for (const Statement& s : kStatements) RegisterStatement(s);
     RegisterTwoPass("query: all students, two passes", "select * from student_Form", {}, 250);
     RegisterTwoPass("query: scores of one class, two passes",

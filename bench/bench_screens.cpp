@@ -406,6 +406,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     g_file = bench::UseGeneratedSchool();
+    bench::UseSchoolDatabase();
     forms::MessageRecorder quiet;  // success messages answer at once
     PickSample();
     bench::Register("query: all students into the grid/program", QueryAllStudents);

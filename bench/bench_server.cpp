@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "data/connection.h"
+#include "data/database.h"
 #include "data/engine.h"
 #include "data/runquery.h"
 #include "data/schema.h"
@@ -69,11 +70,18 @@ long long FloorRead(const char* sql, const QStringList& values = {}) {
 
 void Exec(const char* sql) { PQclear(PQexec(g_kept, sql)); }
 
-// One engine for the loop; the setting is read by every statement, so it stays put.
+// One engine for the loop, its database put in place as the program puts its own when it
+// starts.
 class OnServer {
   public:
-    explicit OnServer(bool server) { data::SetDatabaseServer(server ? g_server : QString()); }
-    ~OnServer() { data::SetDatabaseServer({}); }
+    explicit OnServer(bool server) {
+        data::SetDatabaseServer(server ? g_server : QString());
+        data::UseDatabase(data::ConfiguredDatabase());
+    }
+    ~OnServer() {
+        data::UseDatabase(nullptr);
+        data::SetDatabaseServer({});
+    }
     OnServer(const OnServer&) = delete;
     OnServer& operator=(const OnServer&) = delete;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "data/connection.h"
+#include "data/database.h"
 
 namespace bench {
 
@@ -27,5 +28,7 @@ QString UseGeneratedSchool() {
     }
     return file;
 }
+
+void UseSchoolDatabase() { data::UseDatabase(data::ConfiguredDatabase()); }
 
 }  // namespace bench

@@ -9,4 +9,8 @@ namespace bench {
 // and settings at it. Returns the database file.
 QString UseGeneratedSchool();
 
+// Every statement from now on runs on the school's database object, as the program puts its
+// own in place when it starts, instead of the one the settings name being sought at each.
+void UseSchoolDatabase();
+
 }  // namespace bench

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <array>
 #include <optional>
 #include <utility>
 
+#include "data/connectionwatch.h"
 #include "data/detail.h"
 #include "data/failure.h"
 #include "data/gate.h"
@@ -89,6 +91,9 @@ bool Unchanged(const FileMark& a, const FileMark& b) {
 // dropped without writing that WAL anywhere, and the WAL and its index are removed, so that
 // no later connection lays the old file's pages over the new one.
 class IdleConnection {
+    // The log's copy state (LogState).
+    using LogBytes = std::array<unsigned char, 16>;
+
   public:
     void KeepOpen(const QString& file) {
         FileMark mark;
@@ -116,6 +121,12 @@ class IdleConnection {
         haveIndex_ = Mark(file + QLatin1String("-shm"), index_);
     }
     ~IdleConnection() { Drop(); }
+
+    // Whether this connection holds `file` and its log's copy state stands as it was last
+    // taken: what KeepOpen would then leave as it is.
+    bool LogUnchanged(const QString& file) const {
+        return db_ && file == file_ && LogState() == logState_;
+    }
 
     // Whether the file at `file` is no longer the one this connection opened; the first time
     // it is seen the connection is dropped as said above.
@@ -149,7 +160,7 @@ class IdleConnection {
     // The log's salts and how far it has been copied into the file (the WAL index header and
     // its checkpoint information, whose layout the engine documents); nothing when the file
     // keeps no WAL index.
-    std::optional<QByteArray> LogState() const {
+    std::optional<LogBytes> LogState() const {
         sqlite3_file* file = nullptr;
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
             !file || !file->pMethods || file->pMethods->iVersion < 2)
@@ -158,9 +169,10 @@ class IdleConnection {
         if (file->pMethods->xShmMap(file, 0, kIndexPage, 0, &region) != SQLITE_OK || !region)
             return std::nullopt;
         const auto* bytes = static_cast<const volatile unsigned char*>(region);
-        QByteArray state;
+        LogBytes state{};
+        std::size_t at = 0;
         for (const auto& [offset, length] : kLogStateBytes)
-            for (int i = 0; i < length; ++i) state += static_cast<char>(bytes[offset + i]);
+            for (int i = 0; i < length; ++i) state[at++] = bytes[offset + i];
         return state;
     }
 
@@ -204,7 +216,7 @@ class IdleConnection {
         if (!file) return false;
         FileMark now;
         const bool changed = Mark(file_, now) && !SameContent(now, mark_);
-        const std::optional<QByteArray> log = LogState();
+        const std::optional<LogBytes> log = LogState();
         UnlockCheckpoints(file);
         return changed && log && logState_ && *log == *logState_;
     }
@@ -231,7 +243,7 @@ class IdleConnection {
     sqlite3* db_ = nullptr;
     QString file_;
     FileMark mark_;
-    std::optional<QByteArray> logState_;
+    std::optional<LogBytes> logState_;
     bool haveWal_ = false;
     bool haveIndex_ = false;
     FileMark wal_;
@@ -330,6 +342,32 @@ class KeptConnections {
         return nullptr;
     }
 
+    // The same, without a look at the file: taken while the watch heard nothing of the file
+    // since the last look and the idle connection finds the log's copy state as it was then,
+    // so that the look would find all of it as it was.
+    std::shared_ptr<Connection> TakeUnlooked(const QString& text, const QString& file) {
+        FileWatch* watch = WatchOf(file);
+        if (!watch || !watch->Quiet(file) || !Idle().LogUnchanged(file)) return nullptr;
+        for (const KeptConnection& kept : kept_) {
+            if (kept.text == text && !kept.connection->Failed() &&
+                kept.connection.use_count() == 1 &&
+                sqlite3_get_autocommit(kept.connection->handle()))
+                return kept.connection;
+        }
+        return nullptr;
+    }
+
+    // From now on, whatever happens to `file` is heard; called before the look at it.
+    void Watch(const QString& file) {
+        FileWatch* watch = WatchOf(file);
+        if (!watch) {
+            if (watches_.size() >= kKept) watches_.erase(watches_.begin());
+            watches_.push_back({file, std::make_unique<FileWatch>()});
+            watch = watches_.back().second.get();
+        }
+        watch->Arm(file);
+    }
+
     void Keep(const QString& text, const QString& file, const std::shared_ptr<Connection>& c) {
         KeptConnection kept{text, c, {}, DatabaseWritable(file)};
         if (!Mark(file, kept.mark)) return;
@@ -352,14 +390,21 @@ class KeptConnections {
                               nullptr);
             it = kept_.erase(it);
         }
+        if (FileWatch* watch = WatchOf(file)) watch->Disarm();
     }
 
     void Clear() {
         for (KeptConnection& kept : kept_) Forget(kept);
         kept_.clear();
+        watches_.clear();
     }
 
   private:
+    FileWatch* WatchOf(const QString& file) {
+        for (auto& [watched, watch] : watches_)
+            if (watched == file) return watch.get();
+        return nullptr;
+    }
     static QString ParsedFile(const QString& text) {
         ConnectionParts parts;
         return ParseConnectionText(text, parts) ? parts.file : QString();
@@ -370,6 +415,8 @@ class KeptConnections {
     // Enough for a grid's row set, a lookup and a transaction at once.
     static constexpr std::size_t kKept = 4;
     std::vector<KeptConnection> kept_;
+    // A watch of each file kept connections were taken for lately.
+    std::vector<std::pair<QString, std::unique_ptr<FileWatch>>> watches_;
 };
 
 KeptConnections& Kept() {
@@ -399,6 +446,11 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     if (!ParseConnectionText(connectionText, parts)) {
         error = QStringLiteral("malformed connection text");
         return nullptr;
+    }
+    if (keep) {
+        if (std::shared_ptr<Connection> kept = Kept().TakeUnlooked(connectionText, parts.file))
+            return kept;
+        Kept().Watch(parts.file);
     }
     // One look at the file serves every question asked of it before a statement.
     FileMark now;

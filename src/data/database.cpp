@@ -95,12 +95,14 @@ bool AnswersOne(Database& database, const QString& statement, const QStringList&
 class OnFile final : public Database {
   public:
     OnFile(QString file, QString password)
-        : file_(std::move(file)), password_(std::move(password)), backups_(file_, password_) {}
+        : file_(std::move(file)),
+          password_(std::move(password)),
+          // Made once: every statement hands it to its connection.
+          connectionText_(QStringLiteral("DRIVER=%1;DBQ=%2;PWD=%3")
+                              .arg(QLatin1String(kEngineName), file_, password_)),
+          backups_(file_, password_) {}
 
-    QString ConnectionText() const override {
-        return QStringLiteral("DRIVER=%1;DBQ=%2;PWD=%3")
-            .arg(QLatin1String(kEngineName), file_, password_);
-    }
+    QString ConnectionText() const override { return connectionText_; }
     QString ShownName() const override { return QDir::toNativeSeparators(file_); }
     QString File() const override { return file_; }
 
@@ -167,6 +169,7 @@ class OnFile final : public Database {
   private:
     QString file_;
     QString password_;
+    QString connectionText_;
     FileBackups backups_;
 };
 

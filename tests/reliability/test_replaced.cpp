@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 #include "data/connection.h"
 #include "data/runquery.h"
@@ -127,6 +129,40 @@ class TestReplaced : public QObject {
         QCOMPARE(db.Rows("pragma integrity_check"), QList<QStringList>{{"ok"}});
         QCOMPARE(ClassesIn(db.file()), expected);
         QVERIFY(QFileInfo(db.file()).size() >= size);
+    }
+
+    // The folder above the school's folder is renamed and another school's takes its name:
+    // the file at the database's path is another one, though neither the file nor its own
+    // folder was touched.
+    void schoolSwappedByAFolderAboveIsAReplacedFile() {
+        fixture::TempDatabase first;
+        first.Exec("insert into class_Form values ('first', 'n', 't', '')");
+        fixture::TempDatabase second;
+        second.Exec("insert into class_Form values ('second', 'n', 't', '')");
+        QTemporaryDir place;
+        const QString current = place.path() + "/current";
+        const QString other = place.path() + "/other";
+        for (const auto& [from, folder] :
+             {std::pair{first.file(), current}, std::pair{second.file(), other}}) {
+            QVERIFY(QDir().mkpath(folder + "/school/Data"));
+            QVERIFY(CopyWhole(from, data::DatabaseFileIn(folder + "/school")));
+        }
+        data::SetDataFolder(current + "/school");
+        QString status;
+        // The second read runs on the connection the first one left open.
+        for (int read = 0; read < 2; ++read) {
+            auto rows = RunQuery("select class_NO from class_Form", {}, status);
+            QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+            QCOMPARE(rows->Fields(0).Text(), "first");
+        }
+        QVERIFY(MoveOver(current, place.path() + "/old"));
+        QVERIFY(MoveOver(other, current));
+
+        QVERIFY(!RunQuery("select class_NO from class_Form", {}, status));
+        QVERIFY2(status.startsWith("查询错误: 数据库文件在程序运行中被替换"), qPrintable(status));
+        auto rows = RunQuery("select class_NO from class_Form", {}, status);
+        QVERIFY2(rows && !rows->AtEnd(), qPrintable(status));
+        QCOMPARE(rows->Fields(0).Text(), "second");
     }
 
     // A checkpoint of another copy of the program writes the file before it records how far
