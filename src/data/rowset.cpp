@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 
 #include "data/connection.h"
 #include "data/dates.h"
@@ -27,9 +28,8 @@ constexpr size_t kLargeRowSetBytes = size_t{16} << 20;
 
 int TypeOfDeclared(const char* declared) {
     if (!declared) return 0;
-    const QByteArray type = QByteArray(declared).toUpper();
-    if (type == "DATE") return kTypeDate;
-    if (type == "DATETIME") return kTypeDateTime;
+    if (qstricmp(declared, "DATE") == 0) return kTypeDate;
+    if (qstricmp(declared, "DATETIME") == 0) return kTypeDateTime;
     return kTypeText;
 }
 
@@ -44,7 +44,7 @@ int TypeOfValue(int sqliteType) {
     }
 }
 
-bool IsName(const QByteArray& word) {
+bool IsName(QByteArrayView word) {
     if (word.isEmpty() || (word.front() >= '0' && word.front() <= '9')) return false;
     return std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -52,14 +52,29 @@ bool IsName(const QByteArray& word) {
     });
 }
 
+// The blanks between words, as QByteArray::simplified knows them.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool SameWord(QByteArrayView word, const char* expected) {
+    return qstrnicmp(word.data(), word.size(), expected) == 0;
+}
+
 // The table of a statement that reads one table whole, its columns in the table's order:
 // the four words "select * from <table>" (the one statement a row set appends through),
 // the table spelled as the schema spells it when it is one of its own. Empty for any other
-// statement.
+// statement. Asked of every statement a row set opens, so it reads the words in place.
 QString TableOfSelectAll(const QByteArray& sql) {
-    const QList<QByteArray> words = sql.simplified().split(' ');
-    if (words.size() != 4 || words[0].compare("select", Qt::CaseInsensitive) != 0 ||
-        words[1] != "*" || words[2].compare("from", Qt::CaseInsensitive) != 0 || !IsName(words[3]))
+    std::array<QByteArrayView, 5> words;
+    std::size_t count = 0;
+    for (qsizetype at = 0; count < words.size();) {
+        while (at < sql.size() && IsBlank(sql[at])) ++at;
+        if (at == sql.size()) break;
+        const qsizetype start = at;
+        while (at < sql.size() && !IsBlank(sql[at])) ++at;
+        words[count++] = QByteArrayView(sql.constData() + start, at - start);
+    }
+    if (count != 4 || !SameWord(words[0], "select") || words[1] != "*" ||
+        !SameWord(words[2], "from") || !IsName(words[3]))
         return {};
     const QString table = QString::fromLatin1(words[3]);
     const QString spelled = TableNamed(table);
@@ -214,15 +229,28 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(*connection_, sql_, error) || !stmt.BindTexts(values_, error)) return false;
     sqlite3_stmt* s = stmt.get();
+    // The columns are asked after the first step: a statement kept prepared since before
+    // another connection changed its table is prepared again by that step, and only then
+    // tells the columns it reads now ("select *" gains the column added meanwhile).
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        error = FileFailure(connection_->handle());
+        return false;
+    }
     const int count = sqlite3_column_count(s);
-    const bool firstRead = columns_.empty();
-    if (firstRead) {
+    if (columns_.empty()) {
+        columns_.reserve(static_cast<size_t>(count));
         for (int c = 0; c < count; ++c)
             columns_.push_back({QString::fromUtf8(sqlite3_column_name(s, c)),
                                 TypeOfDeclared(sqlite3_column_decltype(s, c))});
+    } else if (count != FieldCount()) {
+        // The rows read later would not fit the columns told at opening.
+        error = QStringLiteral("the columns of the statement changed while its rows were read");
+        return false;
     }
-    int rc = SQLITE_DONE;
-    while ((limit < 0 || rowsRead_ < limit) && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
+        // One row past the limit was stepped to: the result is longer than that.
+        if (limit >= 0 && rowsRead_ >= limit) break;
         for (int c = 0; c < count; ++c) {
             const int type = sqlite3_column_type(s, c);
             Column& column = columns_[static_cast<size_t>(c)];
@@ -249,14 +277,8 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
         }
         ++rowsRead_;
     }
-    if (limit >= 0 && rowsRead_ >= limit) {
-        rc = sqlite3_step(s);
-        complete = rc == SQLITE_DONE;
-        if (rc == SQLITE_ROW) return true;
-    } else {
-        complete = true;
-    }
-    if (rc != SQLITE_DONE) {
+    complete = rc != SQLITE_ROW;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         error = FileFailure(connection_->handle());
         return false;
     }

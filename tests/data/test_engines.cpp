@@ -628,10 +628,10 @@ class TestEngines : public QObject {
         QCOMPARE(rows->Fields(5).Name(), "score_Val");
     }
 
-    // A statement read again and again is prepared on the server's session; a table that
-    // changed its columns in between is read as it stands now.
+    // A statement read again and again is kept prepared (on the file's kept connection, on
+    // the server's session); a table that changed its columns in between is read as it
+    // stands now.
     void aStatementReadAgainSeesTheTableAsItStands() {
-        if (!fixture::OnServer()) QSKIP("a server's prepared statements");
         fixture::EngineDatabase db;
         db.Exec("insert into class_Form values ('C1', '一班', '王', NULL)");
         const QString all = "select * from class_Form where class_NO=?";
