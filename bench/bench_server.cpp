@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "data/connection.h"
 #include "data/database.h"
@@ -149,13 +148,46 @@ void AllStudentsFileFloor(benchmark::State& state) {
             break;
 }
 
+QTemporaryDir& Work() {
+    static QTemporaryDir work;
+    return work;
+}
+
+// A copy of the school of the benchmark's own for the file's writes, made at the first: the
+// school that every other benchmark reads stays as it was.
+QString OwnSchool() {
+    static QString folder;
+    if (!folder.isEmpty()) return folder;
+    const QString made = Work().path() + QStringLiteral("/school");
+    if (!QDir().mkpath(made + QStringLiteral("/Data")) ||
+        !bench::CopyDatabase(g_file, data::DatabaseFileIn(made))) {
+        std::fprintf(stderr, "cannot copy the school into %s\n", qPrintable(made));
+        std::exit(2);
+    }
+    folder = made;
+    return folder;
+}
+
+// The data folder for a while, then the one before it again.
+class InFolder {
+  public:
+    explicit InFolder(const QString& folder) : before_(data::DataFolder()) {
+        if (!folder.isEmpty()) data::SetDataFolder(folder);
+    }
+    ~InFolder() { data::SetDataFolder(before_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+  private:
+    QString before_;
+};
+
 // Adding a score as the scores screen does: the duplicate check and the append through
-// "select * from score_Form", in one write transaction.
+// "select * from score_Form", in one write transaction; on the file into a copy of the
+// school of the benchmark's own.
 void AddScoreProgram(benchmark::State& state, bool server) {
+    const InFolder folder(server ? QString() : OwnSchool());
     OnServer engine(server);
-    // On the file, the changes its history recorded go with the scores.
-    std::optional<bench::HistoryMark> mark;
-    if (!server) mark.emplace(g_file);
     int n = 0;
     for (auto _ : state) {
         const QString key = QStringLiteral("97%1").arg(n++, 12, 10, QLatin1Char('0'));
@@ -196,6 +228,29 @@ void AddScoreServerFloor(benchmark::State& state) {
         Exec("COMMIT");
     }
     Exec("delete from score_Form where score_Per='bench'");
+}
+
+// The same two statements on the kept sqlite3 connection to the benchmark's own school, each
+// prepared once, in one write transaction.
+void AddScoreFileFloor(benchmark::State& state) {
+    const QString file = data::DatabaseFileIn(OwnSchool());
+    int n = 0;
+    for (auto _ : state) {
+        const QString key = QStringLiteral("95%1").arg(n++, 12, 10, QLatin1Char('0'));
+        bool ran = bench::RawWrite(file, "BEGIN IMMEDIATE");
+        ran = ran && bench::RawRead(file,
+                                    "select * from score_Form where score_Per=? and "
+                                    "score_Cla=? and score_Stu=? and score_Cou=?",
+                                    {"bench", "20030001", "2003000001", "数据结构"}) >= 0;
+        ran = ran && bench::RawWrite(file, "insert into score_Form values (?, ?, ?, ?, ?, ?)",
+                                     {key, "bench", "20030001", "2003000001", "数据结构", "88"});
+        ran = ran && bench::RawWrite(file, "COMMIT");
+        if (!bench::Check(state, ran, QStringLiteral("the floor's add failed"))) break;
+    }
+    bench::Check(state,
+                 bench::RawRead(file, "select * from score_Form where score_Per=?", {"bench"}) == n,
+                 QStringLiteral("not every score was added"));
+    bench::RawWrite(file, "delete from score_Form where score_Per=?", {"bench"});
 }
 
 void Register(const char* figure, void (*program)(benchmark::State&, bool),
@@ -301,7 +356,7 @@ constexpr int kImportStudents = 20'000;
 constexpr int kImportPerClass = 250;
 constexpr auto kImportTemplate = "quillon_bench_import";
 
-QTemporaryDir* g_work = nullptr;
+bool g_importsPrepared = false;
 QString g_importBase;  // the file: classes, courses and what each class takes
 QString g_importCsv;
 int g_runs = 0;
@@ -331,9 +386,9 @@ void RunOrDie(const char* sql, const QStringList& values) {
 }
 
 void PrepareImports() {
-    if (g_work) return;
-    g_work = new QTemporaryDir;
-    const QString folder = g_work->path() + QStringLiteral("/base");
+    if (g_importsPrepared) return;
+    g_importsPrepared = true;
+    const QString folder = Work().path() + QStringLiteral("/base");
     QDir().mkpath(folder + QStringLiteral("/Data"));
     g_importBase = data::DatabaseFileIn(folder);
     QString error;
@@ -364,7 +419,7 @@ void PrepareImports() {
         Die(error);
     data::CloseServerConnections();
 
-    g_importCsv = g_work->path() + QStringLiteral("/students.csv");
+    g_importCsv = Work().path() + QStringLiteral("/students.csv");
     QFile csv(g_importCsv);
     if (!csv.open(QIODevice::WriteOnly)) Die(QStringLiteral("cannot write ") + g_importCsv);
     QByteArray out = "学号,姓名,性别,出生日期,学生编号,联系电话,入学日期,家庭住址,备注信息\r\n";
@@ -385,7 +440,7 @@ QString FreshImportTarget(bool server) {
         data::SetDatabaseServer(InDatabase(name));
         return name;
     }
-    const QString folder = g_work->path() + u'/' + name;
+    const QString folder = Work().path() + u'/' + name;
     QDir().mkpath(folder + QStringLiteral("/Data"));
     const QString copy = data::DatabaseFileIn(folder);
     if (!QFile::copy(g_importBase, copy)) Die(QStringLiteral("cannot copy ") + g_importBase);
@@ -424,13 +479,14 @@ void ImportStudents(benchmark::State& state, bool server, bool dryRun) {
         const bool whole =
             report.rows == kImportStudents && report.refusedCount == 0 &&
             (dryRun ? report.outcome == imports::Outcome::DryRun : report.added == kImportStudents);
-        if (!whole) state.SkipWithError(qPrintable(imports::Summary(report)));
+        if (!whole) bench::Fail(state, imports::Summary(report));
         if (!dryRun && whole) {
             QString status;
             auto count =
                 data::RunQuery(QStringLiteral("select count(*) from student_Form"), {}, status);
             if (!count || count->Fields(0).Text() != QString::number(kImportStudents))
-                state.SkipWithError("the students imported are not all in the table");
+                bench::Fail(state,
+                            QStringLiteral("the students imported are not all in the table"));
         }
         DropImportTarget(server, target, school);
         state.ResumeTiming();
@@ -440,17 +496,12 @@ void ImportStudents(benchmark::State& state, bool server, bool dryRun) {
 
 void RegisterImport(const char* figure, bool dryRun) {
     const std::string name = std::string("server vs file ") + figure;
-    benchmark::RegisterBenchmark((name + "/program").c_str(),
-                                 [dryRun](benchmark::State& s) { ImportStudents(s, true, dryRun); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
-    benchmark::RegisterBenchmark(
-        (name + "/floor").c_str(),
-        [dryRun](benchmark::State& s) { ImportStudents(s, false, dryRun); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
+    bench::Register(name + "/program", [dryRun](benchmark::State& s) {
+        ImportStudents(s, true, dryRun);
+    })->Iterations(1);
+    bench::Register(name + "/floor", [dryRun](benchmark::State& s) {
+        ImportStudents(s, false, dryRun);
+    })->Iterations(1);
 }
 
 // --- The generated school copied from its file into an empty database of the cluster,
@@ -468,7 +519,7 @@ void CopyIntoFresh(benchmark::State& state, bool restore) {
         if (!data::CopyFileToServer(g_file, InDatabase(QStringLiteral("quillon_bench_copied")), {},
                                     counts, error))
             Die(error);
-        g_dump = g_work->path() + QStringLiteral("/school.dump");
+        g_dump = Work().path() + QStringLiteral("/school.dump");
         if (QProcess::execute(QLatin1String(kPostgresBin) + QStringLiteral("pg_dump"),
                               {QStringLiteral("-Fc"), QStringLiteral("-f"), g_dump,
                                InDatabase(QStringLiteral("quillon_bench_copied"))}) != 0)
@@ -494,7 +545,7 @@ void CopyIntoFresh(benchmark::State& state, bool restore) {
         ExecOrDie("DROP DATABASE " + name.toUtf8());
         state.ResumeTiming();
         if (!ok) {
-            state.SkipWithError(qPrintable(restore ? QStringLiteral("pg_restore failed") : error));
+            bench::Fail(state, restore ? QStringLiteral("pg_restore failed") : error);
             break;
         }
     }
@@ -516,27 +567,22 @@ int main(int argc, char** argv) {
     }
     Exec("ANALYZE");
     Register("lookup: one keystroke", LookupProgram, LookupServerFloor, LookupFileFloor);
-    Register("add: one score", AddScoreProgram, AddScoreServerFloor, nullptr);
+    Register("add: one score", AddScoreProgram, AddScoreServerFloor, AddScoreFileFloor);
     Register("grid: all students", AllStudentsProgram, AllStudentsServerFloor,
              AllStudentsFileFloor);
     Register("grid: all scores into the cell store", AllScoresProgram, AllScoresServerFloor,
              AllScoresFileFloor);
     RegisterImport("import: 20,000 students, dry run", true);
     RegisterImport("import: 20,000 students", false);
-    benchmark::RegisterBenchmark("copy: the school's file into an empty database/program",
-                                 [](benchmark::State& s) { CopyIntoFresh(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+    bench::Register("copy: the school's file into an empty database/program",
+                    [](benchmark::State& s) { CopyIntoFresh(s, false); })
         ->Iterations(1);
-    benchmark::RegisterBenchmark("copy: the school's file into an empty database/floor",
-                                 [](benchmark::State& s) { CopyIntoFresh(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+    bench::Register("copy: the school's file into an empty database/floor",
+                    [](benchmark::State& s) { CopyIntoFresh(s, true); })
         ->Iterations(1);
     const int rc = bench::RunAndReport(argc, argv);
     PQfinish(g_kept);
     data::CloseServerConnections();
-    delete g_work;
     if (!given) {
         bench::StopServer(state);
     }

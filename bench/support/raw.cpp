@@ -140,6 +140,19 @@ bool RawWrite(const QString& file, const char* sql, const QStringList& values) {
 
 sqlite3* KeptConnection(const QString& file) { return KeptFor(file).db(); }
 
+bool CopyDatabase(const QString& file, const QString& target) {
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(copy);
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", KeptFor(file).db(), "main");
+    const bool copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    const bool finished = backup && sqlite3_backup_finish(backup) == SQLITE_OK;
+    return sqlite3_close_v2(copy) == SQLITE_OK && copied && finished;
+}
+
 HistoryMark::HistoryMark(const QString& file) : file_(file) {
     sqlite3_stmt* stmt =
         KeptFor(file).Bound("select coalesce(max(history_No), 0) from history_Form", {});

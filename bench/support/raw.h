@@ -43,6 +43,11 @@ bool RawWrite(const QString& file, const char* sql, const QStringList& values = 
 // The kept connection to `file` itself, for a floor of several statements in one transaction.
 sqlite3* KeptConnection(const QString& file);
 
+// A copy of the database `file` as it stands, its log's pages included, made at `target`
+// through the online backup API on the kept connection: a school of a figure's own to write
+// into. Whether it was made.
+bool CopyDatabase(const QString& file, const QString& target);
+
 // What the floors and the program write while a figure runs is removed again with it, and so
 // are the changes that the change history recorded of it (every raw connection records them
 // too: the history's function is registered on every connection of the process): the entries
