@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace base {
 
@@ -15,11 +16,20 @@ inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // through it. It lives below every layer, header only, so that the control layer can trim a
 // caption without reaching the data layer.
 inline QString TrimBlanks(const QString& text) {
+    if (text.isEmpty() || (text.front() != u' ' && text.back() != u' ')) return text;
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text.at(first) == u' ') ++first;
     while (last > first && text.at(last - 1) == u' ') --last;
     return text.mid(first, last - first);
+}
+
+// Whether `text` is nothing but blanks (or nothing): what TrimBlanks leaves empty, asked
+// without making the trimmed text.
+inline bool OnlyBlanks(QStringView text) {
+    for (const QChar c : text)
+        if (c != u' ') return false;
+    return true;
 }
 
 }  // namespace base

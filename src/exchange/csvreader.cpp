@@ -27,7 +27,7 @@ int NoSpaces(unsigned char) { return 0; }
 
 bool AllBlank(const QStringList& cells) {
     for (const QString& cell : cells)
-        if (!base::TrimBlanks(cell).isEmpty()) return false;
+        if (!base::OnlyBlanks(cell)) return false;
     return true;
 }
 
@@ -160,7 +160,9 @@ void CsvReader::OnRowEnd(int, void* self) {
     auto* reader = static_cast<CsvReader*>(self);
     reader->rowOpen_ = false;
     ReadRow row{reader->rowStartLine_, std::move(reader->cells_)};
+    // The next row most likely has as many cells: its list is made that large at once.
     reader->cells_ = QStringList();
+    reader->cells_.reserve(row.cells.size());
     if (!AllBlank(row.cells)) reader->ready_.push_back(std::move(row));
 }
 

@@ -15,7 +15,7 @@ CharacterRule RuleOf(const Column& column) {
 bool Entered(const Column& column, const QString& typed) {
     if (typed.isEmpty()) return false;
     if (column.hint && typed == Text(column.hint)) return false;
-    return !column.blanksAreNone || !base::TrimBlanks(typed).isEmpty();
+    return !column.blanksAreNone || !base::OnlyBlanks(typed);
 }
 
 QString Stored(const Column& column, const QString& typed) {
