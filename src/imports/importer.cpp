@@ -3,16 +3,18 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
 #include "data/backup.h"
+#include "data/database.h"
 #include "data/history.h"
 #include "data/keyed.h"
 #include "data/repeated.h"
@@ -22,6 +24,7 @@
 #include "data/transaction.h"
 #include "exchange/celltexts.h"
 #include "exchange/tablereader.h"
+#include "imports/foldedkeys.h"
 #include "shared/access.h"
 #include "shared/dates.h"
 #include "shared/recordrules.h"
@@ -34,9 +37,7 @@ namespace {
 // A required cell of blanks alone is no entry in a file, whatever its box takes: a box typed
 // full of blanks is the operator's own doing, a file's blank cell is a value left out, and a
 // record stored with an empty number or name could never be found again.
-bool BlanksAlone(const QString& cell) {
-    return !cell.isEmpty() && base::TrimBlanks(cell).isEmpty();
-}
+bool BlanksAlone(const QString& cell) { return !cell.isEmpty() && base::OnlyBlanks(cell); }
 
 using base::Text;
 
@@ -114,7 +115,7 @@ constexpr qint64 kProgressRows = 500;
 constexpr qsizetype kMostRemembered = 200000;
 
 // The engine compares the eight tables' texts ignoring the letter case of A to Z only
-// (COLLATE NOCASE); what the import remembers is compared the same way.
+// (COLLATE NOCASE); what the import remembers is compared the same way (FoldedKeys).
 QString Folded(const QString& text) {
     // Most texts hold no capital: they are shared as they are, not copied.
     const auto capital = [](QChar c) { return c >= u'A' && c <= u'Z'; };
@@ -125,39 +126,36 @@ QString Folded(const QString& text) {
     return folded;
 }
 
-// The keys met so far in the file, as 64-bit hashes in an open table: eight bytes a row, so
-// that a million rows need no more than a few megabytes. Two different keys sharing a hash
-// is about one chance in ten million for a million rows.
-class KeySet {
+// The texts of a key, seen where they stand: one to four of a row's values.
+class KeyParts {
   public:
-    // 0 when the key is new (it is kept with its line), else the line that gave it first.
-    qint64 Insert(quint64 hash, qint64 line) {
-        if (hash == 0) hash = 1;  // 0 marks a free slot
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        size_t i = hash & (slots_.size() - 1);
-        while (slots_[i].hash != 0) {
-            if (slots_[i].hash == hash) return slots_[i].line;
-            i = (i + 1) & (slots_.size() - 1);
-        }
-        slots_[i] = {hash, line};
-        ++count_;
-        return 0;
+    KeyParts(std::initializer_list<std::reference_wrapper<const QString>> parts)
+        : size_(parts.size()) {
+        Q_ASSERT(size_ <= views_.size());
+        size_t at = 0;
+        for (const QString& part : parts) Keep(at++, part);
+    }
+    explicit KeyParts(const QStringList& texts) : size_(static_cast<size_t>(texts.size())) {
+        Q_ASSERT(size_ <= views_.size());
+        for (size_t at = 0; at < size_; ++at) Keep(at, texts[static_cast<qsizetype>(at)]);
+    }
+    std::span<const QStringView> Span() const { return {views_.data(), size_}; }
+    size_t size() const { return size_; }
+    const QString& operator[](size_t at) const { return *texts_[at]; }
+    QStringList Texts() const {
+        QStringList texts;
+        for (size_t at = 0; at < size_; ++at) texts << *texts_[at];
+        return texts;
     }
 
   private:
-    struct Slot {
-        quint64 hash = 0;
-        qint64 line = 0;
-    };
-    void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-        count_ = 0;
-        for (const Slot& slot : old)
-            if (slot.hash != 0) Insert(slot.hash, slot.line);
+    void Keep(size_t at, const QString& text) {
+        texts_[at] = &text;
+        views_[at] = text;
     }
-    std::vector<Slot> slots_;
-    size_t count_ = 0;
+    std::array<const QString*, 4> texts_{};
+    std::array<QStringView, 4> views_;
+    size_t size_;
 };
 
 // Two different seeds make one 64-bit hash out of Qt's hashes.
@@ -170,15 +168,6 @@ quint64 Hash64(const QString& joined) {
 quint64 ContentHash(const QStringList& parts) {
     const quint64 hash = Hash64(parts.join(QChar(0x1F)));
     return hash == 0 ? 1 : hash;
-}
-
-quint64 KeyHash(const QStringList& parts) {
-    QString joined;
-    for (const QString& part : parts) {
-        joined += Folded(part);
-        joined += QChar(0x1F);
-    }
-    return Hash64(joined);
 }
 
 // The keys of new scores: the program's own form (yymmddhhmmss and a number from 10 to 99),
@@ -231,37 +220,39 @@ class Lookup {
     explicit Lookup(const char* sql) : statement_(Text(sql)) {}
 
     // The first column of the first row found ("" when none: `found` says which).
-    bool Ask(const QStringList& values, QString& status, bool& found, QString& first) {
-        const QString key = Folded(values.join(QChar(0x1F)));
-        const auto known = answers_.constFind(key);
-        if (known != answers_.constEnd()) {
-            found = known->has_value();
-            first = known->value_or(QString());
-            return true;
+    bool Ask(const KeyParts& values, QString& status, bool& found, QString& first) {
+        // A file's rows come grouped (a class's students, a student's scores): the answer
+        // asked last is most often the one asked again.
+        if (!SameAsLast(values)) {
+            const qint64* known = answers_.Find(values.Span());
+            if (known) {
+                last_ = firsts_[static_cast<size_t>(*known)];
+            } else {
+                QStringList row;
+                if (!statement_.Run(values.Texts(), status, &row)) return false;
+                last_ = row.isEmpty() ? std::nullopt : std::optional<QString>(row.first());
+                Keep(values, last_);
+            }
+            lastSize_ = values.size();
+            for (size_t at = 0; at < lastSize_; ++at) lastAsked_[at] = values[at];
         }
-        QStringList row;
-        if (!statement_.Run(values, status, &row)) return false;
-        found = !row.isEmpty();
-        first = found ? row.first() : QString();
-        if (answers_.size() >= kMostRemembered) answers_.clear();
-        answers_.insert(key, found ? std::optional<QString>(first) : std::nullopt);
+        found = last_.has_value();
+        first = last_.value_or(QString());
         return true;
     }
 
     // Whether the answer for `values` is remembered, and then whether it found a row.
-    bool Remembered(const QStringList& values, bool& found) const {
-        const auto known = answers_.constFind(Folded(values.join(QChar(0x1F))));
-        if (known == answers_.constEnd()) return false;
-        found = known->has_value();
+    bool Remembered(const KeyParts& values, bool& found) const {
+        const qint64* known = answers_.Find(values.Span());
+        if (!known) return false;
+        found = firsts_[static_cast<size_t>(*known)].has_value();
         return true;
     }
 
     // The values whose answer is not remembered, each once.
-    void Unknown(const QStringList& values, QSet<QString>& asked, QList<QStringList>& keys) const {
-        const QString key = Folded(values.join(QChar(0x1F)));
-        if (answers_.contains(key) || asked.contains(key)) return;
-        asked.insert(key);
-        keys << values;
+    void Unknown(const KeyParts& values, FoldedKeys& asked, QList<QStringList>& keys) const {
+        if (answers_.Find(values.Span()) || !asked.Insert(values.Span(), 0).second) return;
+        keys << values.Texts();
     }
 
     // The answers of a read of many keys at once (data::ReadUnderKeys): the first row under
@@ -269,17 +260,37 @@ class Lookup {
     void Remember(const QList<QStringList>& keys, const std::vector<std::vector<QStringList>>& rows,
                   qsizetype column) {
         for (qsizetype k = 0; k < keys.size(); ++k) {
-            if (answers_.size() >= kMostRemembered) answers_.clear();
             const auto& found = rows[static_cast<size_t>(k)];
-            answers_.insert(
-                Folded(keys[k].join(QChar(0x1F))),
-                found.empty() ? std::nullopt : std::optional<QString>(found.front().value(column)));
+            Keep(KeyParts(keys[k]), found.empty()
+                                        ? std::nullopt
+                                        : std::optional<QString>(found.front().value(column)));
         }
     }
 
   private:
+    bool SameAsLast(const KeyParts& values) const {
+        if (values.size() != lastSize_) return false;
+        for (size_t at = 0; at < lastSize_; ++at)
+            if (values[at] != lastAsked_[at]) return false;
+        return true;
+    }
+
+    void Keep(const KeyParts& values, std::optional<QString> answer) {
+        if (answers_.size() >= kMostRemembered) {
+            answers_.clear();
+            firsts_.clear();
+        }
+        if (answers_.Insert(values.Span(), static_cast<qint64>(firsts_.size())).second)
+            firsts_.push_back(std::move(answer));
+    }
+
     data::RepeatedStatement statement_;
-    QHash<QString, std::optional<QString>> answers_;
+    FoldedKeys answers_;  // the place of each answer in firsts_
+    std::vector<std::optional<QString>> firsts_;
+    // The values asked last (none yet: no values at all) and their answer.
+    std::array<QString, 4> lastAsked_;
+    size_t lastSize_ = 0;
+    std::optional<QString> last_;
 };
 
 // A row of the file read and not yet taken: its line, its cells as given and as they would be
@@ -353,10 +364,10 @@ class Rules {
     }
 
     // The row's key, as the duplicate checks of the screens compare it.
-    QStringList Key(const QStringList& v) const {
+    KeyParts Key(const QStringList& v) const {
         switch (kind_) {
             case Kind::Scores:
-                return v.mid(0, 4);
+                return {v[0], v[1], v[2], v[3]};
             case Kind::Courses:
                 return {v[0], v[2]};
             case Kind::Students:
@@ -369,7 +380,7 @@ class Rules {
     // What names the row to the operator: its key's values, then the name where the row has
     // one ("2024003 王五").
     QString Record(const QStringList& v) const {
-        QStringList named = Key(v);
+        QStringList named = Key(v).Texts();
         if (kind_ == Kind::Students || kind_ == Kind::Classes) named << v[1];
         named.removeAll(QString());
         return named.join(u' ');
@@ -397,7 +408,7 @@ class Rules {
         QStringList texts;
         standing = true;
         const auto read = [&](const char* sql, const QStringList& key, QStringList& into) {
-            if (const std::vector<QStringList>* known = Prefetched(key)) {
+            if (const std::vector<QStringList>* known = Prefetched(KeyParts(key))) {
                 if (known->empty()) standing = false;
                 for (const QStringList& row : *known) into << row << rowEnd;
                 return true;
@@ -455,10 +466,11 @@ class Rules {
     // batch is written, as the student's first row would ask it (and remembered as it would
     // be). With `found` (the rows under each key noted or compared, as FoundUnderKey does for
     // every row), the keys of rows the columns' rules refuse are read as well.
-    bool Prefetch(const std::vector<ReadRow>& batch, bool found, QString& status) {
+    bool Prefetch(std::span<const ReadRow> batch, bool found, QString& status) {
         underKey_.clear();
+        rowsUnderKey_.clear();
         // The classes, students, courses, class courses and students with scores asked.
-        QSet<QString> asked[5];
+        FoldedKeys asked[5];
         QList<QStringList> keys[5];
         for (const ReadRow& row : batch) {
             const QStringList& v = row.values;
@@ -494,7 +506,6 @@ class Rules {
             return false;
         // The rows under each row's own key: those a write reads (a score only where its
         // student had scores, WriteScore), or with `found` those of every row.
-        QSet<QString> own;
         QList<QStringList> ownKeys;
         for (const ReadRow& row : batch) {
             if (kind_ == Kind::Courses || !(row.reason.isEmpty() || found)) continue;
@@ -502,19 +513,13 @@ class Rules {
             if (!found && kind_ == Kind::Scores &&
                 scoredStudents_.Remembered({row.values[2]}, scored) && !scored)
                 continue;
-            const QStringList key = Key(row.values);
-            const QString folded = Folded(key.join(QChar(0x1F)));
-            if (own.contains(folded)) continue;
-            own.insert(folded);
-            ownKeys << key;
+            const KeyParts key = Key(row.values);
+            if (underKey_.Insert(key.Span(), ownKeys.size()).second) ownKeys << key.Texts();
         }
         if (ownKeys.isEmpty()) return true;
-        std::vector<std::vector<QStringList>> rows;
-        if (!data::ReadUnderKeys(QLatin1String(OwnTable()), OwnKeyColumns(), ownKeys, rows, status))
+        if (!data::ReadUnderKeys(QLatin1String(OwnTable()), OwnKeyColumns(), ownKeys, rowsUnderKey_,
+                                 status))
             return false;
-        for (qsizetype k = 0; k < ownKeys.size(); ++k)
-            underKey_.insert(Folded(ownKeys[k].join(QChar(0x1F))),
-                             std::move(rows[static_cast<size_t>(k)]));
         return true;
     }
 
@@ -572,20 +577,20 @@ class Rules {
     }
 
     // The rows of the written table under `key`, when the batch's read holds them.
-    const std::vector<QStringList>* Prefetched(const QStringList& key) const {
+    const std::vector<QStringList>* Prefetched(const KeyParts& key) const {
         if (kind_ == Kind::Courses) return nullptr;
-        const auto known = underKey_.constFind(Folded(key.join(QChar(0x1F))));
-        return known == underKey_.constEnd() ? nullptr : &*known;
+        const qint64* known = underKey_.Find(key.Span());
+        return known ? &rowsUnderKey_[static_cast<size_t>(*known)] : nullptr;
     }
 
     // The first row under `key` (`rowByKey`'s "limit 1"), or an empty list.
-    bool StoredUnder(const char* rowByKey, const QStringList& key, QString& status,
+    bool StoredUnder(const char* rowByKey, const KeyParts& key, QString& status,
                      QStringList& stored) {
         if (const std::vector<QStringList>* known = Prefetched(key)) {
             stored = known->empty() ? QStringList() : known->front();
             return true;
         }
-        return Statement(rowByKey).Run(key, status, &stored);
+        return Statement(rowByKey).Run(key.Texts(), status, &stored);
     }
 
     const shared::Column& Rule(size_t field) const { return *fields_[field].column; }
@@ -639,7 +644,7 @@ class Rules {
             return true;
         }
         // The scores screen offers the students of the class picked, from the register.
-        if (Folded(base::TrimBlanks(studentClass)) != Folded(v[1])) {
+        if (!SameFolded(base::TrimBlanks(studentClass), v[1])) {
             reason = Text(kNotInClass);
             return true;
         }
@@ -667,7 +672,7 @@ class Rules {
     bool Put(const char* rowByKey, const char* remove, const QStringList& key, const char* add,
              const QStringList& added, Existing existing, QString& status, Done& done) {
         QStringList stored;
-        if (!StoredUnder(rowByKey, key, status, stored)) return false;
+        if (!StoredUnder(rowByKey, KeyParts(key), status, stored)) return false;
         if (stored.isEmpty()) {
             done = Done::Added;
             return Change(add, added, status);
@@ -690,7 +695,7 @@ class Rules {
         QString ignored;
         if (!scoredStudents_.Ask({v[2]}, status, scored, ignored)) return false;
         QStringList found;
-        if (scored && !StoredUnder(kScoreByKey, v.mid(0, 4), status, found)) return false;
+        if (scored && !StoredUnder(kScoreByKey, Key(v), status, found)) return false;
         if (!found.isEmpty()) {
             const QStringList updated = Updated(v, found, 1);
             if (existing == Existing::Skip || updated == found.mid(1)) {
@@ -785,8 +790,10 @@ class Rules {
     ScoreKeys scoreKeys_;
     std::unordered_map<const char*, std::unique_ptr<data::RepeatedStatement>> statements_;
     QStringList waitingScores_;  // the values of the new scores not yet sent, row after row
-    // The rows under the keys of the batch being taken (Prefetch), by their folded key.
-    QHash<QString, std::vector<QStringList>> underKey_;
+    // The rows under the keys of the batch being taken (Prefetch): underKey_ gives a key's
+    // place in rowsUnderKey_.
+    FoldedKeys underKey_;
+    std::vector<std::vector<QStringList>> rowsUnderKey_;
 };
 
 // The cells as they were written: a CSV file's texts without the formula guard its writer
@@ -799,26 +806,24 @@ QStringList WrittenCells(const exchange::TableReader& reader, QStringList cells)
 
 // The cells of the fields as the file gives them, blanks and all, as the operator would have
 // typed them into the boxes; a field no column gives is an empty cell.
-QStringList Given(const exchange::TableReader& reader, const QStringList& cells,
-                  const Mapping& mapping, size_t fields) {
-    QStringList given;
+void Given(const exchange::TableReader& reader, const QStringList& cells, const Mapping& mapping,
+           size_t fields, QStringList& given) {
+    given.clear();
     for (size_t f = 0; f < fields; ++f) {
         const int column = f < mapping.columns.size() ? mapping.columns[f] : -1;
         QString cell = column >= 0 && column < cells.size() ? cells.at(column) : QString();
         // The guard stands before a stored text, which has no blank around it.
         if (reader.FormulaGuarded()) cell = exchange::WithoutFormulaGuard(base::TrimBlanks(cell));
-        given << cell;
+        given << std::move(cell);
     }
-    return given;
 }
 
 // What is stored of them: trimmed of blanks, as the screens trim what is typed, and nothing
 // of a cell that is no entry (a remark left at its box's hint).
-QStringList Stored(const std::vector<Field>& fields, const QStringList& given) {
-    QStringList values;
+void Stored(const std::vector<Field>& fields, const QStringList& given, QStringList& values) {
+    values.clear();
     for (size_t f = 0; f < fields.size(); ++f)
         values << shared::Stored(*fields[f].column, given.at(static_cast<qsizetype>(f)));
-    return values;
 }
 
 Report Failed(Report report, const QString& why) {
@@ -872,41 +877,54 @@ Report ReadAndWrite(exchange::TableReader& reader, const Options& options, Repor
     const QString encoding =
         reader.Encoding() == QLatin1String("xlsx") ? QStringLiteral("UTF-8") : reader.Encoding();
     Rules rules(options.kind, options.mapping, encoding, options.dryRun);
-    KeySet seen;
+    // The key of every row met so far, with its line.
+    FoldedKeys seen;
     QString status;
     exchange::ReadRow row;
     bool header = options.mapping.headerRow;
     const bool noting = options.noteFound || options.foundByDryRun;
-    // The rows are taken a batch at a time, so that what they ask of the tables is asked once
-    // for the batch; each row is then taken in turn exactly as alone. A batch ends where the
-    // progress is told, so that it is told at the same rows and places in the file.
-    std::vector<ReadRow> batch;
+    // On a server the rows are taken a batch at a time, so that what they ask of the tables
+    // is asked once for the batch, in one round trip; each row is then taken in turn exactly
+    // as alone. A batch ends where the progress is told, so that it is told at the same rows
+    // and places in the file. The database file answers each row's statement in a few
+    // microseconds, less than a batch costs to gather and sort: there every row is taken as
+    // it is read.
+    const qsizetype batchRows = data::CurrentDatabase().HasFile() ? 1 : kProgressRows;
+    // The rows of a batch; their lists are filled afresh for each batch.
+    std::vector<ReadRow> batch(static_cast<size_t>(batchRows));
+    const std::vector<Field>& fields = Fields(options.kind);
     bool more = true;
     while (more) {
-        batch.clear();
-        while (static_cast<qint64>(batch.size()) < kProgressRows && (more = reader.Next(row))) {
+        size_t taken = 0;
+        while (taken < batch.size() && (more = reader.Next(row))) {
             if (header) {
                 header = false;
                 continue;
             }
-            ReadRow read;
+            ReadRow& read = batch[taken++];
             read.line = row.line;
-            read.given = Given(reader, row.cells, options.mapping, Fields(options.kind).size());
-            read.values = Stored(Fields(options.kind), read.given);
+            Given(reader, row.cells, options.mapping, fields.size(), read.given);
+            Stored(fields, read.given, read.values);
             read.reason = rules.ColumnsReason(read.given, read.values);
-            batch.push_back(std::move(read));
         }
-        if (!rules.Prefetch(batch, noting, status)) return Failed(report, status);
-        for (const ReadRow& read : batch) {
+        const std::span<const ReadRow> rows(batch.data(), taken);
+        if (batchRows > 1 && !rules.Prefetch(rows, noting, status)) return Failed(report, status);
+        for (const ReadRow& read : rows) {
             ++report.rows;
             const QStringList& values = read.values;
             QString reason = read.reason;
+            // The key set of a large file is far out of the cache: its slot is fetched while
+            // the references are looked up.
+            if (reason.isEmpty()) seen.Expect(rules.Key(values).Span());
             if (reason.isEmpty() && !rules.CheckReferences(values, status, reason))
                 return Failed(report, status);
             qint64 earlier = 0;
             if (reason.isEmpty()) {
-                earlier = seen.Insert(KeyHash(rules.Key(values)), read.line);
-                if (earlier != 0) reason = rules.DuplicateReason();
+                const auto [first, added] = seen.Insert(rules.Key(values).Span(), read.line);
+                if (!added) {
+                    earlier = first;
+                    reason = rules.DuplicateReason();
+                }
             }
             if (noting) {
                 quint64 found = 0;
