@@ -219,8 +219,9 @@ class Lookup {
   public:
     explicit Lookup(const char* sql) : statement_(Text(sql)) {}
 
-    // The first column of the first row found ("" when none: `found` says which).
-    bool Ask(const KeyParts& values, QString& status, bool& found, QString& first) {
+    // The first column of the first row found, nothing when none is; nullptr when the
+    // statement failed. Valid until the next question.
+    const std::optional<QString>* Ask(const KeyParts& values, QString& status) {
         // A file's rows come grouped (a class's students, a student's scores): the answer
         // asked last is most often the one asked again.
         if (!SameAsLast(values)) {
@@ -229,16 +230,14 @@ class Lookup {
                 last_ = firsts_[static_cast<size_t>(*known)];
             } else {
                 QStringList row;
-                if (!statement_.Run(values.Texts(), status, &row)) return false;
+                if (!statement_.Run(values.Texts(), status, &row)) return nullptr;
                 last_ = row.isEmpty() ? std::nullopt : std::optional<QString>(row.first());
                 Keep(values, last_);
             }
             lastSize_ = values.size();
             for (size_t at = 0; at < lastSize_; ++at) lastAsked_[at] = values[at];
         }
-        found = last_.has_value();
-        first = last_.value_or(QString());
-        return true;
+        return &last_;
     }
 
     // Whether the answer for `values` is remembered, and then whether it found a row.
@@ -625,38 +624,37 @@ class Rules {
         return row;
     }
 
-    bool ClassMustExist(const QString& number, QString& status, QString& reason) {
-        bool found = false;
-        QString ignored;
-        if (!classes_.Ask({number}, status, found, ignored)) return false;
-        if (!found) reason = Text(kNoSuchClass);
+    // Whether `lookup` finds a row for `values`, else `refusal` as the reason; false when it
+    // failed.
+    static bool MustFind(Lookup& lookup, const KeyParts& values, const char* refusal,
+                         QString& status, QString& reason) {
+        const std::optional<QString>* answer = lookup.Ask(values, status);
+        if (!answer) return false;
+        if (!answer->has_value()) reason = Text(refusal);
         return true;
+    }
+
+    bool ClassMustExist(const QString& number, QString& status, QString& reason) {
+        return MustFind(classes_, {number}, kNoSuchClass, status, reason);
     }
 
     bool CheckScore(const QStringList& v, QString& status, QString& reason) {
         if (!ClassMustExist(v[1], status, reason)) return false;
         if (!reason.isEmpty()) return true;
-        bool found = false;
-        QString studentClass;
-        if (!students_.Ask({v[2]}, status, found, studentClass)) return false;
-        if (!found) {
+        const std::optional<QString>* studentClass = students_.Ask({v[2]}, status);
+        if (!studentClass) return false;
+        if (!studentClass->has_value()) {
             reason = Text(kNoSuchStudent);
             return true;
         }
         // The scores screen offers the students of the class picked, from the register.
-        if (!SameFolded(base::TrimBlanks(studentClass), v[1])) {
+        if (!SameFolded(base::TrimBlanks(**studentClass), v[1])) {
             reason = Text(kNotInClass);
             return true;
         }
-        QString ignored;
-        if (!courses_.Ask({v[3]}, status, found, ignored)) return false;
-        if (!found) {
-            reason = Text(kNoSuchCourse);
-            return true;
-        }
-        if (!classCourses_.Ask({v[1], v[3]}, status, found, ignored)) return false;
-        if (!found) reason = Text(kCourseNotTaken);
-        return true;
+        if (!MustFind(courses_, {v[3]}, kNoSuchCourse, status, reason)) return false;
+        if (!reason.isEmpty()) return true;
+        return MustFind(classCourses_, {v[1], v[3]}, kCourseNotTaken, status, reason);
     }
 
     // The register stores its dates as yyyy-mm-dd, as the row set writes them for the screen.
@@ -691,9 +689,9 @@ class Rules {
         // key of the file: the file's own repeats are refused before they are written. Asked
         // once per student, not for every row; forgotten, asked again, the answer counts this
         // import's rows, and every row is looked up as before.
-        bool scored = true;
-        QString ignored;
-        if (!scoredStudents_.Ask({v[2]}, status, scored, ignored)) return false;
+        const std::optional<QString>* scoredAnswer = scoredStudents_.Ask({v[2]}, status);
+        if (!scoredAnswer) return false;
+        const bool scored = scoredAnswer->has_value();
         QStringList found;
         if (scored && !StoredUnder(kScoreByKey, Key(v), status, found)) return false;
         if (!found.isEmpty()) {
