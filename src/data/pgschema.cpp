@@ -558,35 +558,64 @@ bool ContentsAgree(sqlite3* db, pg_conn* server, const QList<TableShape>& tables
             error = QString::fromUtf8(kContentsDiffer).arg(name);
             return false;
         }
-        // The counts told are the records'; the roles are compared and go without a line.
-        if (ShapeOf(name) != &RolesShape()) lines << QStringLiteral("%1 %2").arg(name).arg(onFile);
+        // The counts told are the records'; the roles and the sign-in log are compared and go
+        // without a line.
+        if (ShapeOf(name) != &RolesShape() && name != QLatin1String(kSignInTable))
+            lines << QStringLiteral("%1 %2").arg(name).arg(onFile);
     }
     counts = lines.join(QLatin1Char('\n'));
     return true;
 }
 
-// The tables a copy carries: the eight and, when `roles`, the operators' roles with them (a
-// school made before the roles has none to carry, and every account is an administrator).
-QList<TableShape> CopiedTables(bool roles) {
+// The tables a copy carries: the eight and, where the side read holds them, the operators'
+// roles and the sign-in log with them (a school made before the roles has none to carry, and
+// every account is an administrator; one made before the log has no attempts).
+struct OwnCarried {
+    bool roles = false;
+    bool signIns = false;
+};
+QList<TableShape> CopiedTables(const OwnCarried& own) {
     QList<TableShape> tables = Tables();
-    if (roles) tables << RolesShape();
+    if (own.roles) tables << RolesShape();
+    if (own.signIns) tables << *ShapeOf(QLatin1String(kSignInTable));
     return tables;
 }
 
-bool FileHoldsRoles(sqlite3* db, QString& error) {
+bool FileHoldsTable(sqlite3* db, const QString& name, QString& error) {
     PreparedStatement stmt;
     return stmt.Prepare(db,
-                        "select 1 from main.sqlite_master where type = 'table' and name = "
-                        "'role_Form' collate nocase",
+                        "select 1 from main.sqlite_master where type = 'table' and name = ? "
+                        "collate nocase",
                         error) &&
-           sqlite3_step(stmt.get()) == SQLITE_ROW;
+           stmt.BindTexts({name}, error) && sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
-bool ServerHoldsRoles(pg_conn* server, QString& error) {
-    ServerResult result =
-        RunOnServer(server, "select to_regclass('role_form') is not null", {}, error);
-    return result && PQgetvalue(result.get(), 0, 0)[0] == 't';
+OwnCarried FileCarries(sqlite3* db, QString& error) {
+    return {FileHoldsTable(db, QLatin1String(kRolesTable), error),
+            FileHoldsTable(db, QLatin1String(kSignInTable), error)};
 }
+
+OwnCarried ServerCarries(pg_conn* server, QString& error) {
+    ServerResult result = RunOnServer(server,
+                                      "select to_regclass('role_form') is not null, "
+                                      "to_regclass('signin_form') is not null",
+                                      {}, error);
+    if (!result) return {};
+    return {PQgetvalue(result.get(), 0, 0)[0] == 't', PQgetvalue(result.get(), 0, 1)[0] == 't'};
+}
+
+// The attempts a server's log held before a copy into it (made at the first account
+// CreateServerDatabase gave it) stand aside while the file's log is copied in and compared row
+// by row, and come back after it, numbered after the file's: no attempt is lost, and the window
+// orders them by their times.
+constexpr auto kSignInsAside =
+    "CREATE TEMP TABLE quillon_signins_before ON COMMIT DROP AS SELECT * FROM signin_Form";
+constexpr auto kSignInsEmptied = "DELETE FROM signin_Form";
+constexpr auto kSignInsBack =
+    "INSERT INTO signin_Form (signin_No, signin_Time, signin_User, signin_Outcome, signin_Desk, "
+    "signin_Role) SELECT signin_No + (SELECT coalesce(max(signin_No), 0) FROM signin_Form), "
+    "signin_Time, signin_User, signin_Outcome, signin_Desk, signin_Role FROM "
+    "quillon_signins_before";
 
 bool CopyTableToFile(pg_conn* server, sqlite3* db, const TableShape& table, QString& error,
                      const QByteArray& order = {}) {
@@ -948,7 +977,12 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
     }
     QString firstAccount;
     ok = ok && TakeFirstAccountAway(server, firstAccount, error);
-    const QList<TableShape> tables = CopiedTables(ok && FileHoldsRoles(db, error));
+    const OwnCarried carried = ok ? FileCarries(db, error) : OwnCarried{};
+    ok = ok && error.isEmpty() &&
+         (!carried.signIns ||
+          ExecOnServer(server, {QLatin1String(kSignInsAside), QLatin1String(kSignInsEmptied)},
+                       error));
+    const QList<TableShape> tables = CopiedTables(carried);
     for (const TableShape& table : tables) {
         if (!ok) break;
         const qint64 already = ServerCount(server, QLatin1String(table.name), error);
@@ -967,6 +1001,7 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
          ExecOnServer(server, {FindTrigger("ENABLE")}, error) &&
          FillServerFindKeys(server, error) && ContentsAgree(db, server, tables, counts, error) &&
          HistoryCopied(db, server, 0, historyBefore, counts, error) &&
+         (!carried.signIns || ExecOnServer(server, {QLatin1String(kSignInsBack)}, error)) &&
          ExecOnServer(server, {QStringLiteral("COMMIT")}, error);
     if (ok && !firstAccount.isEmpty())
         counts += u'\n' + QString::fromUtf8(kFirstAccountReplaced).arg(firstAccount);
@@ -1007,9 +1042,9 @@ bool CopyServerToFile(const QString& serverText, const QString& file, QString& c
                                                     QStringLiteral("delete from history_Form")},
                                                    error))
             return false;
-        const bool roles = ServerHoldsRoles(server, error);
+        const OwnCarried carried = ServerCarries(server, error);
         if (!error.isEmpty()) return false;
-        const QList<TableShape> tables = CopiedTables(roles);
+        const QList<TableShape> tables = CopiedTables(carried);
         for (const TableShape& table : tables)
             if (!CopyTableToFile(server, db, table, error)) return false;
         // The server's history has no chain; the file's starts here.

@@ -17,6 +17,13 @@ namespace data {
 inline constexpr auto kSignedIn = "成功";
 inline constexpr auto kRefused = "失败";
 
+// What the operator is told of a database without the log: one made before it, whose desks'
+// role may not add tables (a server's; a file gets the table as it opens).
+inline constexpr auto kNoSignInTable =
+    "这个数据库是在有登录记录之前建立的，还没有存放登录记录的数据表，本机登录数据库用的角色又不能"
+    "添加数据表：请数据表的所有者用自己的角色运行一次本程序（DatabaseServer 写上 user=所有者），"
+    "之后的登录才会记入登录记录";
+
 // The file's indexes of the table (the table itself stands in schema.cpp's list).
 QStringList SignInStatements();
 // The same on a server, the table with them, and the desks' right to add rows and read them:

@@ -72,8 +72,9 @@ void OpenRoles(core::frmMain& main) {
         return;
     }
     screens::frmroles* roles = screens::frmroles::Open(main.Workspace());
-    QObject::connect(roles, &screens::frmroles::saved, &main, &core::frmMain::ApplyAccess,
-                     Qt::UniqueConnection);
+    if (roles)
+        QObject::connect(roles, &screens::frmroles::saved, &main, &core::frmMain::ApplyAccess,
+                         Qt::UniqueConnection);
 }
 constexpr auto kClassScoresCaption = "按班级录入成绩...";
 constexpr auto kScoreStatsCaption = "成绩统计...";

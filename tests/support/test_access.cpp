@@ -5,7 +5,6 @@
 
 #include <libpq-fe.h>
 #include <pwd.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -85,26 +84,6 @@ const QStringList kWatched = {
     "select * from score_Form order by score_NO",
     "select user_ID from user_Form order by user_ID",
 };
-
-// The rows of a statement read straight from a database file.
-QList<QStringList> FileRows(const QString& file, const QString& sql) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(file));
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(db));
-    QList<QStringList> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-        rows << row;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 // A statement run straight on a connection of the test server; its SQLSTATE, empty when it ran.
 QString Refusal(PGconn* conn, const QString& sql) {
@@ -343,7 +322,7 @@ class TestAccess : public fixture::ScreenTest {
             QString error;
             QVERIFY2(data::BuildFromFile(db_->file(), target, db_->file(), {}, error),
                      qPrintable(error));
-            QCOMPARE(FileRows(target, everyRole), roles);
+            QCOMPARE(fixture::FileRows(target, everyRole), roles);
             return;
         }
         // From the server into a file, then that file onto another server database.
@@ -352,7 +331,7 @@ class TestAccess : public fixture::ScreenTest {
         QString error;
         data::CloseServerConnections();
         QVERIFY2(data::CopyServerToFile(db_->server(), file, counts, error), qPrintable(error));
-        QCOMPARE(FileRows(file, everyRole), roles);
+        QCOMPARE(fixture::FileRows(file, everyRole), roles);
         QVERIFY(!counts.contains("role_Form"));
         fixture::EngineDatabase other;
         QVERIFY2(data::CopyFileToServer(file, other.server(), {}, counts, error),

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/dialogframe.h"
 #include "core/pictures.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "data/signins.h"
 #include "forms/combobox.h"
@@ -168,9 +169,13 @@ void frmLogin::LogAttempt(bool signedIn, bool tellFailure) {
         if (shared::AccessOf(name, access, unread)) role = shared::RoleName(access.role);
     }
     QString status;
-    if (!data::RecordSignIn(name, signedIn, role, status) && tellFailure)
-        forms::MsgBox(Text(kNotLogged).arg(status), Text(kWarningTitle), forms::MsgIcon::Warning,
-                      this);
+    if (data::RecordSignIn(name, signedIn, role, status) || !tellFailure) return;
+    // A database without the log is said so, not in the engine's words for a missing table.
+    bool holds = true;
+    QString asked;
+    if (data::DatabaseHoldsTable(QLatin1String(data::kSignInTable), holds, asked) && !holds)
+        status = Text(data::kNoSignInTable);
+    forms::MsgBox(Text(kNotLogged).arg(status), Text(kWarningTitle), forms::MsgIcon::Warning, this);
 }
 
 QStringList frmLogin::BoundStatements() { return {Text(kUserById), Text(kRehashPassword)}; }

@@ -38,6 +38,10 @@ constexpr auto kNothingToSave = "没有需要保存的修改!";
 constexpr auto kSaved = "操作员权限保存成功!";
 constexpr auto kNoClasses = "请输入教师 %1 所教班级的班号!";
 constexpr auto kUnknownClass = "班号 %1 不存在, 请检查教师 %2 的班级!";
+constexpr auto kNoRolesTable =
+    "这个数据库是在有操作员权限之前建立的，还没有存放权限的数据表，本机登录数据库用的角色又不能"
+    "添加数据表：请数据表的所有者用自己的角色运行一次本程序（DatabaseServer 写上 user=所有者），"
+    "之后才能在这里设置权限。在此之前每个帐户都是管理员";
 constexpr auto kChangedElsewhere =
     "以下操作员的权限在读取之后已被其他用户修改, 本次没有保存任何修改:\n%1\n"
     "窗口中已显示它们现在的权限, 请核对后再保存!";
@@ -107,6 +111,8 @@ frmroles::frmroles(QWidget* parent) : support::Screen({kName, kCaption, 7320, 52
 frmroles::~frmroles() = default;
 
 frmroles* frmroles::Open(QMdiArea* workspace) {
+    if (!support::OwnTableStands(QLatin1String(data::kRolesTable), Text(kNoRolesTable)))
+        return nullptr;
     return support::ShowOnce<frmroles>(workspace, 45, 435);
 }
 

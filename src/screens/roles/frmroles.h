@@ -28,7 +28,7 @@ class frmroles : public support::Screen {
     ~frmroles() override;
 
     // Shows the roles window of the workspace, made when there is none, brought to the front
-    // when there is.
+    // when there is; nothing, after telling why, when the database has no roles' table.
     static frmroles* Open(QMdiArea* workspace);
 
     forms::FlexGrid* grdRoles = nullptr;   // account, role, classes; row 0 the header

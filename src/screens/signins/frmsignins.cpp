@@ -62,6 +62,8 @@ frmsignins* frmsignins::Open(QMdiArea* workspace) {
         forms::MsgBox(why, Text(support::kWarningTitle));
         return nullptr;
     }
+    if (!support::OwnTableStands(QLatin1String(data::kSignInTable), Text(data::kNoSignInTable)))
+        return nullptr;
     return support::ShowOnce<frmsignins>(workspace, 45, 435);
 }
 

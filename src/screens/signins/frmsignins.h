@@ -27,7 +27,8 @@ class frmsignins : public support::Screen {
     ~frmsignins() override;
 
     // Shows the log's window of the workspace, made when there is none, brought to the front
-    // when there is; nothing, after telling why, when the operator's role may not read the log.
+    // when there is; nothing, after telling why, when the operator's role may not read the log
+    // or the database has no log.
     static frmsignins* Open(QMdiArea* workspace);
 
     forms::TextBox* nameBox = nullptr;

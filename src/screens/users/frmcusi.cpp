@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "base/text.h"
+#include "data/database.h"
 #include "data/runquery.h"
 #include "forms/build.h"
 #include "forms/keyboard.h"
@@ -72,6 +73,16 @@ constexpr auto kDeleteExactUser =
 constexpr auto kDeleteOtherUser =
     "delete from user_Form where user_ID=?1 and user_ID=?1 collate \"C\" "
     "and user_ID<>?2 collate \"C\"";
+
+// An account's role (role_Form) goes with the account, in the same write: a new account of
+// the name then starts as every new account does, an administrator, instead of inheriting
+// the role of one deleted before it (or left by an older version of the program). The role
+// stays while an account of the name stands: names differing in letter case alone share it,
+// as the access check reads it.
+constexpr auto kRolesTable = "role_Form";
+constexpr auto kForgetRole =
+    "delete from role_Form where role_User=?1 and not exists (select 1 from user_Form where "
+    "user_ID=?1)";
 
 constexpr int kPasswordLength = 10;
 constexpr int kPanels = 3;
@@ -230,6 +241,18 @@ std::optional<bool> frmcusi::PasswordMatches(const QString& name, const QString&
     return matches;
 }
 
+bool frmcusi::ForgetRole(const QString& name) {
+    // A database made before the roles (a server's whose desks may not add tables) has none.
+    bool holds = false;
+    QString status;
+    if (!data::DatabaseHoldsTable(Text(kRolesTable), holds, status)) {
+        status_ = status;
+        ReportFailure();
+        return false;
+    }
+    return !holds || RunAction(Text(kForgetRole), {name});
+}
+
 std::optional<QString> frmcusi::StoredPassword(const QString& password) {
     const QString hash = shared::HashPassword(password);
     if (!hash.isEmpty()) return hash;
@@ -253,8 +276,16 @@ void frmcusi::AddUser() {
     const std::optional<QString> hash = StoredPassword(Text1[1]->text());
     if (!hash) return;
     // Without the check a second account could take the name; nothing is written.
-    switch (AddUnlessTaken(Text(kUserById), {name}, Text(kUserTable),
-                           {name, *hash, QDateTime::currentDateTime()})) {
+    support::AddOutcome outcome = support::AddOutcome::Failed;
+    const bool kept = Write([&] {
+        outcome = support::AddOutcome::Failed;
+        if (!ForgetRole(name)) return false;
+        outcome = AddUnlessTaken(Text(kUserById), {name}, Text(kUserTable),
+                                 {name, *hash, QDateTime::currentDateTime()});
+        return outcome == support::AddOutcome::Added;
+    });
+    if (!kept && outcome == support::AddOutcome::Added) outcome = support::AddOutcome::Failed;
+    switch (outcome) {
         case support::AddOutcome::Failed:
             return;
         case support::AddOutcome::Taken:
@@ -343,7 +374,11 @@ void frmcusi::DeleteUser() {
     }
     // The toolkit keeps the last administrator, whatever another desk removed or changed
     // meanwhile: the account then stays, and the operator is told why.
-    if (!RunAction(Text(kDeleteOtherUser), {name, shared::CurrentUser()})) return;
+    if (!Write([&] {
+            return RunAction(Text(kDeleteOtherUser), {name, shared::CurrentUser()}) &&
+                   ForgetRole(name);
+        }))
+        return;
     EmptyBoxes(7, 8);
     support::Hint(kDeleted);
     LoadUserList();
@@ -351,7 +386,8 @@ void frmcusi::DeleteUser() {
 
 QStringList frmcusi::BoundStatements() {
     QStringList statements;
-    for (const char* statement : {kUserById, kExactUser, kDeleteExactUser, kDeleteOtherUser})
+    for (const char* statement :
+         {kUserById, kExactUser, kDeleteExactUser, kDeleteOtherUser, kForgetRole})
         statements << Text(statement);
     return statements;
 }

@@ -60,6 +60,9 @@ class frmcusi : public support::Screen {
     void ChangePassword();
     void DeleteUser();
     void EmptyBoxes(int first, int last);
+    // Removes the role of `name` once no account of the name stands; inside the write that
+    // removes the account (or adds one under a name no account holds).
+    bool ForgetRole(const QString& name);
     // Whether the account named exactly `name` takes `password`; nothing when it could not
     // be read.
     // `matched`, when given, gets the stored password of the first account that took it.

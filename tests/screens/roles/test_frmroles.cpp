@@ -2,12 +2,24 @@
 // at once, and the saves it refuses (a class that does not exist, the last administrator, a
 // change another desk saved meanwhile, an operator whose role may not give roles).
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/main/frmMain.h"
+#include "data/runquery.h"
+#include "fixture/enginedb.h"
 #include "fixture/screentest.h"
 #include "forms/combobox.h"
 #include "forms/grid.h"
+#include "forms/label.h"
+#include "forms/listbox.h"
 #include "forms/pushbutton.h"
 #include "forms/textbox.h"
+#include "menu/commands.h"
+#include "menu/screens.h"
 #include "screens/roles/frmroles.h"
+#include "screens/users/frmcusi.h"
+#include "shared/passwords.h"
 #include "shared/session.h"
 
 using fixture::GridRows;
@@ -43,6 +55,39 @@ void GiveRole(frmroles& w, const QString& account, const QString& role) {
     const int index = w.cboRole->findText(role);
     QVERIFY2(index >= 0, qPrintable(role));
     w.cboRole->setListIndex(index);
+}
+
+// Deletes an account in the accounts window, its password typed, as the operator does.
+void DeleteAccount(screens::frmcusi& w, const QString& account, const QString& password) {
+    QTest::mouseClick(w.Label2[2], Qt::LeftButton);
+    const int index = static_cast<int>(fixture::ListItems(*w.List1).indexOf(account));
+    QVERIFY2(index >= 0, qPrintable(account));
+    w.List1->setListIndex(index);
+    QCOMPARE(w.Text1[7]->text(), account);
+    QTest::keyClicks(w.Text1[8]->editor(), password);
+    QTest::mouseClick(w.Command5, Qt::LeftButton);
+}
+
+// Adds an account in the accounts window.
+void AddAccount(screens::frmcusi& w, const QString& account, const QString& password) {
+    QTest::mouseClick(w.Label2[0], Qt::LeftButton);
+    QTest::keyClicks(w.Text1[0]->editor(), account);
+    QTest::keyClicks(w.Text1[1]->editor(), password);
+    QTest::keyClicks(w.Text1[2]->editor(), password);
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+}
+
+// A trigger that fails every removal of a role, on the engine the test runs on.
+QStringList RoleRemovalFails() {
+    if (!fixture::OnServer())
+        return {
+            "create trigger role_Form_refuses before delete on role_Form begin select "
+            "raise(abort, 'the role stays'); end"};
+    return {
+        "create function role_refuses() returns trigger language plpgsql as $$ begin raise "
+        "exception 'the role stays'; end $$",
+        "create trigger role_Form_refuses before delete on role_Form for each row execute "
+        "function role_refuses()"};
 }
 
 }  // namespace
@@ -198,6 +243,98 @@ class TestRolesWindow : public fixture::ScreenTest {
         auto w = OpenWindow<frmroles>();
         GiveRole(*w, "laoshi", "查询");
         SaveAndExpect(*w, {Msg(kRefused, kWarning)}, before);
+    }
+
+    // An account's role goes with it when the accounts window deletes it, in the same write:
+    // a new account of the name starts as an administrator, as every new account does, and
+    // so does one added under the name of a role an older version of the program left behind.
+    // A role another account of the name still holds (the names differing in letter case
+    // alone, which the access check reads alike) stays; a role that cannot be removed keeps
+    // the account too.
+    void anAccountsRoleGoesWithIt_data() {
+        QTest::addColumn<QString>("action");  // "delete" or "add"
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("others");    // accounts beside admin, jiaowu and laoshi
+        QTest::addColumn<bool>("roleFails");        // no role may be removed
+        QTest::addColumn<QStringList>("accounts");  // user_ID after the action, in byte order
+        QTest::addColumn<QString>("roleLeft");      // the role of "laoshi" afterwards, or ""
+        QTest::newRow("deleted") << "delete"
+                                 << "laoshi" << QStringList{} << false
+                                 << QStringList{"admin", "jiaowu"} << "";
+        QTest::newRow("another of the name stays")
+            << "delete"
+            << "LAOSHI" << QStringList{"LAOSHI"} << false
+            << QStringList{"admin", "jiaowu", "laoshi"} << "教师";
+        QTest::newRow("the role cannot go") << "delete"
+                                            << "laoshi" << QStringList{} << true
+                                            << QStringList{"admin", "jiaowu", "laoshi"} << "教师";
+        QTest::newRow("a role left behind")
+            << "add"
+            << "xinren" << QStringList{} << false
+            << QStringList{"admin", "jiaowu", "laoshi", "xinren"} << "教师";
+    }
+    void anAccountsRoleGoesWithIt() {
+        QFETCH(QString, action);
+        QFETCH(QString, account);
+        QFETCH(QStringList, others);
+        QFETCH(bool, roleFails);
+        QFETCH(QStringList, accounts);
+        QFETCH(QString, roleLeft);
+        // Accounts whose passwords the window checks.
+        QCOMPARE(shared::CurrentUser(), "admin");
+        db_->Exec("delete from user_Form where user_ID in ('jiaowu', 'laoshi', 'zhaxun')");
+        const QString hash = shared::HashPassword("pw");
+        for (const QString& name : QStringList{"jiaowu", "laoshi"} + others)
+            db_->Exec("insert into user_Form values ($1, $2, '2006-09-01 08:00:00')", {name, hash});
+        db_->Exec(
+            "insert into role_Form values ('laoshi', '教师', 'c1'), ('jiaowu', '教务', ''), "
+            "('xinren', '教师', 'c2')");
+        if (roleFails)
+            for (const QString& sql : RoleRemovalFails()) db_->Exec(sql);
+        auto w = OpenWindow<screens::frmcusi>();
+        if (action == "delete")
+            DeleteAccount(*w, account, "pw");
+        else
+            AddAccount(*w, account, "pw");
+        if (roleFails) {
+            QCOMPARE(recorder_->entries().size(), 1);
+            QCOMPARE(recorder_->entries().at(0).title, kWarning);
+        } else {
+            QCOMPARE(recorder_->entries(),
+                     Messages{Msg(action == "delete" ? "用户信息已经删除!" : "用户信息添加成功!",
+                                  kHint)});
+        }
+        QStringList names;
+        for (const QStringList& row :
+             db_->Rows("select user_ID from user_Form order by user_ID collate \"C\""))
+            names << row.at(0);
+        QCOMPARE(names, accounts);
+        QCOMPARE(db_->Rows("select role_Name from role_Form where role_User = 'laoshi'"),
+                 roleLeft.isEmpty() ? QList<QStringList>{} : QList<QStringList>{{roleLeft}});
+        if (action == "add")
+            QCOMPARE(db_->Value("select count(*) from role_Form where role_User = $1", {account}),
+                     "0");
+        QCOMPARE(db_->Value("select role_Name from role_Form where role_User = 'jiaowu'"), "教务");
+    }
+
+    // A server database made before the roles, whose desks may not add tables, has no roles'
+    // table: the data menu's item says so and what to do, instead of the failure of a read,
+    // and opens no window.
+    void aDatabaseWithoutTheRolesTableIsToldSo() {
+        QString status;
+        data::RunQuery("select * from class_Form", {}, status);  // opened as it was made
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        db_->Exec("drop table role_Form");
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        fixture::Find<QAction>(&main, "rolesMenu")->trigger();
+        QCOMPARE(recorder_->entries(),
+                 Messages{Msg("这个数据库是在有操作员权限之前建立的，还没有存放权限的数据表，"
+                              "本机登录数据库用的角色又不能添加数据表：请数据表的所有者用自己的"
+                              "角色运行一次本程序（DatabaseServer 写上 user=所有者），之后才能"
+                              "在这里设置权限。在此之前每个帐户都是管理员",
+                              kWarning)});
+        QCOMPARE(main.Workspace()->subWindowList().size(), 1);  // the welcome panel alone
     }
 };
 

@@ -14,6 +14,8 @@
 #include "core/main/frmMain.h"
 #include "data/backup.h"
 #include "data/engine.h"
+#include "data/runquery.h"
+#include "data/server.h"
 #include "fixture/enginedb.h"
 #include "fixture/screentest.h"
 #include "fixture/tool.h"
@@ -341,6 +343,63 @@ class TestSignIns : public fixture::ScreenTest {
         const data::BackupResult result = data::RestoreDatabase(chosen);
         QVERIFY2(result.ok(), qPrintable(result.detail));
         QCOMPARE(db_->Rows(kLogRows), kept);
+    }
+
+    // A server database made before the log, whose desks may not add tables, has no log: a
+    // sign-in and the data menu's item say so and what to do, instead of the failure of a
+    // statement, and the item opens no window.
+    void aDatabaseWithoutTheLogIsToldSo() {
+        const QString missing =
+            "这个数据库是在有登录记录之前建立的，还没有存放登录记录的数据表，本机登录数据库用的角色"
+            "又不能添加数据表：请数据表的所有者用自己的角色运行一次本程序（DatabaseServer 写上 "
+            "user=所有者），之后的登录才会记入登录记录";
+        QString status;
+        data::RunQuery("select * from class_Form", {}, status);  // opened as it was made
+        QVERIFY2(!data::IsFailure(status), qPrintable(status));
+        db_->Exec("drop table signin_Form");
+        auto login = OpenLogin();
+        Attempt(*login, "admin", fixture::kPassword);
+        QVERIFY(login->OK);
+        QCOMPARE(recorder_->entries(), (QList<MessageRecorder::Entry>{Warning(
+                                           "这次登录没能记入登录记录（" + missing + "）")}));
+        recorder_->clear();
+        core::frmMain main(menu::Screens(), menu::DataCommands());
+        QVERIFY(fixture::ShowActive(&main));
+        QVERIFY(!OpenFromMenu(main));
+        QCOMPARE(recorder_->entries(), (fixture::Messages{fixture::Msg(missing, "警告")}));
+        QCOMPARE(main.Workspace()->subWindowList().size(), 1);  // the welcome panel alone
+    }
+
+    // The copies between a file and a server carry the log as they carry the accounts: from
+    // the server into a new file, and from that file onto another server, whose attempts at
+    // the first account it was made with stay after the file's. The counts told are the
+    // records' alone.
+    void theCopiesCarryTheLog() {
+        if (!fixture::OnServer()) QSKIP("the copies run between a file and a server");
+        SeedLog();
+        const QString everyColumn =
+            "select signin_No, signin_Time, signin_User, signin_Outcome, signin_Desk, "
+            "signin_Role from signin_Form order by signin_No";
+        const QList<QStringList> seeded = db_->Rows(everyColumn);
+        QCOMPARE(seeded.size(), 4);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Data/Status.db");
+        QString counts;
+        QString error;
+        data::CloseServerConnections();
+        QVERIFY2(data::CopyServerToFile(db_->server(), file, counts, error), qPrintable(error));
+        QCOMPARE(fixture::FileRows(file, everyColumn), seeded);
+        QVERIFY2(!counts.contains("signin_Form"), qPrintable(counts));
+
+        fixture::EngineDatabase other;
+        const QStringList before{"1", "2024-05-01 10:00:00", "admin", "成功", "desk-c", "管理员"};
+        other.Exec("insert into signin_Form values ($1, $2, $3, $4, $5, $6)", before);
+        QVERIFY2(data::CopyFileToServer(file, other.server(), {}, counts, error),
+                 qPrintable(error));
+        QVERIFY2(!counts.contains("signin_Form"), qPrintable(counts));
+        QList<QStringList> expected = seeded;
+        expected << QStringList{"5", "2024-05-01 10:00:00", "admin", "成功", "desk-c", "管理员"};
+        QCOMPARE(other.Rows(everyColumn), expected);
     }
 };
 
