@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolTip>
 #include <vector>
@@ -265,8 +266,8 @@ class TestMenuAccess : public fixture::ScreenTest {
         }
     }
 
-    // The menus are as the role stood at sign-in; a role given meanwhile from another desk is
-    // the one the data menu's commands ask.
+    // Until the operator comes to the menus, they are as the role stood at sign-in; a role
+    // given meanwhile from another desk is the one the data menu's commands ask.
     void aRoleGivenMeanwhileIsTheOneAsked() {
         SignInAs("");
         db_->Exec("insert into role_Form values (?, '教务', '')", {shared::CurrentUser()});
@@ -290,6 +291,50 @@ class TestMenuAccess : public fixture::ScreenTest {
         QVERIFY(!Item("rolesMenu")->isEnabled());
         QCOMPARE(Item("rolesMenu")->toolTip(), "教务不能使用此项, 仅限管理员");
         QVERIFY(Item("claiMenu")->isEnabled());
+    }
+
+    // A role another desk changes shows in the menus as soon as the operator comes to them:
+    // the window activated again, the pointer on the menu bar, a menu opened; narrowed, and
+    // widened again.
+    void theMenusFollowARoleChangedAtAnotherDesk_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("window activated") << "window activated";
+        QTest::newRow("pointer on the menu bar") << "pointer on the menu bar";
+        QTest::newRow("data menu opened") << "dataMenu";
+        QTest::newRow("teaching menu opened") << "teachMenu";
+    }
+    void theMenusFollowARoleChangedAtAnotherDesk() {
+        QFETCH(QString, way);
+        SignInAs("");
+        QWidget elsewhere;
+        const auto comeToTheMenus = [&] {
+            if (way == "window activated") {
+                QVERIFY(fixture::ShowActive(&elsewhere));
+                elsewhere.hide();
+                QVERIFY(fixture::ShowActive(main_.get()));
+            } else if (way == "pointer on the menu bar") {
+                QMenuBar* bar = main_->menuBar();
+                const QPointF at(bar->rect().center());
+                QEnterEvent enter(at, at, bar->mapToGlobal(at));
+                QApplication::sendEvent(bar, &enter);
+            } else {
+                auto* menu = fixture::Find<QMenu>(main_.get(), way);
+                menu->popup(main_->mapToGlobal(QPoint(0, 0)));
+                menu->close();
+            }
+        };
+        db_->Exec("insert into role_Form values (?, '教务', '')", {shared::CurrentUser()});
+        QVERIFY(Item("rolesMenu")->isEnabled());
+        comeToTheMenus();
+        QVERIFY(!Item("rolesMenu")->isEnabled());
+        QCOMPARE(Item("rolesMenu")->toolTip(), "教务不能使用此项, 仅限管理员");
+        QVERIFY(!Item("cusiMenu")->isEnabled());
+        QVERIFY(Item("claiMenu")->isEnabled());
+        db_->Exec("delete from role_Form where role_User = ?", {shared::CurrentUser()});
+        comeToTheMenus();
+        QVERIFY(Item("rolesMenu")->isEnabled());
+        QVERIFY(Item("cusiMenu")->isEnabled());
+        QVERIFY(recorder_->entries().isEmpty());
     }
 
     void eachRoleDoesOnlyWhatItMay_data() {

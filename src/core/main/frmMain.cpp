@@ -123,6 +123,8 @@ void frmMain::BuildCommandMenu(const char* name, const char* caption, const Comm
     menu->menuAction()->setObjectName(base::Text(name));
     // A disabled item says why in its tooltip.
     menu->setToolTipsVisible(true);
+    // Its items as the operator's role now stands, which another desk may have changed.
+    connect(menu, &QMenu::aboutToShow, this, &frmMain::ApplyAccess);
     // The list is a member that lives as long as the window and never changes.
     for (const CommandEntry& command : commands) {
         QAction* action = menu->addAction(command.caption);
@@ -141,6 +143,9 @@ void frmMain::ApplyAccess() {
     menuBar()->installEventFilter(this);
     shared::Access access;
     QString status;
+    // Asked again whenever the operator comes to the menus (the window activated, the pointer
+    // on the menu bar, a menu opened), so that a role another desk changed shows there without
+    // a new sign-in: one lookup of the operator's row.
     // Unread, the roles close nothing here: the check that every write asks still decides,
     // and tells the operator why it refuses.
     if (!shared::AccessOf(shared::CurrentUser(), access, status)) access = shared::Access{};
@@ -198,6 +203,8 @@ void frmMain::FitWelcomePanel(double outerWidthTwips, double outerHeightTwips) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The pointer on its way to an item of the bar: the items as the role now stands.
+    if (watched == menuBar() && event->type() == QEvent::Enter) ApplyAccess();
     if (watched == menuBar() && event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         QAction* action = menuBar()->actionAt(help->pos());
@@ -210,6 +217,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Back from another window or program: another desk may have changed the role meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) ApplyAccess();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {

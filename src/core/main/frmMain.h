@@ -47,8 +47,10 @@ class frmMain : public QMainWindow {
     // (after a restore, say).
     void CloseScreens();
     // Opens to the signed-in operator only the items the role may open; the others stand
-    // disabled with the reason as their tooltip. Run as the window is made and again after
-    // the roles change. (Only a convenience: every write asks the access check itself.)
+    // disabled with the reason as their tooltip. Run as the window is made, after the roles
+    // change, and whenever the operator comes to the menus (the window activated, the pointer
+    // on the menu bar, a menu opened), so that a role changed at another desk shows there.
+    // (Only a convenience: every write asks the access check itself.)
     void ApplyAccess();
 
     // Ends the session: the main window closes and the login dialog comes back.
@@ -59,6 +61,7 @@ class frmMain : public QMainWindow {
     void signedOut();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
