@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,16 +36,21 @@ constexpr auto kHistoryFunction = "quillon_history";
 constexpr auto kPasswordColumn = "user_PWD";
 
 // How each of the eight tables names a row (a class's course has no key column of its own:
-// the pair is its key) and which column holds the student it belongs to (-1: none).
+// the pair is its key) and which column holds the student it belongs to (-1: none); and the
+// same of the operators' roles, whose changes are kept like the records'. The roles' triggers
+// are named as objects of the roles (role_Form_changes_...), made with their table.
 struct HistoryShape {
     const char* table;
     int keyColumns;  // the first one or two columns
     int student;
+    const char* triggers = "history";  // the middle of the triggers' names
 };
 constexpr HistoryShape kShapes[] = {
-    {"user_Form", 1, -1},  {"class_Form", 1, -1}, {"student_Form", 1, 0}, {"course_Form", 1, -1},
-    {"class_Cour", 2, -1}, {"score_Form", 1, 3},  {"prize_Form", 1, -1},  {"prize_Stud", 1, 1},
+    {"user_Form", 1, -1},   {"class_Form", 1, -1}, {"student_Form", 1, 0},
+    {"course_Form", 1, -1}, {"class_Cour", 2, -1}, {"score_Form", 1, 3},
+    {"prize_Form", 1, -1},  {"prize_Stud", 1, 1},  {kRolesTable, 1, -1, "changes"},
 };
+constexpr const HistoryShape& kRolesShape = kShapes[std::size(kShapes) - 1];
 
 // The figures the planner goes by until an ANALYZE: a large school's history of five million
 // changes, a few per key, a hundred per student, a handful per second.
@@ -84,20 +90,23 @@ const QStringList& ColumnsOf(const QString& table) {
     for (const TableShape& shape : Tables())
         if (table.compare(QLatin1String(shape.name), Qt::CaseInsensitive) == 0)
             return shape.columns;
+    if (table.compare(QLatin1String(kRolesTable), Qt::CaseInsensitive) == 0)
+        return RolesShape().columns;
     for (const NoteShape& shape : NoteShapes())
         if (table == QLatin1String(shape.kind)) return shape.keys;
     return none;
 }
 
 QString TriggerName(const HistoryShape& shape, const char* event) {
-    return QStringLiteral("%1_history_%2").arg(QLatin1String(shape.table), QLatin1String(event));
+    return QStringLiteral("%1_%2_%3")
+        .arg(QLatin1String(shape.table), QLatin1String(shape.triggers), QLatin1String(event));
 }
 
 // Each trigger hands the row to the function, which writes the change (see RecordChange): a
 // trigger body this short costs every new connection little to read.
-QStringList TriggerStatements() {
+QStringList TriggerStatementsOf(const HistoryShape& shape) {
     QStringList statements;
-    for (const HistoryShape& shape : kShapes) {
+    {
         for (const char* row : {"OLD", "NEW"}) {
             const bool added = row == std::string_view("NEW");
             QStringList values;
@@ -113,6 +122,12 @@ QStringList TriggerStatements() {
                                    values.join(QStringLiteral(", ")));
         }
     }
+    return statements;
+}
+
+QStringList TriggerStatements() {
+    QStringList statements;
+    for (const HistoryShape& shape : kShapes) statements << TriggerStatementsOf(shape);
     return statements;
 }
 
@@ -708,10 +723,25 @@ bool UpgradeToChain(sqlite3* db, QString& error) {
         error);
 }
 
+// A file whose history was made before the roles' changes were kept gets the roles' triggers.
+bool UpgradeToRolesHistory(sqlite3* db, QString& error) {
+    const QString trigger = TriggerName(kRolesShape, "insert");
+    if (Exists(db, "trigger", trigger, error)) return true;
+    return error.isEmpty() &&
+           InFileTransaction(
+               db, "BEGIN IMMEDIATE",
+               [&] {
+                   return Exists(db, "trigger", trigger, error) ||
+                          (error.isEmpty() && ExecAll(db, TriggerStatementsOf(kRolesShape), error));
+               },
+               error);
+}
+
 }  // namespace
 
 bool UpgradeToHistory(sqlite3* db, QString& error) {
-    if (Exists(db, "table", Table(), error)) return UpgradeToChain(db, error);
+    if (Exists(db, "table", Table(), error))
+        return UpgradeToChain(db, error) && UpgradeToRolesHistory(db, error);
     return InFileTransaction(
         db, "BEGIN IMMEDIATE",
         [&] {

@@ -1,6 +1,7 @@
-// The change history: every add and delete of the eight tables, and every modify (a delete
-// and an append of the same key in one transaction) as one change, written by the database
-// itself in the transaction of the change, so that no screen can forget it.
+// The change history: every add and delete of the eight tables and of the operators' roles
+// (role_Form), and every modify (a delete and an append of the same key in one transaction)
+// as one change, written by the database itself in the transaction of the change, so that no
+// screen can forget it.
 #pragma once
 
 #include <QDateTime>
@@ -18,7 +19,7 @@ namespace data {
 //   history_No      the change's number, in the order written (the row's own key)
 //   history_Time    when, local time, yyyy-mm-dd hh:mm:ss
 //   history_User    the signed-in operator
-//   history_Table   which of the eight tables
+//   history_Table   which of the eight tables, or role_Form
 //   history_Key     the row's key (student number, class number, score key, ...; a class's
 //                   course is "class/course")
 //   history_Stu     the student the row belongs to (register, scores, rewards), else null

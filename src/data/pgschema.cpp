@@ -115,6 +115,12 @@ constexpr HistoryKey kHistoryKeys[] = {
     {"user_Form", 1, -1},  {"class_Form", 1, -1}, {"student_Form", 1, 0}, {"course_Form", 1, -1},
     {"class_Cour", 2, -1}, {"score_Form", 1, 3},  {"prize_Form", 1, -1},  {"prize_Stud", 1, 1},
 };
+// The operators' roles' changes are kept like the records': their trigger hands each row to
+// the same record function. Function and trigger are objects of the roles, named as theirs
+// and made with their table (a database made before the roles gets them with it).
+constexpr HistoryKey kRolesHistoryKey = {"role_Form", 1, -1};
+constexpr auto kRolesChangedFunction = "quillon_roles_changed";
+constexpr auto kRolesChangedTrigger = "role_Form_changes";
 constexpr auto kPasswordColumn = "user_PWD";
 // Waited for by every desk that upgrades a database, so that one makes the history and the
 // others find it made.
@@ -269,7 +275,8 @@ QString RowJson(const QString& table, const char* row, const char* password) {
 
 // The function and the trigger of one table: the row's key, its student and both forms of
 // it go to the record function.
-QStringList HistoryTriggerStatements(const HistoryKey& shape) {
+QStringList HistoryTriggerStatements(const HistoryKey& shape, const QString& function,
+                                     const QString& trigger) {
     const QString table = QLatin1String(shape.table);
     const auto columns = DeclaredColumns(table);
     const auto key = [&](const char* row) {
@@ -287,17 +294,23 @@ QStringList HistoryTriggerStatements(const HistoryKey& shape) {
     };
     return {
         QStringLiteral(
-            "CREATE OR REPLACE FUNCTION quillon_history_%1() RETURNS trigger LANGUAGE plpgsql "
+            "CREATE OR REPLACE FUNCTION %9() RETURNS trigger LANGUAGE plpgsql "
             "AS $$ BEGIN IF TG_OP = 'INSERT' THEN PERFORM quillon_history_record('%1', true, "
             "%2, %3, %4, %5); ELSE PERFORM quillon_history_record('%1', false, %6, %7, %8, "
             "NULL); END IF; RETURN NULL; END $$")
             .arg(table, key("NEW"), student("NEW"), RowJson(table, "NEW", kPasswordHidden),
                  RowJson(table, "NEW", kPasswordChanged), key("OLD"), student("OLD"),
-                 RowJson(table, "OLD", kPasswordHidden)),
-        QStringLiteral("CREATE OR REPLACE TRIGGER %1_history AFTER INSERT OR DELETE ON %1 FOR "
-                       "EACH ROW EXECUTE FUNCTION quillon_history_%1()")
-            .arg(table),
+                 RowJson(table, "OLD", kPasswordHidden), function),
+        QStringLiteral("CREATE OR REPLACE TRIGGER %2 AFTER INSERT OR DELETE ON %1 FOR "
+                       "EACH ROW EXECUTE FUNCTION %3()")
+            .arg(table, trigger, function),
     };
+}
+
+QStringList HistoryTriggerStatements(const HistoryKey& shape) {
+    const QString table = QLatin1String(shape.table);
+    return HistoryTriggerStatements(shape, QStringLiteral("quillon_history_") + table,
+                                    table + QStringLiteral("_history"));
 }
 
 // --- a connection of its own ---
@@ -705,7 +718,9 @@ QStringList ServerHistoryTriggers(const char* state) {
     for (const HistoryKey& shape : kHistoryKeys)
         statements << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %1_history")
                           .arg(QLatin1String(shape.table), QLatin1String(state));
-    return statements;
+    return statements << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3")
+                             .arg(QLatin1String(kRolesHistoryKey.table), QLatin1String(state),
+                                  QLatin1String(kRolesChangedTrigger));
 }
 
 QString FindTrigger(const char* state) {
@@ -827,21 +842,28 @@ bool UpgradeServerTally(pg_conn* conn) {
 }
 
 QStringList ServerRolesStatements() {
-    QStringList statements{
-        ServerTableStatement(QLatin1String(kRolesTable)),
+    QStringList statements =
+        QStringList{ServerTableStatement(QLatin1String(kRolesTable))} + RolesIndexStatements();
+    statements << QStringList{
         QString::fromUtf8(kRolesGuard).arg(QLatin1String(kOwnerActs)),
         QString::fromUtf8(kRolesRemain)
             .arg(QLatin1String(kOwnerActs), QString::fromUtf8(kAdministratorExists)),
         QString::fromLatin1(kRolesFixedPath)};
     for (const char* trigger : kRolesTriggers) statements << QString::fromLatin1(trigger);
+    statements << HistoryTriggerStatements(kRolesHistoryKey, QLatin1String(kRolesChangedFunction),
+                                           QLatin1String(kRolesChangedTrigger))
+               << QString::fromLatin1(kOwnersRights)
+                      .arg(QStringLiteral("'%1()'").arg(QLatin1String(kRolesChangedFunction)));
     return statements << QString::fromLatin1(kRolesReadable);
 }
 
 bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
-    // The guard came after the table.
+    // The guard came after the table, the roles' changes in the history after the guard.
     return UpgradeOnce(conn,
                        "select to_regclass('role_form') is not null and "
-                       "to_regproc('quillon_roles_guard') is not null",
+                       "to_regproc('quillon_roles_guard') is not null and "
+                       "to_regproc('quillon_roles_changed') is not null and "
+                       "to_regclass('role_form_role_user') is not null",
                        ServerRolesStatements(), error);
 }
 

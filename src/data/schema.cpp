@@ -197,13 +197,19 @@ QString TableStatement(const QString& name) {
     return {};
 }
 
+QStringList RolesIndexStatements() {
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS role_Form_role_User ON %1 (role_User)")
+                .arg(QLatin1String(kRolesTable))};
+}
+
 bool UpgradeToRoles(sqlite3* db, QString& error) {
-    // Made where missing in one statement: two desks opening an older file at once both
+    // Made where missing, each in one statement: two desks opening an older file at once both
     // succeed, and no row needs filling (an account without a row is an administrator).
     return ExecAll(db,
-                   {TableStatement(QLatin1String(kRolesTable))
-                        .replace(QStringLiteral("CREATE TABLE"),
-                                 QStringLiteral("CREATE TABLE IF NOT EXISTS"))},
+                   QStringList{TableStatement(QLatin1String(kRolesTable))
+                                   .replace(QStringLiteral("CREATE TABLE"),
+                                            QStringLiteral("CREATE TABLE IF NOT EXISTS"))} +
+                       RolesIndexStatements(),
                    error);
 }
 
@@ -215,9 +221,11 @@ QStringList SchemaStatements() {
         statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                           .arg(index.Name(), QLatin1String(index.table),
                                QLatin1String(index.column));
-    statements << TallyStatements() << StatisticsStatements() << HistoryStatements();
+    statements << TallyStatements() << StatisticsStatements();
+    // The program's own tables before the history, whose triggers keep the roles' changes too.
     for (const TableShape& shape : OwnTables()) statements << CreateStatement(shape);
-    statements << FindStatements() << SignInStatements();
+    statements << RolesIndexStatements() << HistoryStatements() << FindStatements()
+               << SignInStatements();
     return statements;
 }
 

@@ -23,6 +23,11 @@ struct IndexShape {
 };
 const std::vector<IndexShape>& Indexes();
 
+// The index of the operators' roles by account, which the access check looks an account's
+// role up by before every write, and by which an account's rows are removed; the same on
+// both engines.
+QStringList RolesIndexStatements();
+
 // The statements that make an empty database: the tables, the gate table and the indexes.
 QStringList SchemaStatements();
 

@@ -214,13 +214,15 @@ bool Repairable(const SchemaFinding& finding) {
 
 bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
     repaired.clear();
-    // A file made before the history gets all of it, its figures for the planner too; one
-    // made before its chain gets the chain.
+    // A file made before the roles gets their table, empty: every account an administrator
+    // (first: the history's triggers keep the roles' changes too).
+    if (!UpgradeToRoles(db, error)) return false;
+    // One made before the history gets all of it, its figures for the planner too; one made
+    // before its chain gets the chain, and one made before the roles' changes were kept their
+    // triggers.
     if (!UpgradeToHistory(db, error)) return false;
     // One made before the find's keys gets their table, every student waiting for its keys.
     if (!UpgradeToFind(db, error)) return false;
-    // And one made before the roles gets their table, empty: every account an administrator.
-    if (!UpgradeToRoles(db, error)) return false;
     // And one made before the sign-in log gets its table, empty.
     if (!UpgradeToSignIns(db, error)) return false;
     QList<SchemaFinding> findings;

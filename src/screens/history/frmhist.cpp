@@ -63,7 +63,8 @@ constexpr auto kNewestFirst = " order by history_Time desc, history_No desc limi
 constexpr std::array<const char*, 5> kCriteria = {
     "history_Stu=?", "history_Table=?", "history_User=?", "history_Time>=?", "history_Time<?"};
 
-// The eight tables as the operator knows them, in the order of the main window's menu.
+// The eight tables as the operator knows them, in the order of the main window's menu, and the
+// operators' roles, whose changes are kept alike.
 struct TableCaption {
     const char* table;
     const char* caption;
@@ -71,7 +72,7 @@ struct TableCaption {
 constexpr TableCaption kTables[] = {
     {"user_Form", "用户"},      {"class_Form", "班级"},     {"student_Form", "学籍"},
     {"course_Form", "课程"},    {"class_Cour", "班级课程"}, {"score_Form", "成绩"},
-    {"prize_Form", "奖惩名称"}, {"prize_Stud", "学生奖惩"},
+    {"prize_Form", "奖惩名称"}, {"prize_Stud", "学生奖惩"}, {"role_Form", "操作员权限"},
 };
 
 // Each column by the caption its screen gives it.
@@ -97,6 +98,8 @@ constexpr ColumnCaption kColumns[] = {
     {"prize_Form", "prize_Name", "奖惩名称"},    {"prize_Form", "prize_Rem", "备注"},
     {"prize_Stud", "prize_No", "编号"},          {"prize_Stud", "prize_Stu", "学号"},
     {"prize_Stud", "prize_Date", "奖惩日期"},    {"prize_Stud", "prize_Kind", "奖惩名称"},
+    {"role_Form", "role_User", "用户名"},        {"role_Form", "role_Name", "角色"},
+    {"role_Form", "role_Classes", "班级"},
 };
 
 // The program's own entries: a restore, an import, the program's objects put back.

@@ -51,11 +51,11 @@ constexpr auto kChangedElsewhere =
 constexpr auto kAccountsWithRoles =
     "select user_ID, role_User, role_Name, role_Classes from user_Form "
     "left join role_Form on role_User = user_ID order by user_ID";
-constexpr auto kAllRoles = "select role_User, role_Name, role_Classes from role_Form";
 constexpr auto kAllClassNumbers = "select class_NO from class_Form";
-// The whole table is written again from what was read under the write lock: no statement binds
-// a value, and rows of accounts this window does not show are kept as they stood.
-constexpr auto kDeleteAllRoles = "delete from role_Form";
+// Only the changed accounts' rows are written again, each removed and written anew in the one
+// write: the history keeps each as one change, and every other row stays as it stood. The
+// engine's own text equality removes every row the access check would read for the account.
+constexpr auto kDeleteRolesOf = "delete from role_Form where role_User=?";
 
 enum Column { AccountCol, RoleCol, ClassesCol };
 
@@ -290,11 +290,10 @@ frmroles::Outcome frmroles::WriteRoles(QStringList& changedElsewhere) {
         QString role;
         QString classes;
     };
-    // Run inside the write: what was loaded is checked and the table written again in one
-    // step for every other writer, and a run given up on a server starts again from the reads.
+    // Run inside the write: what was loaded is checked and the changes written in one step for
+    // every other writer, and a run given up on a server starts again from the reads.
     struct Now {
         QString name;
-        QStringList roleUsers;  // role_Form's own spelling of each of the account's rows
         Stored stored;
     };
     std::vector<Now> current;
@@ -303,12 +302,10 @@ frmroles::Outcome frmroles::WriteRoles(QStringList& changedElsewhere) {
     for (; !now->AtEnd(); now->MoveNext()) {
         const QString name = now->Fields(0).Text();
         if (current.empty() || current.back().name != name)
-            current.push_back({name, {}, StoredOf(*now)});
-        if (!now->Fields(1).IsNull()) current.back().roleUsers << now->Fields(1).Text();
+            current.push_back({name, StoredOf(*now)});
     }
     now->Close();
 
-    QStringList replacedUsers;
     for (const Account& account : accounts_) {
         if (!account.changed()) continue;
         const auto stands = std::find_if(current.begin(), current.end(), [&account](const Now& n) {
@@ -318,31 +315,25 @@ frmroles::Outcome frmroles::WriteRoles(QStringList& changedElsewhere) {
         if (stands == current.end() || stands->stored.role != account.loadedRole ||
             stands->stored.classes != account.loadedClasses)
             changedElsewhere << account.name;
-        else
-            replacedUsers << stands->roleUsers;
     }
     // Nothing has been written: a write whose steps return false keeps nothing.
     if (!changedElsewhere.isEmpty()) return Outcome::Changed;
 
     std::vector<Row> rows;
-    std::unique_ptr<data::RowSet> all = ReadRows(Text(kAllRoles));
-    if (!all) return Outcome::Failed;
-    for (; !all->AtEnd(); all->MoveNext())
-        if (!replacedUsers.contains(all->Fields(0).Text()))
-            rows.push_back({all->Fields(0).Text(), all->Fields(1).Text(), all->Fields(2).Text()});
-    all->Close();
     for (const Account& account : accounts_)
         if (account.changed())
             rows.push_back({account.name, account.role,
                             IsTeacher(account.role) ? account.classes : QString()});
-    // Every append asks the access check, which reads this very table: the signed-in
-    // operator's own row goes in last, so that a new role of the operator's own does not
-    // refuse the rows of the others.
+    // Every write asks the access check, which reads this very table: the signed-in operator's
+    // own row goes in last, so that a new role of the operator's own does not refuse the rows
+    // of the others (its old row, removed with the others first, leaves it an administrator
+    // meanwhile, as the save requires it to be).
     const QString self = shared::CurrentUser();
     std::stable_partition(rows.begin(), rows.end(), [&self](const Row& row) {
         return row.user.compare(self, Qt::CaseInsensitive) != 0;
     });
-    if (!RunAction(Text(kDeleteAllRoles))) return Outcome::Failed;
+    for (const Row& row : rows)
+        if (!RunAction(Text(kDeleteRolesOf), {row.user})) return Outcome::Failed;
     {
         // The appends share one opening of the table; it ends before the commit.
         Appender roles(*this, QLatin1String(data::kRolesTable));
@@ -351,5 +342,7 @@ frmroles::Outcome frmroles::WriteRoles(QStringList& changedElsewhere) {
     }
     return Outcome::Saved;
 }
+
+QStringList frmroles::BoundStatements() { return {Text(kDeleteRolesOf)}; }
 
 }  // namespace screens

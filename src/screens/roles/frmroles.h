@@ -31,6 +31,9 @@ class frmroles : public support::Screen {
     // when there is; nothing, after telling why, when the database has no roles' table.
     static frmroles* Open(QMdiArea* workspace);
 
+    // The statements the window runs with values bound.
+    static QStringList BoundStatements();
+
     forms::FlexGrid* grdRoles = nullptr;   // account, role, classes; row 0 the header
     forms::ComboBox* cboRole = nullptr;    // the chosen account's role
     forms::TextBox* txtClasses = nullptr;  // a teacher's class numbers, separated by commas

@@ -2,6 +2,8 @@
 // at once, and the saves it refuses (a class that does not exist, the last administrator, a
 // change another desk saved meanwhile, an operator whose role may not give roles).
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -17,6 +19,7 @@
 #include "forms/textbox.h"
 #include "menu/commands.h"
 #include "menu/screens.h"
+#include "screens/history/frmhist.h"
 #include "screens/roles/frmroles.h"
 #include "screens/users/frmcusi.h"
 #include "shared/passwords.h"
@@ -315,6 +318,73 @@ class TestRolesWindow : public fixture::ScreenTest {
             QCOMPARE(db_->Value("select count(*) from role_Form where role_User = $1", {account}),
                      "0");
         QCOMPARE(db_->Value("select role_Name from role_Form where role_User = 'jiaowu'"), "教务");
+    }
+
+    // A save of the roles is kept in the change history as the records' changes are: each
+    // account whose role changed is one change by the operator (a modify of its row, or an
+    // add), an account whose role stayed none, and the history window shows them under the
+    // roles' caption.
+    void aSaveOfTheRolesIsInTheHistory() {
+        db_->Exec("insert into role_Form values ('jiaowu', '教务', ''), ('zhaxun', '查询', '')");
+        const QString last = db_->Value("select coalesce(max(history_No), 0) from history_Form");
+        auto w = OpenWindow<frmroles>();
+        GiveRole(*w, "laoshi", "教师");
+        fixture::TypeOver(w->txtClasses, "c1");
+        GiveRole(*w, "jiaowu", "查询");
+        SaveAndExpect(*w, {Msg(kSaved, kHint)},
+                      {{"jiaowu", "查询", ""}, {"laoshi", "教师", "c1"}, {"zhaxun", "查询", ""}});
+        const auto role = [](const QString& json) {
+            const QJsonObject row = QJsonDocument::fromJson(json.toUtf8()).object();
+            return row.isEmpty() ? QString("-")
+                                 : row.value("role_User").toString() + "/" +
+                                       row.value("role_Name").toString() + "/" +
+                                       row.value("role_Classes").toString();
+        };
+        QList<QStringList> changes;
+        for (const QStringList& entry :
+             db_->Rows("select history_User, history_Table, history_Key, history_Old, history_New "
+                       "from history_Form where history_No > $1 order by history_No",
+                       {last}))
+            changes << QStringList{entry[0], entry[1], entry[2], role(entry[3]), role(entry[4])};
+        QCOMPARE(changes, (QList<QStringList>{
+                              {"admin", "role_Form", "jiaowu", "jiaowu/教务/", "jiaowu/查询/"},
+                              {"admin", "role_Form", "laoshi", "-", "laoshi/教师/c1"}}));
+
+        auto history = OpenWindow<screens::frmhist>();
+        history->tableList->setListIndex(history->tableList->findText("操作员权限"));
+        QTest::mouseClick(history->queryButton, Qt::LeftButton);
+        QStringList keys;
+        QList<QStringList> roles;
+        for (const QStringList& row : GridRows(*history->historyGrid)) {
+            if (!row.at(2).isEmpty()) {
+                QCOMPARE(row.at(2), "操作员权限");
+                keys << row.at(3) + " " + row.at(4);
+            }
+            if (row.at(5) == "角色") roles << row.mid(6);
+        }
+        // Newest first, the rows given before the window was opened among them.
+        QCOMPARE(keys, (QStringList{"laoshi 添加", "jiaowu 修改", "zhaxun 添加", "jiaowu 添加"}));
+        QCOMPARE(roles,
+                 (QList<QStringList>{
+                     {"", "教师", ""}, {"教务", "查询", "*"}, {"", "查询", ""}, {"", "教务", ""}}));
+    }
+
+    // A database whose history was made before the roles' changes were kept gets their
+    // triggers at its first use, and keeps them from then on.
+    void anOlderDatabaseKeepsTheRolesChangesFromItsFirstUse() {
+        if (fixture::OnServer()) {
+            db_->Exec("drop trigger role_Form_changes on role_Form");
+            db_->Exec("drop function quillon_roles_changed()");
+        } else {
+            db_->Exec("drop trigger role_Form_changes_insert");
+            db_->Exec("drop trigger role_Form_changes_delete");
+        }
+        auto w = OpenWindow<frmroles>();
+        GiveRole(*w, "zhaxun", "查询");
+        SaveAndExpect(*w, {Msg(kSaved, kHint)}, {{"zhaxun", "查询", ""}});
+        QCOMPARE(db_->Rows("select history_Table, history_Key from history_Form where "
+                           "history_Table = 'role_Form'"),
+                 (QList<QStringList>{{"role_Form", "zhaxun"}}));
     }
 
     // A server database made before the roles, whose desks may not add tables, has no roles'
