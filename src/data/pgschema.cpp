@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtEndian>
 #include <algorithm>
 
 #include "base/leftovers.h"
@@ -505,33 +506,43 @@ QString RowLine(const QString& table, bool onServer) {
     return parts.join(QStringLiteral(" || "));
 }
 
-// The digest of a table's rows in byte order: the digest of each row's digest in turn.
+// The digest of a table's rows in any order, so that neither side sorts them: each row's MD5
+// read as two 64-bit numbers (its first and last eight bytes, most significant first), and
+// the sums of each over every row, modulo 2^64, in decimal. A row lost, added, doubled or
+// changed in any byte changes both sums but by a chance of one in 2^128.
 QByteArray FileDigest(sqlite3* db, const QString& table, QString& error) {
     PreparedStatement stmt;
-    const QString sql =
-        QStringLiteral("select line from (select %1 as line from %2) order by line collate binary")
-            .arg(RowLine(table, false), table);
+    const QString sql = QStringLiteral("select %1 from %2").arg(RowLine(table, false), table);
     if (!stmt.Prepare(db, sql.toUtf8(), error)) return {};
-    QCryptographicHash whole(QCryptographicHash::Md5);
+    quint64 sums[2] = {0, 0};
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        const QByteArray line(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)),
-                              sqlite3_column_bytes(stmt.get(), 0));
-        whole.addData(QCryptographicHash::hash(line, QCryptographicHash::Md5).toHex());
+        const QByteArrayView line(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)),
+                                  sqlite3_column_bytes(stmt.get(), 0));
+        const QByteArray hash = QCryptographicHash::hash(line, QCryptographicHash::Md5);
+        for (int half = 0; half < 2; ++half)
+            sums[half] += qFromBigEndian<quint64>(hash.constData() + 8 * half);
     }
     if (rc != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
         return {};
     }
-    return whole.result().toHex();
+    return QByteArray::number(sums[0]) + ' ' + QByteArray::number(sums[1]);
 }
 
-// The server's count and digest of a table's rows (FileDigest's), in one statement.
+// The server's count and digest of a table's rows (FileDigest's), in one statement: a half of
+// the MD5 read as a signed 64-bit number, summed exactly and brought into [0, 2^64).
 QByteArray ServerDigestStatement(const QString& table) {
+    const auto half = [](int from) {
+        return QStringLiteral(
+                   "coalesce(mod(mod(sum(('x' || substr(h, %1, 16))::bit(64)::bigint), "
+                   "18446744073709551616) + 18446744073709551616, 18446744073709551616), 0)")
+            .arg(from);
+    };
     return QStringLiteral(
-               "select count(*), md5(coalesce(string_agg(md5(line), '' order by line collate "
-               "\"C\"), '')) from (select %1 as line from %2) as quillon_rows")
-        .arg(RowLine(table, true), table)
+               "select count(*), %1 || ' ' || %2 from (select md5(%3) as h from %4) as "
+               "quillon_rows")
+        .arg(half(1), half(17), RowLine(table, true), table)
         .toUtf8();
 }
 

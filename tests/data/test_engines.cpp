@@ -1001,20 +1001,46 @@ class TestEngines : public QObject {
         QVERIFY(data::SetDatabaseServer({}));
     }
 
-    // A server whose table would not keep a text as the file holds it (a column made there by
-    // hand with another type): the copy compares every row and keeps nothing.
+    // A server whose table would not keep the rows as the file holds them (a column made there
+    // by hand with another type, a trigger of its own that changes rows): the copy compares
+    // every row, as a whole, and keeps nothing. The counts stay the same in each case.
+    void copyRefusesWhatTheServerWouldChange_data() {
+        QTest::addColumn<QStringList>("change");
+        const auto afterCopy = [](const char* statement) {
+            return QStringList{
+                QString("CREATE FUNCTION changed_rows() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                        "BEGIN %1; RETURN NULL; END $$")
+                    .arg(statement),
+                "CREATE TRIGGER changed AFTER INSERT ON class_Form FOR EACH STATEMENT EXECUTE "
+                "FUNCTION changed_rows()"};
+        };
+        QTest::newRow("a column of another type")
+            << QStringList{"ALTER TABLE class_Form ALTER class_Rem TYPE char(4)"};
+        QTest::newRow("two rows' teachers exchanged") << afterCopy(
+            "UPDATE class_Form SET class_Tea = CASE class_Tea WHEN '王' THEN '李' "
+            "ELSE '王' END");
+        QTest::newRow("one row in place of another") << afterCopy(
+            "UPDATE class_Form SET class_NO = 'C1', class_Name = '一班', class_Tea "
+            "= '王', class_Rem = 'a ' WHERE class_NO = 'C2'");
+    }
     void copyRefusesWhatTheServerWouldChange() {
+        QFETCH(QStringList, change);
         if (!fixture::OnServer()) QSKIP("a copy needs the test server");
         fixture::TempDatabase school;
         school.Exec("insert into class_Form values ('C1', '一班', '王', 'a ')");
+        school.Exec("insert into class_Form values ('C2', '二班', '李', 'b ')");
         QTemporaryDir home;
         const QString schema = QString("changed%1").arg(QCoreApplication::applicationPid());
         const QString server = EmptyServerSchema(schema);
         PGconn* conn = PQconnectdb(server.toUtf8().constData());
         QCOMPARE(PQstatus(conn), CONNECTION_OK);
-        for (const QString& statement : data::ServerSchemaStatements())
-            PQclear(PQexec(conn, statement.toUtf8().constData()));
-        PQclear(PQexec(conn, "ALTER TABLE class_Form ALTER class_Rem TYPE char(4)"));
+        for (const QString& statement : data::ServerSchemaStatements() + change) {
+            PGresult* result = PQexec(conn, statement.toUtf8().constData());
+            const bool done = PQresultStatus(result) == PGRES_COMMAND_OK ||
+                              PQresultStatus(result) == PGRES_TUPLES_OK;
+            PQclear(result);
+            if (change.contains(statement)) QVERIFY2(done, qPrintable(statement));
+        }
         PQfinish(conn);
         const AdminRun run =
             Admin({"copy", "--from-file", school.folder(), "--to-server", server}, home.path());
