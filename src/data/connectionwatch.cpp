@@ -45,9 +45,9 @@ constexpr uint32_t kFolderChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_M
 
 // File systems whose every change this machine's kernel makes itself, and so tells: a disk's
 // own and memory's. A network's (NFS, SMB, FUSE) are changed by other machines unheard.
-bool ChangesAreHeard(const QString& folder) {
+bool ChangesAreHeard(const QString& path) {
     struct statfs fs {};
-    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0) return false;
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0) return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
         case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
         case XFS_SUPER_MAGIC:
@@ -90,7 +90,8 @@ void FileWatch::Arm(const QString& file) {
     }
     Disarm();
     const QString absolute = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    if (!ChangesAreHeard(QFileInfo(absolute).path())) return;
+    // The file itself may be mounted from elsewhere onto a folder of a local disk.
+    if (!ChangesAreHeard(absolute) || !ChangesAreHeard(QFileInfo(absolute).path())) return;
     notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (notices_ < 0 || mounts_ < 0 || !WatchPath(absolute)) {
