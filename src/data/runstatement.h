@@ -3,6 +3,7 @@
 // RunQuery's one course on either engine (the data module's own, like detail.h).
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 #include "base/text.h"
@@ -14,7 +15,12 @@ namespace data {
 // Whether `firstWord` makes an action statement: found in "INSERT,DELETE,UPDATE" once
 // upper-cased, as RunQuery's status has always said.
 inline bool IsActionWord(const QString& firstWord) {
-    return QStringLiteral("INSERT,DELETE,UPDATE").contains(firstWord.toUpper());
+    const QString actions = QStringLiteral("INSERT,DELETE,UPDATE");
+    // A word of ASCII characters alone, as nearly every statement begins, upper-cases to the
+    // same answer without a copy; any other character may upper-case to more than itself.
+    if (std::all_of(firstWord.begin(), firstWord.end(), [](QChar c) { return c.unicode() < 128; }))
+        return actions.contains(firstWord, Qt::CaseInsensitive);
+    return actions.contains(firstWord.toUpper());
 }
 
 inline QString FirstWordOf(const QString& statement) {
@@ -50,7 +56,9 @@ std::unique_ptr<RowSet> RunStatement(const QString& statement, QString& status, 
         NoteFailure(connection.get());
         return nullptr;
     }
-    status = QStringLiteral("查询到%1 条记录 ").arg(rowSet->RecordCount());
+    // "查询到%1 条记录 " with the count, made without parsing the placeholder at each read.
+    status = QStringLiteral("查询到") + QString::number(rowSet->RecordCount()) +
+             QStringLiteral(" 条记录 ");
     return rowSet;
 }
 
