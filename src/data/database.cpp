@@ -12,12 +12,17 @@
 #include "data/connection.h"
 #include "data/dates.h"
 #include "data/detail.h"
+#include "data/dialect.h"
 #include "data/engine.h"
 #include "data/failure.h"
+#include "data/find.h"
+#include "data/keyed.h"
 #include "data/pgconnection.h"
+#include "data/repeated.h"
 #include "data/rowset.h"
 #include "data/runquery.h"
 #include "data/runstatement.h"
+#include "data/signins.h"
 
 namespace data {
 
@@ -176,7 +181,13 @@ class OnFile final : public Database {
 class OnServer final : public Database {
   public:
     OnServer(QString server, QString password)
-        : server_(std::move(server)), password_(std::move(password)) {}
+        : server_(std::move(server)), password_(std::move(password)) {
+        // The students a transaction writes get their keys for the find before it commits:
+        // no trigger on the server can reach ICU.
+        static const bool stepSet =
+            (SetStepBeforeCommit({&WritesStudents, &WriteFindKeysOfTransaction}), true);
+        Q_UNUSED(stepSet);
+    }
 
     // The password is used only when neither the connection string nor ~/.pgpass gives one;
     // it is held in memory only and never put on a command line or into the environment.
@@ -348,6 +359,69 @@ void OnReachChanged(std::function<void()> listener) { TheReach().listener = std:
 void CloseServerConnections() {
     CloseServerPool();
     ServersPrepared().clear();
+}
+
+// --- the façade of the parts below that are given their database ---
+
+namespace {
+
+StatementTarget CurrentTarget() {
+    const Database& database = CurrentDatabase();
+    return {database.ConnectionText(), database.File(), database.PreparesRepeatedStatements(),
+            &RunQuery};
+}
+
+// The find's target, a server database made before the keys given their table before this
+// process first looks there, on a connection of its own and outside any transaction (as the
+// history's upgrade).
+StatementTarget FindTargetPrepared() {
+    StatementTarget target = CurrentTarget();
+    static QSet<QString> prepared;
+    ServerParts parts;
+    if (target.HasFile() || prepared.contains(target.connectionText) ||
+        !ParseServerConnectionText(target.connectionText, parts))
+        return target;
+    QString error;
+    const OwnServerConnection conn(OpenServer(parts, error));
+    // Without a connection the find itself meets the failure and tells it.
+    if (conn && UpgradeServerToFind(conn.get(), error)) prepared.insert(target.connectionText);
+    return target;
+}
+
+}  // namespace
+
+QString ForEngine(const EngineStatement& statement) {
+    // Records without a file are on a server.
+    return QString::fromUtf8(CurrentDatabase().HasFile() ? statement.file : statement.server);
+}
+
+RepeatedStatement::RepeatedStatement(QString sql)
+    : RepeatedStatement(CurrentTarget(), std::move(sql)) {}
+
+bool ReadUnderKeys(const QString& table, const QStringList& keyColumns,
+                   const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
+                   QString& status) {
+    return ReadUnderKeys(CurrentTarget(), table, keyColumns, keys, rows, status);
+}
+
+bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error) {
+    // A text of blanks asks nothing of the database.
+    const bool blank = FindValues(typed, limit).first().isEmpty();
+    return FindStudents(blank ? CurrentTarget() : FindTargetPrepared(), typed, limit, found, error);
+}
+
+qint64 StudentsWithoutFindKeys(QString& error) {
+    return StudentsWithoutFindKeys(FindTargetPrepared(), error);
+}
+
+FindTarget CurrentFindTarget() { return FindTargetOf(CurrentTarget()); }
+
+bool RecordSignIn(const QString& user, bool signedIn, const QString& role, QString& status) {
+    return RecordSignIn(CurrentTarget(), user, signedIn, role, status);
+}
+
+bool PruneSignIns(const QString& day, qint64& removed, QString& error) {
+    return PruneSignIns(CurrentTarget(), day, removed, error);
 }
 
 // --- the façade of history.h and schemacheck.h ---

@@ -18,6 +18,20 @@ struct sqlite3_stmt;
 namespace data {
 
 class Connection;
+class RowSet;
+
+// What the parts of the module below the façade (the find, the reads under many keys, the
+// repeated statements) need of the database they work on. database.cpp, which alone knows the
+// current database, hands it to them, so that the module's calls go one way: down.
+struct StatementTarget {
+    QString connectionText;         // Database::ConnectionText
+    QString file;                   // Database::File: empty on a server
+    bool preparesRepeated = false;  // Database::PreparesRepeatedStatements
+    // RunQuery: a statement in the form both engines read, on the current database.
+    std::unique_ptr<RowSet> (*run)(const QString& statement, const QStringList& values,
+                                   QString& status) = nullptr;
+    bool HasFile() const { return !file.isEmpty(); }
+};
 
 // The connection a statement runs on: the running transaction's, or one of its own to the
 // file of `connectionText`, a kept one for a statement that only reads.

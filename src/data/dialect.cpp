@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/database.h"
-
 namespace data {
 
 namespace {
@@ -18,11 +16,6 @@ int CompareBytes(void*, int leftSize, const void* left, int rightSize, const voi
 }
 
 }  // namespace
-
-QString ForEngine(const EngineStatement& statement) {
-    // Records without a file are on a server.
-    return QString::fromUtf8(CurrentDatabase().HasFile() ? statement.file : statement.server);
-}
 
 void RegisterByteOrder(sqlite3* db) {
     sqlite3_create_collation_v2(db, "C", SQLITE_UTF8, nullptr, &CompareBytes, nullptr);

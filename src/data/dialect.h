@@ -18,7 +18,7 @@ struct EngineStatement {
     const char* server;
 };
 
-// The form of `statement` for the engine in use.
+// The form of `statement` for the engine of the current database (the façade, database.cpp).
 QString ForEngine(const EngineStatement& statement);
 
 // Gives a file connection the collation "C": the bytes in order, as its BINARY.

@@ -9,7 +9,6 @@
 
 #include "base/text.h"
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/detail.h"
 #include "data/gate.h"
 #include "data/pgconnection.h"
@@ -27,8 +26,6 @@ constexpr auto kFindFunction = "quillon_find";
 constexpr int kStudentsPerBatch = 500;
 // A batch that collides with another desk's write on a server runs again, this many times.
 constexpr int kServerRuns = 5;
-// Waited for by every desk that upgrades a server database, as the history's upgrade waits.
-constexpr auto kUpgradeLock = "SELECT pg_advisory_xact_lock(hashtext('quillon_find'))";
 
 // A student removed takes its keys; another row of the same number (which no window writes,
 // but an old file may hold) waits for its keys again.
@@ -186,14 +183,6 @@ int RegisterOnOpen(sqlite3* db, const char**, const sqlite3_api_routines*) {
 // ones of the program's tools alike.
 const bool kEveryConnection =
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterOnOpen)) == SQLITE_OK;
-
-bool TableStands(sqlite3* db, QString& error) {
-    PreparedStatement stmt;
-    if (!stmt.Prepare(db, "select 1 from sqlite_master where type = 'table' and name = ?", error) ||
-        !stmt.BindTexts({QLatin1String(kFindTable)}, error))
-        return false;
-    return sqlite3_step(stmt.get()) == SQLITE_ROW;
-}
 
 // A waiting student and its name (nothing when the row went meanwhile).
 struct Waiting {
@@ -456,7 +445,7 @@ QStringList FindStatements() {
 }
 
 QStringList ServerFindStatements() {
-    QStringList statements{ServerTableStatement(QLatin1String(kFindTable))};
+    QStringList statements;
     for (const char* statement : kServerStatements)
         statements << QString::fromLatin1(statement)
                           .replace(QStringLiteral("%1"), Removed())
@@ -467,24 +456,6 @@ QStringList ServerFindStatements() {
 void RegisterFindFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, kFindFunction, 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
                                &WriteKeysOfRow, nullptr, nullptr, nullptr);
-}
-
-bool UpgradeToFind(sqlite3* db, QString& error) {
-    if (TableStands(db, error)) return true;
-    if (!error.isEmpty() || !ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
-    // Another desk may have upgraded the file while this one waited for the lock.
-    bool ok = TableStands(db, error) ||
-              (error.isEmpty() &&
-               ExecAll(db,
-                       QStringList{TableStatement(QLatin1String(kFindTable))} + FindStatements() +
-                           QStringList{QStringLiteral(
-                               "INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO "
-                               "FROM student_Form")},
-                       error));
-    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
-    QString ignored;
-    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
-    return false;
 }
 
 bool WriteEveryFindKey(sqlite3* db, QString& error) {
@@ -514,34 +485,6 @@ bool WriteEveryFindKey(sqlite3* db, QString& error) {
            ExecAll(db, makes, error);
 }
 
-bool UpgradeServerToFind(pg_conn* conn, QString& error) {
-    const auto run = [&](const QByteArray& sql) {
-        ServerResult result(PQexec(conn, sql.constData()));
-        return ServerSucceeded(conn, result.get(), error);
-    };
-    const auto stands = [&] {
-        ServerResult result(PQexec(conn, "select to_regclass('find_form') is not null"));
-        return ServerSucceeded(conn, result.get(), error) && PQntuples(result.get()) == 1 &&
-               PQgetvalue(result.get(), 0, 0)[0] == 't';
-    };
-    if (stands()) return true;
-    if (!error.isEmpty() || !run("BEGIN") || !run(kUpgradeLock)) {
-        if (PQtransactionStatus(conn) != PQTRANS_IDLE) PQclear(PQexec(conn, "ROLLBACK"));
-        return false;
-    }
-    bool ok = stands();
-    if (!ok && error.isEmpty()) {
-        ok = true;
-        for (const QString& statement : ServerFindStatements())
-            if (!(ok = run(statement.toUtf8()))) break;
-        ok = ok && run("INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO FROM "
-                       "student_Form");
-    }
-    if (ok) return run("COMMIT");
-    PQclear(PQexec(conn, "ROLLBACK"));
-    return false;
-}
-
 bool FillServerFindKeys(pg_conn* conn, QString& error) {
     ServerKeys store(conn, false);
     return FillAll(store, {}, error);
@@ -567,15 +510,14 @@ void WriteFindKeysOfTransaction(ServerConnection& server) {
                 ignored);
 }
 
-FindTarget CurrentFindTarget() {
-    Database& database = CurrentDatabase();
+FindTarget FindTargetOf(const StatementTarget& database) {
     FindTarget target;
     target.server = !database.HasFile();
-    const QString text = database.ConnectionText();
+    const QString& text = database.connectionText;
     if (!target.server) {
         const QString password = QStringLiteral(";PWD=");
         const qsizetype at = text.indexOf(password);
-        target.where = database.File();
+        target.where = database.file;
         target.password = at < 0 ? QString() : text.mid(at + password.size());
         return target;
     }
@@ -587,36 +529,13 @@ FindTarget CurrentFindTarget() {
     return target;
 }
 
-namespace {
-
-// A server database made before the keys gets their table before this process first looks
-// there, on a connection of its own and outside any transaction (as the history's upgrade).
-void PrepareServer(const QString& connectionText) {
-    static QSet<QString> prepared;
-    ServerParts parts;
-    if (prepared.contains(connectionText) || !ParseServerConnectionText(connectionText, parts))
-        return;
-    QString error;
-    pg_conn* conn = OpenServer(parts, error);
-    if (!conn) return;  // the find itself meets the failure and tells it
-    if (UpgradeServerToFind(conn, error)) prepared.insert(connectionText);
-    PQfinish(conn);
+qint64 StudentsWithoutFindKeys(sqlite3* db, QString& error) {
+    return FileKeys(db).CountWaiting(error);
 }
 
-}  // namespace
-
-qint64 StudentsWithoutFindKeys(QString& error) {
-    if (!CurrentDatabase().HasFile()) {
-        PrepareServer(CurrentDatabase().ConnectionText());
-        std::shared_ptr<ServerConnection> server =
-            ServerForStatement(CurrentDatabase().ConnectionText(), error);
-        ServerResult result = server ? server->Exec(kCountWaiting, {}, error) : nullptr;
-        return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
-    }
-    std::shared_ptr<Connection> connection =
-        ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
-    if (!connection) return -1;
-    return FileKeys(connection->handle()).CountWaiting(error);
+qint64 StudentsWithoutFindKeys(ServerConnection& server, QString& error) {
+    ServerResult result = server.Exec(kCountWaiting, {}, error);
+    return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
 }
 
 bool FillFindKeys(const FindTarget& target,
@@ -649,52 +568,6 @@ QStringList FindValues(const QString& typed, int limit) {
     const QString text = FindTextOf(typed);
     if (IsNumberText(text)) return {text, QString::number(limit)};
     return {text, PastPrefix(text), QString::number(limit)};
-}
-
-bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error) {
-    found = {};
-    const QStringList values = FindValues(typed, limit);
-    if (values.first().isEmpty()) return true;
-    const auto add = [&](qint64 total, const std::function<QString(int)>& field) {
-        found.total = total;
-        found.shown.append({field(1), field(2), field(3), field(4), field(5), field(6)});
-    };
-    if (!CurrentDatabase().HasFile()) {
-        PrepareServer(CurrentDatabase().ConnectionText());
-        std::shared_ptr<ServerConnection> server =
-            ServerForStatement(CurrentDatabase().ConnectionText(), error);
-        ServerResult result =
-            server ? server->Exec(FindStatement(true, typed), ServerTexts(values), error) : nullptr;
-        if (!result) {
-            if (server) NoteFailure(server.get());
-            return false;
-        }
-        for (int r = 0; r < PQntuples(result.get()); ++r)
-            add(QByteArray(PQgetvalue(result.get(), r, 0)).toLongLong(),
-                [&](int c) { return QString::fromUtf8(PQgetvalue(result.get(), r, c)); });
-        return true;
-    }
-    // Every keystroke asks: a kept connection, its statement prepared once per form of text.
-    std::shared_ptr<Connection> connection =
-        ConnectionForStatement(CurrentDatabase().ConnectionText(), error, StatementUse::Reading);
-    if (!connection) return false;
-    sqlite3* db = connection->handle();
-    PreparedStatement stmt;
-    if (!stmt.Prepare(*connection, FindStatement(false, typed), error) ||
-        !stmt.BindTexts(values, error)) {
-        NoteFailure(connection.get());
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-        add(sqlite3_column_int64(stmt.get(), 0), [&](int c) {
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c)));
-        });
-    if (rc == SQLITE_DONE) return true;
-    error = QString::fromUtf8(sqlite3_errmsg(db));
-    NoteFailure(connection.get());
-    return false;
 }
 
 }  // namespace data

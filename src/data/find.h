@@ -8,6 +8,11 @@
 // the student as waiting and this program writes the keys: at the end of a copy, and on first
 // use of the find (FillFindKeys), for a database made before the table or rows written by a
 // desk without it. A student removed takes its keys with it on both engines.
+//
+// The functions that name no database work on the current one (the façade, database.cpp);
+// each has a twin that is given the database (StatementTarget), which the façade calls. The
+// keys, their statements and their filling are find.cpp's, below the connections (the schema
+// makes them as it opens a file); the lookups that take a connection, findstudents.cpp's.
 #pragma once
 
 #include <QList>
@@ -23,10 +28,12 @@ struct pg_conn;
 namespace data {
 
 class ServerConnection;
+struct StatementTarget;
 
 // The file's indexes and triggers of the table (the table itself stands in schema.cpp's list).
 QStringList FindStatements();
-// The same on a server: table, indexes, the marking function and its trigger.
+// The same on a server: indexes, the marking function and its trigger (the table before them:
+// ServerTableStatement, pgschema.cpp).
 QStringList ServerFindStatements();
 
 // Gives a connection the function the file's trigger calls. Every connection of this process
@@ -35,6 +42,7 @@ void RegisterFindFunctions(sqlite3* db);
 
 // Gives a database made before the table its table, indexes and triggers, every student marked
 // as waiting for its keys; does nothing when the table stands. Safe from several desks at once.
+// (With the other tables' upgrades: schema.cpp, pgschema.cpp.)
 bool UpgradeToFind(sqlite3* db, QString& error);
 bool UpgradeServerToFind(pg_conn* conn, QString& error);
 
@@ -50,7 +58,9 @@ bool FillServerFindKeys(pg_conn* conn, QString& error);
 bool WritesStudents(const QByteArray& sql);
 // Writes the keys of the students the running transaction of `server` wrote, just before it
 // commits. A database whose role may not write them goes on without: the students then wait
-// for the find (FillFindKeys), and the transaction is kept all the same.
+// for the find (FillFindKeys), and the transaction is kept all the same. The server's
+// Database puts both on its pool as the step before a commit (database.cpp): the pool below
+// knows nothing of the find.
 void WriteFindKeysOfTransaction(ServerConnection& server);
 
 // Where the waiting students' keys are written from another thread: the database of the
@@ -61,9 +71,14 @@ struct FindTarget {
     QString password;  // DatabasePassword
 };
 FindTarget CurrentFindTarget();
+FindTarget FindTargetOf(const StatementTarget& database);
 
 // How many students wait for their keys; -1 when it cannot be read.
 qint64 StudentsWithoutFindKeys(QString& error);
+qint64 StudentsWithoutFindKeys(const StatementTarget& target, QString& error);
+// The same on a connection the caller chose.
+qint64 StudentsWithoutFindKeys(sqlite3* db, QString& error);
+qint64 StudentsWithoutFindKeys(ServerConnection& server, QString& error);
 
 // Writes the keys of every waiting student, a batch per transaction on a connection of its
 // own, so that it may run in a thread of its own while the windows go on. `progress` hears
@@ -91,6 +106,8 @@ struct FoundStudents {
 // text the students one of whose keys starts with it (FindTextOf), those whose name starts with
 // it first. Each group by number. Nothing for a text of blanks.
 bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error);
+bool FindStudents(const StatementTarget& target, const QString& typed, int limit,
+                  FoundStudents& found, QString& error);
 
 // The statement FindStudents runs for the typed text on the file or on a server, and its
 // values, for the benchmarks that run the same through the raw engine.

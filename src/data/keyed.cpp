@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/detail.h"
 #include "data/failure.h"
 #include "data/pgconnection.h"
@@ -44,10 +43,11 @@ QByteArray SelectUnder(const QString& table, const QStringList& keyColumns, bool
         .toUtf8();
 }
 
-bool ReadOnFile(const QString& table, const QStringList& keyColumns, const QList<QStringList>& keys,
-                std::vector<std::vector<QStringList>>& rows, QString& error) {
+bool ReadOnFile(const QString& connectionText, const QString& table, const QStringList& keyColumns,
+                const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
+                QString& error) {
     std::shared_ptr<Connection> connection =
-        ConnectionForStatement(CurrentDatabase().ConnectionText(), error, StatementUse::Reading);
+        ConnectionForStatement(connectionText, error, StatementUse::Reading);
     if (!connection) return false;
     PreparedStatement stmt;
     if (!stmt.Prepare(*connection, SelectUnder(table, keyColumns, false), error)) {
@@ -101,11 +101,10 @@ QByteArray ArrayOf(const QList<QStringList>& keys, qsizetype column) {
 // the columns' indexes, and what it takes as equal besides the file's NOCASE (other forms of a
 // letter, and the pairs of one key's value in one column and another key's in the next) is
 // left out here, each row going to the keys it is under by the file's rule.
-bool ReadOnServer(const QString& table, const QStringList& keyColumns,
-                  const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
-                  QString& error) {
-    std::shared_ptr<ServerConnection> server =
-        ServerForStatement(CurrentDatabase().ConnectionText(), error);
+bool ReadOnServer(const QString& connectionText, const QString& table,
+                  const QStringList& keyColumns, const QList<QStringList>& keys,
+                  std::vector<std::vector<QStringList>>& rows, QString& error) {
+    std::shared_ptr<ServerConnection> server = ServerForStatement(connectionText, error);
     if (!server) return false;
     ServerValues arrays;
     for (qsizetype c = 0; c < keyColumns.size(); ++c) arrays.emplace_back(ArrayOf(keys, c));
@@ -136,15 +135,16 @@ bool ReadOnServer(const QString& table, const QStringList& keyColumns,
 
 }  // namespace
 
-bool ReadUnderKeys(const QString& table, const QStringList& keyColumns,
-                   const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
-                   QString& status) {
+bool ReadUnderKeys(const StatementTarget& target, const QString& table,
+                   const QStringList& keyColumns, const QList<QStringList>& keys,
+                   std::vector<std::vector<QStringList>>& rows, QString& status) {
     rows.assign(static_cast<size_t>(keys.size()), {});
     if (keys.isEmpty()) return true;
     QString error;
-    const bool read = CurrentDatabase().HasFile()
-                          ? ReadOnFile(table, keyColumns, keys, rows, error)
-                          : ReadOnServer(table, keyColumns, keys, rows, error);
+    const bool read =
+        target.HasFile()
+            ? ReadOnFile(target.connectionText, table, keyColumns, keys, rows, error)
+            : ReadOnServer(target.connectionText, table, keyColumns, keys, rows, error);
     if (read) return true;
     rows.assign(static_cast<size_t>(keys.size()), {});
     status = FailureStatus(error);

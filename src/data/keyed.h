@@ -19,8 +19,15 @@ namespace data {
 // Transaction lives to read what that transaction sees. False on failure, with the failure
 // status ("查询错误: ...") in `status`; a failure makes the running transaction roll back as a
 // failed RunQuery does.
+//
+// On the current database (the façade, database.cpp); the data module's own parts name the
+// database they read.
 bool ReadUnderKeys(const QString& table, const QStringList& keyColumns,
                    const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
                    QString& status);
+struct StatementTarget;
+bool ReadUnderKeys(const StatementTarget& target, const QString& table,
+                   const QStringList& keyColumns, const QList<QStringList>& keys,
+                   std::vector<std::vector<QStringList>>& rows, QString& status);
 
 }  // namespace data

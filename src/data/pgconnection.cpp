@@ -14,7 +14,6 @@
 
 #include "base/text.h"
 #include "data/engine.h"
-#include "data/find.h"
 #include "data/history.h"
 
 namespace data {
@@ -46,6 +45,11 @@ bool IsReading(const QByteArray& sql) {
 bool IsSerializationFailure(const PGresult* result) {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     return state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+}
+
+StepBeforeCommit& TheStepBeforeCommit() {
+    static StepBeforeCommit step;
+    return step;
 }
 
 // Servers whose connections asked for a password: the next connection gives it at once
@@ -554,8 +558,9 @@ ServerResult ServerConnection::ExecWith(const QByteArray& sql,
         if (ServerSucceeded(conn_, result.get(), error)) {
             if (!inTransaction_)
                 Release();
-            else if (!wroteStudents_ && WritesStudents(sql))
-                wroteStudents_ = true;
+            else if (!stepDue_ && TheStepBeforeCommit().askedBy &&
+                     TheStepBeforeCommit().askedBy(sql))
+                stepDue_ = true;
             return result;
         }
         if (inTransaction_) {
@@ -609,6 +614,8 @@ bool ServerConnection::SendInserts(QString& error) {
     return Exec(sql, values, error) != nullptr;
 }
 
+void SetStepBeforeCommit(StepBeforeCommit step) { TheStepBeforeCommit() = step; }
+
 bool ServerConnection::Begin(QString& error) {
     if (!Acquire(error)) return false;
     ServerResult begin(Run(kBegin, {}));
@@ -622,7 +629,7 @@ bool ServerConnection::Begin(QString& error) {
     }
     inTransaction_ = true;
     collided_ = false;
-    wroteStudents_ = false;
+    stepDue_ = false;
     return true;
 }
 
@@ -632,8 +639,8 @@ bool ServerConnection::Commit(QString& error) {
         Rollback();
         return false;
     }
-    // The students written get their keys for the find in the same transaction.
-    if (wroteStudents_) WriteFindKeysOfTransaction(*this);
+    // In the same transaction: the students written get their keys for the find.
+    if (stepDue_ && TheStepBeforeCommit().run) TheStepBeforeCommit().run(*this);
     ServerResult result(Run("COMMIT", {}));
     if (!ServerSucceeded(conn_, result.get(), error)) {
         // A SERIALIZABLE transaction may learn of its collision only at its commit.

@@ -69,6 +69,17 @@ struct ServerStatements {
     qulonglong made = 0;  // the names given so far
 };
 
+class ServerConnection;
+
+// A step a transaction takes just before it commits when a statement it ran asks for it: the
+// find's keys of the students it wrote (find.h), which no trigger on the server can write.
+// The server's Database sets it (database.cpp), so that the pool knows nothing of the find.
+struct StepBeforeCommit {
+    bool (*askedBy)(const QByteArray& sql) = nullptr;
+    void (*run)(ServerConnection& server) = nullptr;
+};
+void SetStepBeforeCommit(StepBeforeCommit step);
+
 // The way to the server for a statement or a transaction. Outside a transaction each
 // statement takes an open connection from the process's small pool and gives it back when
 // it has run, committed by itself: a row set kept open holds no connection. A transaction
@@ -140,8 +151,8 @@ class ServerConnection {
     ServerStatements statements_;  // conn_'s
     bool inTransaction_ = false;
     bool collided_ = false;
-    // Whether the transaction wrote students, whose keys for the find it writes at its commit.
-    bool wroteStudents_ = false;
+    // Whether a statement of the transaction asked for the step before its commit.
+    bool stepDue_ = false;
     // The rows that Insert holds back, all for one table.
     QByteArray insertTable_;
     std::size_t insertColumns_ = 0;

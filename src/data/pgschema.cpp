@@ -817,6 +817,11 @@ namespace {
 // Runs `statements` in a transaction of their own under the upgrade lock, unless `done` (a
 // reading statement of one boolean) finds them run, before the wait or after it: another
 // desk may have run them while this one waited for the lock.
+// The statements of one of the program's own tables (find.h, signins.h), the table first.
+QStringList WithTable(const char* table, const QStringList& statements) {
+    return QStringList{ServerTableStatement(QLatin1String(table))} + statements;
+}
+
 bool UpgradeOnce(pg_conn* conn, const QByteArray& done, const QStringList& statements,
                  QString& error) {
     const auto stands = [&] {
@@ -880,7 +885,15 @@ bool UpgradeServerToRoles(pg_conn* conn, QString& error) {
 
 bool UpgradeServerToSignIns(pg_conn* conn, QString& error) {
     return UpgradeOnce(conn, "select to_regclass('signin_form') is not null",
-                       ServerSignInStatements(), error);
+                       WithTable(kSignInTable, ServerSignInStatements()), error);
+}
+
+bool UpgradeServerToFind(pg_conn* conn, QString& error) {
+    return UpgradeOnce(conn, "select to_regclass('find_form') is not null",
+                       WithTable(kFindTable, ServerFindStatements()) +
+                           QStringList{QStringLiteral("INSERT INTO find_Form (find_Stu) SELECT "
+                                                      "DISTINCT student_NO FROM student_Form")},
+                       error);
 }
 
 bool PruneServerHistory(const QString& connectionText, const QString& day, qint64& removed,
@@ -934,7 +947,8 @@ QStringList ServerSchemaStatements() {
                           .arg(table);
     }
     return statements + ServerRolesStatements() + ServerHistoryStatements() +
-           ServerFindStatements() + ServerSignInStatements();
+           WithTable(kFindTable, ServerFindStatements()) +
+           WithTable(kSignInTable, ServerSignInStatements());
 }
 
 const QSet<QString>& ServerFoldedColumns() {
@@ -998,12 +1012,14 @@ bool CopyFileToServer(const QString& file, const QString& serverText, const Serv
              ExecOnServer(server, {QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'")},
                           error);
         // A database made before the history gets it first.
-        ok = ok &&
-             (!hasSchema || ExecOnServer(server,
-                                         QStringList{QString::fromLatin1(kUpgradeLock)} +
-                                             ServerHistoryStatements() + ServerFindStatements() +
-                                             ServerRolesStatements() + ServerSignInStatements(),
-                                         error));
+        ok =
+            ok && (!hasSchema ||
+                   ExecOnServer(
+                       server,
+                       QStringList{QString::fromLatin1(kUpgradeLock)} + ServerHistoryStatements() +
+                           WithTable(kFindTable, ServerFindStatements()) + ServerRolesStatements() +
+                           WithTable(kSignInTable, ServerSignInStatements()),
+                       error));
         ok = ok && GrantDesks(server, roles.desks, error) &&
              ExecOnServer(server, ServerHistoryTriggers("DISABLE"), error) &&
              ExecOnServer(server, {FindTrigger("DISABLE")}, error);

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include "data/connection.h"
-#include "data/database.h"
 #include "data/detail.h"
 #include "data/failure.h"
 #include "data/pgconnection.h"
@@ -35,7 +34,8 @@ QByteArray TableOfRowInsert(const QString& sql, qsizetype values) {
 
 }  // namespace
 
-RepeatedStatement::RepeatedStatement(QString sql) : sql_(std::move(sql)) {}
+RepeatedStatement::RepeatedStatement(const StatementTarget& target, QString sql)
+    : sql_(std::move(sql)), target_(std::make_unique<StatementTarget>(target)) {}
 
 RepeatedStatement::~RepeatedStatement() {
     // Finalized before the connection can go: a statement may not outlive its connection.
@@ -43,7 +43,7 @@ RepeatedStatement::~RepeatedStatement() {
 }
 
 bool RepeatedStatement::Prepare(QString& error) {
-    connection_ = ConnectionForStatement(CurrentDatabase().ConnectionText(), error);
+    connection_ = ConnectionForStatement(target_->connectionText, error);
     if (!connection_) return false;
     const QByteArray sql = sql_.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -65,20 +65,18 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     if (firstRow) firstRow->clear();
     // A server speaks its own dialect, which RunQuery translates; the statement is simply run
     // each time there, except an insert of one row, which waits to go with the rows after it
-    // (ServerConnection::Insert). A statement once prepared stays on its connection: the
-    // database is not asked again for every run (where none was put in place, that reads the
-    // settings).
-    if (!stmt_ && !CurrentDatabase().PreparesRepeatedStatements()) {
+    // (ServerConnection::Insert). A statement once prepared stays on its connection.
+    if (!stmt_ && !target_->preparesRepeated) {
         if (const QByteArray table = TableOfRowInsert(sql_, values.size());
             !table.isEmpty() && !firstRow) {
             std::shared_ptr<ServerConnection> server =
-                ServerForStatement(CurrentDatabase().ConnectionText(), error);
+                ServerForStatement(target_->connectionText, error);
             if (server && server->Insert(table, ServerTexts(values), error)) return true;
             if (server) NoteFailure(server.get());
             status = FailureStatus(error);
             return false;
         }
-        std::unique_ptr<RowSet> rows = RunQuery(sql_, values, status);
+        std::unique_ptr<RowSet> rows = target_->run(sql_, values, status);
         if (IsFailure(status)) return false;
         if (rows && firstRow && !rows->AtEnd())
             for (int c = 0; c < rows->FieldCount(); ++c) *firstRow << rows->Fields(c).Text();

@@ -7,6 +7,7 @@
 namespace data {
 
 class Connection;
+struct StatementTarget;
 
 // One statement run many times with different values, prepared once: what a bulk change (an
 // import of a million rows) needs, where RunQuery would prepare the same text a million times.
@@ -28,7 +29,9 @@ class Connection;
 // commit's.
 class RepeatedStatement {
   public:
+    // On the current database (the façade, database.cpp), asked once when it is made.
     explicit RepeatedStatement(QString sql);
+    RepeatedStatement(const StatementTarget& target, QString sql);
     ~RepeatedStatement();
     RepeatedStatement(const RepeatedStatement&) = delete;
     RepeatedStatement& operator=(const RepeatedStatement&) = delete;
@@ -42,6 +45,7 @@ class RepeatedStatement {
     bool Prepare(QString& error);
 
     QString sql_;
+    std::unique_ptr<StatementTarget> target_;
     std::shared_ptr<Connection> connection_;
     void* stmt_ = nullptr;  // sqlite3_stmt, kept out of the header like every engine type
 };

@@ -213,6 +213,47 @@ bool UpgradeToRoles(sqlite3* db, QString& error) {
                    error);
 }
 
+bool UpgradeToSignIns(sqlite3* db, QString& error) {
+    // Each statement makes its object only where missing: two desks opening an older file at
+    // once both succeed, and there is nothing to fill.
+    return ExecAll(db,
+                   QStringList{TableStatement(QLatin1String(kSignInTable))
+                                   .replace(QStringLiteral("CREATE TABLE"),
+                                            QStringLiteral("CREATE TABLE IF NOT EXISTS"))} +
+                       SignInStatements(),
+                   error);
+}
+
+namespace {
+
+bool FindTableStands(sqlite3* db, QString& error) {
+    PreparedStatement stmt;
+    if (!stmt.Prepare(db, "select 1 from sqlite_master where type = 'table' and name = ?", error) ||
+        !stmt.BindTexts({QLatin1String(kFindTable)}, error))
+        return false;
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+}  // namespace
+
+bool UpgradeToFind(sqlite3* db, QString& error) {
+    if (FindTableStands(db, error)) return true;
+    if (!error.isEmpty() || !ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
+    // Another desk may have upgraded the file while this one waited for the lock.
+    bool ok = FindTableStands(db, error) ||
+              (error.isEmpty() &&
+               ExecAll(db,
+                       QStringList{TableStatement(QLatin1String(kFindTable))} + FindStatements() +
+                           QStringList{QStringLiteral(
+                               "INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO "
+                               "FROM student_Form")},
+                       error));
+    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
+    QString ignored;
+    ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
+    return false;
+}
+
 QStringList SchemaStatements() {
     QStringList statements;
     for (const TableShape& shape : Tables()) statements << CreateStatement(shape);

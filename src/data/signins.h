@@ -13,6 +13,8 @@ struct pg_conn;
 
 namespace data {
 
+struct StatementTarget;
+
 // The outcomes signin_Form keeps (the table and its columns: kSignInTable, tables.h).
 inline constexpr auto kSignedIn = "成功";
 inline constexpr auto kRefused = "失败";
@@ -26,17 +28,21 @@ inline constexpr auto kNoSignInTable =
 
 // The file's indexes of the table (the table itself stands in schema.cpp's list).
 QStringList SignInStatements();
-// The same on a server, the table with them, and the desks' right to add rows and read them:
-// granted to every role that reads the history, which is what the desks are given.
+// The same on a server, and the desks' right to add rows and read them: granted to every role
+// that reads the history, which is what the desks are given. The table comes before them
+// (ServerTableStatement, pgschema.cpp).
 QStringList ServerSignInStatements();
 
 // Gives a file made before the log its table and indexes; does nothing when the table stands.
-// Safe to run on every open and from several desks at once.
+// Safe to run on every open and from several desks at once (schema.cpp, which makes tables).
 bool UpgradeToSignIns(sqlite3* db, QString& error);
 
 // Writes one attempt through the current database, with the time and the desk's host name;
 // `status` as RunQuery sets it. False when the row could not be written.
+// (The façade, database.cpp; the twin below is given the database.)
 bool RecordSignIn(const QString& user, bool signedIn, const QString& role, QString& status);
+bool RecordSignIn(const StatementTarget& target, const QString& user, bool signedIn,
+                  const QString& role, QString& status);
 
 // The host name RecordSignIn writes as the desk.
 QString ThisDesk();
@@ -44,5 +50,7 @@ QString ThisDesk();
 // Removes every attempt made before `day` (yyyy-mm-dd, today at the latest); `removed` tells
 // how many went. The history's prune runs it beside its own (quillon-admin history).
 bool PruneSignIns(const QString& day, qint64& removed, QString& error);
+bool PruneSignIns(const StatementTarget& target, const QString& day, qint64& removed,
+                  QString& error);
 
 }  // namespace data

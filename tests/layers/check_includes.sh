@@ -88,11 +88,14 @@ allowed() {  # <from layer> <to layer>
     esac
 }
 
-# Inside the data module the parts at its bottom keep a direction, so that no circle of calls
-# comes back: the table list reads nothing of the module; the history never the schema,
-# which makes files with it; the row set never the server's half, which builds on it (each
-# engine's half reaches the row set through RowSet::Source); the server's statement texts
-# never the row set. Prints why <file> may not include <name>, or nothing.
+# Inside the data module the parts keep a direction, so that no circle of calls comes back
+# (check_calls.sh checks the calls themselves): the table list reads nothing of the module; the
+# history never the schema, which makes files with it; the row set never the server's half,
+# which builds on it (each engine's half reaches the row set through RowSet::Source); the
+# server's statement texts never the row set; the parts the façade hands their database (the
+# find, the reads under many keys, the repeated statements, the engines' statement forms, the
+# sign-in log) never the façade; the server's pool never the find, whose keys the server's
+# Database puts before its commits. Prints why <file> may not include <name>, or nothing.
 data_inner_refusal() {  # <file under the source folder> <include name>
     local part=${1#data/} to=${2#data/}
     part=${part%.*}
@@ -104,6 +107,10 @@ data_inner_refusal() {  # <file under the source folder> <include name>
             echo "the row set is below its server half" ;;
         pgstatement) [[ $to != rowset && $to != runstatement ]] ||
             echo "the server's statement texts are below its row set" ;;
+        find | findstudents | keyed | repeated | dialect | signins | signinlog) [[ $to != database ]] ||
+            echo "$part is below the façade, which hands it its database" ;;
+        pgconnection) [[ $to != find ]] ||
+            echo "the server's pool is below the find, whose step before a commit it is given" ;;
     esac
 }
 
