@@ -653,7 +653,7 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
             made = ::rename(QFile::encodeName(copied).constData(),
                             QFile::encodeName(staged).constData()) == 0;
             if (!made) error = QStringLiteral("无法写入 %1：%2").arg(staged, SystemError());
-            made = made && AdoptFile(staged, from, note, error);
+            made = made && AdoptFile(staged, from, note, ProgramsFigures(), error);
         } else {
             made = BuildFromFile(copied, staged, from, note, error);
         }

@@ -19,7 +19,6 @@
 #include "data/find.h"
 #include "data/gate.h"
 #include "data/history.h"
-#include "data/schemacheck.h"
 #include "data/signins.h"
 
 namespace data {
@@ -506,7 +505,7 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
 }
 
 bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObject& note,
-               QString& error) {
+               const QStringList& figures, QString& error) {
     sqlite3* db = OpenFile(file, false, error);
     if (!db) {
         RemoveFileAndCompanions(file);
@@ -522,8 +521,7 @@ bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObje
                        QStringList{
                            QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(kTallyTable))} +
                            RecountStatements() +
-                           QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} +
-                           ProgramsFigures(),
+                           QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} + figures,
                        error) &&
                WriteEveryFindKey(db, error) &&
                WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);

@@ -56,11 +56,12 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
 
 // Makes `file`, a copy of a file checked as a database of the program that holds the program's
 // schema alone (HoldsTheProgramsSchemaAlone), the database BuildFromFile would make of it,
-// in place: the same rows, its tally's counts, the planner's figures and the find's keys worked
-// out again, the restore written into its history as one entry, in WAL mode and whole on its
-// own. On failure nothing is left at `file`.
+// in place: the same rows, its tally's counts, the planner's figures (`figures`, those of a new
+// file: ProgramsFigures, schemacheck.h, which reads the schema made here) and the find's keys
+// worked out again, the restore written into its history as one entry, in WAL mode and whole
+// on its own. On failure nothing is left at `file`.
 bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObject& note,
-               QString& error);
+               const QStringList& figures, QString& error);
 
 // Replaces the file's password verifier after checking the old password against it.
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,

@@ -92,10 +92,11 @@ allowed() {  # <from layer> <to layer>
 # (check_calls.sh checks the calls themselves): the table list reads nothing of the module; the
 # history never the schema, which makes files with it; the row set never the server's half,
 # which builds on it (each engine's half reaches the row set through RowSet::Source); the
-# server's statement texts never the row set; the parts the façade hands their database (the
-# find, the reads under many keys, the repeated statements, the engines' statement forms, the
-# sign-in log) never the façade; the server's pool never the find, whose keys the server's
-# Database puts before its commits. Prints why <file> may not include <name>, or nothing.
+# server's statement texts never the row set; the schema never its check; the parts the façade
+# hands their database (the find, the reads under many keys, the repeated statements, the
+# engines' statement forms, the sign-in log) never the façade; the server's pool never the
+# find, whose keys the server's Database puts before its commits. Prints why <file> may not
+# include <name>, or nothing.
 data_inner_refusal() {  # <file under the source folder> <include name>
     local part=${1#data/} to=${2#data/}
     part=${part%.*}
@@ -109,6 +110,8 @@ data_inner_refusal() {  # <file under the source folder> <include name>
             echo "the server's statement texts are below its row set" ;;
         find | findstudents | keyed | repeated | dialect | signins | signinlog) [[ $to != database ]] ||
             echo "$part is below the façade, which hands it its database" ;;
+        schema) [[ $to != schemacheck ]] ||
+            echo "the schema is below its check, which compares a file with a new one it makes" ;;
         pgconnection) [[ $to != find ]] ||
             echo "the server's pool is below the find, whose step before a commit it is given" ;;
     esac

@@ -70,6 +70,7 @@ cases=(
     'data/keyed.cpp|#include "data/database.h"'
     'data/repeated.h|#include "data/database.h"'
     'data/pgconnection.cpp|#include "data/find.h"'
+    'data/schema.h|#include "data/schemacheck.h"'
     'shared/bad.cpp|#include "core/startup.h"'
     'forms/bad.cpp|#include "data/runquery.h"'
     'exchange/bad.cpp|#include "forms/grid.h"'
