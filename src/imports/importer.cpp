@@ -225,19 +225,18 @@ class Lookup {
         // A file's rows come grouped (a class's students, a student's scores): the answer
         // asked last is most often the one asked again.
         if (!SameAsLast(values)) {
-            const qint64* known = answers_.Find(values.Span());
-            if (known) {
-                last_ = firsts_[static_cast<size_t>(*known)];
+            if (const qint64* known = answers_.Find(values.Span())) {
+                last_ = static_cast<size_t>(*known);
             } else {
                 QStringList row;
                 if (!statement_.Run(values.Texts(), status, &row)) return nullptr;
-                last_ = row.isEmpty() ? std::nullopt : std::optional<QString>(row.first());
-                Keep(values, last_);
+                last_ = Keep(values,
+                             row.isEmpty() ? std::nullopt : std::optional<QString>(row.first()));
             }
             lastSize_ = values.size();
             for (size_t at = 0; at < lastSize_; ++at) lastAsked_[at] = values[at];
         }
-        return &last_;
+        return &firsts_[last_];
     }
 
     // Whether the answer for `values` is remembered, and then whether it found a row.
@@ -274,22 +273,27 @@ class Lookup {
         return true;
     }
 
-    void Keep(const KeyParts& values, std::optional<QString> answer) {
+    // The place the answer is kept at.
+    size_t Keep(const KeyParts& values, std::optional<QString> answer) {
         if (answers_.size() >= kMostRemembered) {
             answers_.clear();
             firsts_.clear();
+            // The answer asked last is gone with them.
+            lastSize_ = 0;
         }
-        if (answers_.Insert(values.Span(), static_cast<qint64>(firsts_.size())).second)
-            firsts_.push_back(std::move(answer));
+        const auto [at, added] =
+            answers_.Insert(values.Span(), static_cast<qint64>(firsts_.size()));
+        if (added) firsts_.push_back(std::move(answer));
+        return static_cast<size_t>(at);
     }
 
     data::RepeatedStatement statement_;
     FoldedKeys answers_;  // the place of each answer in firsts_
     std::vector<std::optional<QString>> firsts_;
-    // The values asked last (none yet: no values at all) and their answer.
+    // The values asked last (none yet: no values at all) and the place of their answer.
     std::array<QString, 4> lastAsked_;
     size_t lastSize_ = 0;
-    std::optional<QString> last_;
+    size_t last_ = 0;
 };
 
 // A row of the file read and not yet taken: its line, its cells as given and as they would be
