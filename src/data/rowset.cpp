@@ -24,6 +24,7 @@ namespace {
 // A statement with few rows is read whole when it is opened; beyond that the engine counts
 // the rows and they are read only when somebody asks for them.
 constexpr qint64 kRowsReadAtOpen = 256;
+constexpr size_t kRowsRoomAtOpen = 32;
 constexpr size_t kLargeRowSetBytes = size_t{16} << 20;
 
 int TypeOfDeclared(const char* declared) {
@@ -239,6 +240,12 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
     }
     const int count = sqlite3_column_count(s);
     if (columns_.empty()) {
+        // Room for the cells of a short result at once: a lookup's rows are not copied over
+        // and over as they come.
+        const size_t cells = static_cast<size_t>(count) * kRowsRoomAtOpen;
+        kinds_.reserve(cells);
+        starts_.reserve(cells + 1);
+        pool_.reserve(cells * 8);
         columns_.reserve(static_cast<size_t>(count));
         for (int c = 0; c < count; ++c)
             columns_.push_back({QString::fromUtf8(sqlite3_column_name(s, c)),
