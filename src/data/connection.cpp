@@ -440,6 +440,19 @@ std::shared_ptr<Connection> Connection::OpenForReading(const QString& connection
     return OpenFor(connectionText, true, error);
 }
 
+namespace {
+
+// A kept connection shows a teacher that teacher's classes only, whoever it served before; one
+// that cannot be brought to it is not kept.
+std::shared_ptr<Connection> BroughtToNarrowing(const std::shared_ptr<Connection>& kept,
+                                               const QString& connectionText, QString& error) {
+    if (NarrowFile(*kept, connectionText, error)) return kept;
+    kept->MarkFailed();
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, bool keep,
                                                 QString& error) {
     ConnectionParts parts;
@@ -449,7 +462,7 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     }
     if (keep) {
         if (std::shared_ptr<Connection> kept = Kept().TakeUnlooked(connectionText, parts.file))
-            return kept;
+            return BroughtToNarrowing(kept, connectionText, error);
         Kept().Watch(parts.file);
     }
     // One look at the file serves every question asked of it before a statement.
@@ -463,7 +476,7 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     if (std::shared_ptr<Connection> kept =
             keep ? Kept().Take(connectionText, parts.file, present, now) : nullptr) {
         Idle().KeepOpen(parts.file, now);
-        return kept;
+        return BroughtToNarrowing(kept, connectionText, error);
     }
     sqlite3* db = OpenFile(parts.file, false, error);
     if (!db) return nullptr;
@@ -471,6 +484,7 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     if (!PasswordOpensGate(db, parts.password, error)) return nullptr;
     KeepInWalMode(db);
     EnsureSchema(db, parts.file);
+    if (!NarrowFile(*connection, connectionText, error)) return nullptr;
     Idle().KeepOpen(parts.file);
     if (keep) Kept().Keep(connectionText, parts.file, connection);
     return connection;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "data/narrowing.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -75,12 +77,16 @@ class Connection {
     void MarkFailed() const { failed_ = true; }
     bool Failed() const { return failed_; }
 
+    // What the connection was last brought to of a teacher's narrowing (narrowing.h).
+    ConnectionNarrowing& Narrowed() { return narrowed_; }
+
   private:
     static std::shared_ptr<Connection> OpenFor(const QString& connectionText, bool keep,
                                                QString& error);
     sqlite3* db_;
     std::unique_ptr<StatementCache> prepared_;
     mutable bool failed_ = false;
+    ConnectionNarrowing narrowed_;
 };
 
 // Opens a file with the settings every connection gets (WAL, synchronous=FULL, busy timeout,

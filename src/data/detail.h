@@ -108,6 +108,8 @@ class StatementCache {
     StatementCache& operator=(const StatementCache&) = delete;
     sqlite3_stmt* Take(const QByteArray& sql);
     void GiveBack(const QByteArray& sql, sqlite3_stmt* stmt);
+    // Finalizes every statement kept: what they name may be other objects now.
+    void Clear();
 
   private:
     static constexpr qsizetype kKept = 64;

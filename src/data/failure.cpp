@@ -37,6 +37,7 @@ constexpr Words kWords[] = {
     {FailureKind::Crowded, "数据库服务器的连接已满，请稍后再试", true},
     {FailureKind::Setting, "DatabaseServer 设置的写法有误，无法读取", true},
     {FailureKind::Collided, "其他电脑同时修改了这些记录，本次未保存，请重试", false},
+    {FailureKind::NotPermitted, "当前操作员没有此权限", false},
 };
 
 const Words* WordsOf(FailureKind kind) {
@@ -86,6 +87,8 @@ FailureKind FileFailureKind(int code) {
             return FailureKind::DiskIo;
         case SQLITE_CONSTRAINT:
             return FailureKind::Constraint;
+        case SQLITE_AUTH:
+            return FailureKind::NotPermitted;
         default:
             return FailureKind::Other;
     }

@@ -34,6 +34,8 @@ enum class FailureKind {
     Setting,        // the DatabaseServer setting cannot be read
     Constraint,     // a rule of the records refused the write (the engine's words say which)
     Collided,       // another desk's transaction collided with this one's (serialization)
+    NotPermitted,   // the row lies outside what the operator's role may write (a teacher's
+                    // classes)
 };
 
 // The description of a failure: the clerk's words for `kind`, then the engine's `words` in

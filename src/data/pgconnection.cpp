@@ -59,11 +59,13 @@ QSet<QString>& NeedPassword() {
     return servers;
 }
 
-// A kept connection, the operator its session names and the statements it keeps prepared.
+// A kept connection, the operator its session names, what it was brought to of a teacher's
+// narrowing and the statements it keeps prepared.
 struct Kept {
     QByteArray key;
     PGconn* conn;
     std::optional<QByteArray> operatorName;
+    ConnectionNarrowing narrowing;
     ServerStatements statements;
 };
 
@@ -71,11 +73,12 @@ class Pool {
   public:
     ~Pool() { Clear(); }
     PGconn* Take(const QByteArray& key, std::optional<QByteArray>& operatorName,
-                 ServerStatements& statements) {
+                 ConnectionNarrowing& narrowing, ServerStatements& statements) {
         for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
             if (it->key != key) continue;
             PGconn* conn = it->conn;
             operatorName = it->operatorName;
+            narrowing = it->narrowing;
             statements = std::move(it->statements);
             idle_.erase(std::next(it).base());
             // A server that restarted or ended the session has closed the socket: reading
@@ -84,19 +87,20 @@ class Pool {
                 PQtransactionStatus(conn) == PQTRANS_IDLE)
                 return conn;
             PQfinish(conn);
-            return Take(key, operatorName, statements);
+            return Take(key, operatorName, narrowing, statements);
         }
         operatorName.reset();
+        narrowing = {};
         statements = {};
         return nullptr;
     }
     void Give(const QByteArray& key, PGconn* conn, const std::optional<QByteArray>& operatorName,
-              ServerStatements statements) {
+              const ConnectionNarrowing& narrowing, ServerStatements statements) {
         if (idle_.size() >= kKeptConnections) {
             PQfinish(idle_.front().conn);
             idle_.erase(idle_.begin());
         }
-        idle_.push_back({key, conn, operatorName, std::move(statements)});
+        idle_.push_back({key, conn, operatorName, narrowing, std::move(statements)});
     }
     void Clear() {
         for (Kept& kept : idle_) PQfinish(kept.conn);
@@ -397,6 +401,8 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
         error = Described(FailureKind::Starting, error);
     else if (state == "42501")
         error = Described(FailureKind::NoPermission, error);
+    else if (state == "44000")
+        error = Described(FailureKind::NotPermitted, error);
     else if (state == "40001" || state == "40P01")
         error = Described(FailureKind::Collided, error);
     else if (state == "25006")
@@ -439,13 +445,14 @@ ServerConnection::~ServerConnection() {
 
 bool ServerConnection::Acquire(QString& error) {
     if (conn_) return true;
-    conn_ = ThePool().Take(key_, operator_, statements_);
+    conn_ = ThePool().Take(key_, operator_, narrowing_, statements_);
     if (!conn_) {
         const qsizetype split = key_.indexOf('\0');
         const ServerParts parts{QString::fromUtf8(key_.left(split)),
                                 QString::fromUtf8(key_.mid(split + 1))};
         conn_ = OpenServer(parts, error);
         operator_.reset();
+        narrowing_ = {};
         if (!conn_) return false;
     }
     if (Prepare(error)) return true;
@@ -455,13 +462,22 @@ bool ServerConnection::Acquire(QString& error) {
 }
 
 // Before anything runs on the session, outside any transaction so that no rollback takes it
-// back: the session names the signed-in operator for the history's triggers.
+// back: the session names the signed-in operator for the history's triggers, and shows a
+// teacher only the teacher's classes. Its prepared statements go when its views come or go: a
+// statement prepared on a table would go on reading the table.
 bool ServerConnection::Prepare(QString& error) {
     const QByteArray name = CurrentOperator().toUtf8();
-    if (operator_ == name) return true;
-    ServerResult result(Run("select set_config('quillon.operator', $1, false)", {name}));
-    if (!ServerSucceeded(conn_, result.get(), error)) return false;
-    operator_ = name;
+    if (operator_ != name) {
+        ServerResult result(Run("select set_config('quillon.operator', $1, false)", {name}));
+        if (!ServerSucceeded(conn_, result.get(), error)) return false;
+        operator_ = name;
+    }
+    const bool views = narrowing_.views;
+    if (!NarrowServer(conn_, key_, narrowing_, error)) return false;
+    if (narrowing_.views != views) {
+        PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+        statements_ = {};
+    }
     return true;
 }
 
@@ -469,11 +485,12 @@ bool ServerConnection::Prepare(QString& error) {
 void ServerConnection::Release() {
     if (!conn_) return;
     if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
-        ThePool().Give(key_, conn_, operator_, std::exchange(statements_, {}));
+        ThePool().Give(key_, conn_, operator_, narrowing_, std::exchange(statements_, {}));
     else
         PQfinish(conn_);
     conn_ = nullptr;
     operator_.reset();
+    narrowing_ = {};
     statements_ = {};
 }
 
@@ -522,6 +539,7 @@ pg_result* ServerConnection::RunPrepared(const QByteArray& sql, const ServerValu
 bool ServerConnection::Reopen(QString& error) {
     PQfinish(conn_);
     conn_ = nullptr;
+    narrowing_ = {};
     statements_ = {};
     // Every kept connection went the same way.
     ThePool().Clear();
@@ -664,6 +682,78 @@ void ServerConnection::Rollback() {
     inTransaction_ = false;
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) PQclear(Run("ROLLBACK", {}));
     Release();
+}
+
+// A teacher's narrowing on a server session (narrowing.h): the session's temporary views,
+// which PostgreSQL finds before the records' tables, writable through their check option.
+namespace {
+
+// The role_Form row of `user` on the session; nothing when the database has no role_Form yet.
+RoleRead ServerRoleRead(pg_conn* conn) {
+    return [conn](const QString& user, std::optional<QStringList>& classes, QString& error) {
+        classes.reset();
+        ServerResult stands =
+            RunOnServer(conn, "select to_regclass('role_form') is not null", {}, error);
+        if (!stands) return false;
+        if (qstrcmp(PQgetvalue(stands.get(), 0, 0), "t") != 0) return true;
+        ServerResult role = RunOnServer(
+            conn, "select role_Name, role_Classes from role_Form where role_User = $1 limit 1",
+            ServerTexts({user}), error);
+        if (!role) return false;
+        if (PQntuples(role.get()) == 0) return true;
+        const auto text = [&](int column) {
+            return QString::fromUtf8(PQgetvalue(role.get(), 0, column));
+        };
+        if (text(0).trimmed() == QString::fromUtf8(kTeacherRole)) classes = ClassNumbers(text(1));
+        return true;
+    };
+}
+
+// The schema of the records' tables as the session finds them before its own views stand.
+bool RecordsSchema(pg_conn* conn, QString& schema, QString& error) {
+    ServerResult found =
+        RunOnServer(conn,
+                    "select relnamespace::regnamespace::text from pg_class where oid = "
+                    "to_regclass('score_form')",
+                    {}, error);
+    if (!found) return false;
+    if (PQntuples(found.get()) != 1) {
+        error = QStringLiteral("the records' tables cannot be found");
+        return false;
+    }
+    schema = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
+    return true;
+}
+
+}  // namespace
+
+bool NarrowServer(pg_conn* conn, const QByteArray& database, ConnectionNarrowing& state,
+                  QString& error) {
+    Narrowing wanted;
+    if (!NarrowingFor(QString::fromUtf8(database), ServerRoleRead(conn), wanted, error))
+        return false;
+    if (state.generation == wanted.generation) return true;
+    if (wanted.narrowed && !state.views) {
+        QString schema;
+        if (!RecordsSchema(conn, schema, error) ||
+            !ExecOnServer(conn, NarrowingStatements(true, schema), error))
+            return false;
+        state.views = true;
+    } else if (!wanted.narrowed && state.views) {
+        if (!ExecOnServer(conn, UnnarrowingStatements(true), error)) return false;
+        state.views = false;
+    }
+    if (wanted.narrowed) {
+        if (!RunOnServer(conn, kNoClassSeen, {}, error)) return false;
+        // A class given twice is seen once.
+        for (const QString& number : wanted.classes)
+            if (!RunOnServer(conn,
+                             "insert into seen_Form (seen_Cla) values ($1) on conflict do nothing",
+                             ServerTexts({number}), error))
+                return false;
+    }
+    state.generation = wanted.generation;
+    return true;
 }
 
 }  // namespace data

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/failure.h"
+#include "data/narrowing.h"
 
 struct pg_conn;
 struct pg_result;
@@ -148,7 +149,8 @@ class ServerConnection {
     QByteArray key_;
     // The operator the history names on conn_'s session; nothing on a session not told yet.
     std::optional<QByteArray> operator_;
-    ServerStatements statements_;  // conn_'s
+    ConnectionNarrowing narrowing_;  // conn_'s
+    ServerStatements statements_;    // conn_'s
     bool inTransaction_ = false;
     bool collided_ = false;
     // Whether a statement of the transaction asked for the step before its commit.
@@ -218,6 +220,11 @@ QByteArray ServerLimited(const QByteArray& sql, qint64 limit);
 std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
                                          const QStringList& values, QString& status,
                                          bool whole = false);
+
+// Brings a session of the server `database` (its identity) to the current narrowing
+// (narrowing.h): its temporary views made or dropped, the classes seen set.
+bool NarrowServer(pg_conn* conn, const QByteArray& database, ConnectionNarrowing& state,
+                  QString& error);
 
 // Lets every kept server connection go (CloseServerConnections, database.cpp).
 void CloseServerPool();

@@ -188,8 +188,9 @@ bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
 }
 
 bool RowSet::ServerCountRows(QString& error) {
-    // A whole table's count stands in the tally, kept by triggers on the server too.
-    if (!table_.isEmpty()) {
+    // A whole table's count stands in the tally, kept by triggers on the server too; a
+    // teacher's views show a part of the table, which the tally does not count.
+    if (!table_.isEmpty() && !SomeClassesOnly()) {
         const std::optional<qint64> count = ServerTally(*server_, table_);
         if (count && *count > kRowsReadAtOpen) {
             recordCount_ = *count;

@@ -294,7 +294,8 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
 
 // A whole table's count stands in the tally kept by triggers; anything else is counted.
 bool RowSet::CountFromTally() {
-    if (table_.isEmpty()) return false;
+    // A teacher's views show a part of the table: the tally counts all of it.
+    if (table_.isEmpty() || connection_->Narrowed().views) return false;
     PreparedStatement stmt;
     QString ignored;
     const QByteArray sql =

@@ -6,8 +6,11 @@
 
 namespace data {
 
-StatementCache::~StatementCache() {
+StatementCache::~StatementCache() { Clear(); }
+
+void StatementCache::Clear() {
     for (sqlite3_stmt* stmt : std::as_const(kept_)) sqlite3_finalize(stmt);
+    kept_.clear();
 }
 
 sqlite3_stmt* StatementCache::Take(const QByteArray& sql) {

@@ -6,8 +6,10 @@
 #include "base/text.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "data/narrowing.h"
 #include "data/runquery.h"
 #include "data/schema.h"
+#include "data/tables.h"
 #include "shared/session.h"
 
 namespace shared {
@@ -16,7 +18,7 @@ namespace {
 
 constexpr auto kAdministrator = "管理员";
 constexpr auto kRegistrar = "教务";
-constexpr auto kTeacher = "教师";
+constexpr auto kTeacher = data::kTeacherRole;
 constexpr auto kReader = "查询";
 
 constexpr auto kRoleOfUser = "select role_Name, role_Classes from role_Form where role_User = ?";
@@ -120,11 +122,15 @@ bool AccessOf(const QString& user, Access& access, QString& status) {
     if (!rows) return false;
     if (!rows->AtEnd()) {
         access.role = RoleNamed(rows->Fields(0).Trimmed());
-        for (const QString& number : rows->Fields(1).Text().split(u',', Qt::SkipEmptyParts))
-            if (!number.trimmed().isEmpty()) access.classes << number.trimmed();
+        access.classes = data::ClassNumbers(rows->Fields(1).Text());
     }
     const bool failed = rows->ReadFailed();
     rows->Close();
+    // What the operator's statements see follows the role as read now.
+    if (!failed && name == CurrentUser().trimmed())
+        data::NoteRoleRead(name, access.role == Role::Teacher
+                                     ? std::optional<QStringList>(access.classes)
+                                     : std::nullopt);
     return !failed;
 }
 
@@ -132,6 +138,26 @@ bool MayWrite(const QString& table, QString& why) {
     const Access* access = CurrentAccess(why);
     if (!access) return false;
     return AllowsWrite(*access, table) || Refuse(why);
+}
+
+bool AllowsRow(const Access& access, const QString& table, const QVariantList& row) {
+    if (access.role != Role::Teacher) return true;
+    const QString column = data::ClassColumnOf(table);
+    const QString named = data::TableNamed(table);
+    if (column.isEmpty()) return true;
+    for (const data::TableShape& shape : data::Tables()) {
+        if (QLatin1String(shape.name) != named) continue;
+        const QString classNo = row.value(shape.columns.indexOf(column)).toString().trimmed();
+        for (const QString& given : access.classes)
+            if (given.compare(classNo, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+bool MayAddRow(const QString& table, const QVariantList& row, QString& why) {
+    const Access* access = CurrentAccess(why);
+    if (!access) return false;
+    return (AllowsWrite(*access, table) && AllowsRow(*access, table, row)) || Refuse(why);
 }
 
 bool May(Operation operation, QString& why) {
@@ -167,7 +193,10 @@ bool ConcernsAdministrators(const QString& table) {
            table.compare(QLatin1String(kAccountsTable), Qt::CaseInsensitive) == 0;
 }
 
-void ActOutsideRoles() { OutsideRoles() = true; }
+void ActOutsideRoles() {
+    OutsideRoles() = true;
+    data::NarrowNothing();
+}
 
 bool ActsOutsideRoles() { return OutsideRoles(); }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace shared {
 
@@ -54,6 +55,11 @@ bool AccessOf(const QString& user, Access& access, QString& status);
 // The checks of the signed-in operator (CurrentUser): true when allowed; otherwise false with
 // what to tell the operator in `why` (kNotPermitted, or the failure of the read).
 bool MayWrite(const QString& table, QString& why);
+// The same for adding `row` (a value for each column of `table`, in order): a teacher adds only
+// rows of the classes given to the account (the data layer refuses any other as well; this
+// check says so before a statement is made).
+bool MayAddRow(const QString& table, const QVariantList& row, QString& why);
+bool AllowsRow(const Access& access, const QString& table, const QVariantList& row);
 bool May(Operation operation, QString& why);
 
 // What the operator is told when a change would leave the school without an administrator:

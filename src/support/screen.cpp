@@ -84,9 +84,9 @@ std::optional<bool> Screen::Exists(const QString& sql, const QStringList& values
     return found;
 }
 
-bool Screen::Refused(const QString& table) {
+bool Screen::Refused(const QString& table, const QVariantList* row) {
     QString why;
-    if (shared::MayWrite(table, why)) {
+    if (row ? shared::MayAddRow(table, *row, why) : shared::MayWrite(table, why)) {
         if (shared::ConcernsAdministrators(table)) ++administratorWrites_;
         return false;
     }
@@ -217,7 +217,7 @@ Screen::Appender::~Appender() {
 }
 
 bool Screen::Appender::Append(const QVariantList& row) {
-    if (screen_.Refused(table_)) return false;
+    if (screen_.Refused(table_, &row)) return false;
     if (!rows_) rows_ = screen_.ReadRows(SelectAll(table_));
     if (!rows_) return false;
     rows_->AddNew();

@@ -169,7 +169,8 @@ class Screen : public forms::Form {
     void ReportReadFailure();
     // Whether the signed-in operator may not write `table`; a refusal is told as a failure
     // and counted, so that the write step around it keeps nothing.
-    bool Refused(const QString& table);
+    // With `row`, the same for adding it: a teacher adds rows of the account's classes only.
+    bool Refused(const QString& table, const QVariantList* row = nullptr);
 
     forms::FailureNotice failures_;
     FailureWarnings warnings_;
