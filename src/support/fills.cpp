@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "forms/build.h"
 #include "forms/grid.h"
 #include "forms/gridmodel.h"
 #include "forms/panel.h"
@@ -119,6 +120,16 @@ void FillPeriods(forms::ComboBox* list, data::RowSet* rows) {
     periods.sort();
     for (const QString& period : periods) list->addItem(period);
     if (!periods.isEmpty()) list->setListIndex(int(periods.size()) - 1);
+}
+
+void PlacePeriodAndClass(QWidget* screen, forms::ComboBox*& period, forms::ComboBox*& classes) {
+    forms::PlainLabel(screen, QStringLiteral("lblPeriod"), Text(kPeriodCaption), 240, 165, 840,
+                      255);
+    period =
+        forms::Place<forms::ComboBox>(screen, QStringLiteral("cboPeriod"), 1080, 120, 1500, 300);
+    forms::PlainLabel(screen, QStringLiteral("lblClass"), Text(kClassCaption), 2760, 165, 480, 255);
+    classes =
+        forms::Place<forms::ComboBox>(screen, QStringLiteral("cboClass"), 3240, 120, 2040, 300);
 }
 
 QStringList AddClasses(forms::ComboBox* list, data::RowSet* rows) {

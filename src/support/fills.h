@@ -64,4 +64,10 @@ inline constexpr auto kAllClasses = "select * from class_Form";
 void FillPeriods(forms::ComboBox* list, data::RowSet* rows);
 QStringList AddClasses(forms::ComboBox* list, data::RowSet* rows);
 
+// The captions of the two lists, and the lists with their labels where the score sheet and
+// the statistics place them (cboPeriod and cboClass, atop the window).
+inline constexpr auto kPeriodCaption = "考试期号";
+inline constexpr auto kClassCaption = "班级";
+void PlacePeriodAndClass(QWidget* screen, forms::ComboBox*& period, forms::ComboBox*& classes);
+
 }  // namespace screens::support

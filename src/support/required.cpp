@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "base/text.h"
+#include "forms/combobox.h"
 #include "forms/messagebox.h"
 #include "forms/textbox.h"
 #include "shared/dates.h"
@@ -48,6 +49,13 @@ bool AllEntered(std::initializer_list<Required> entries) {
         return false;
     }
     return true;
+}
+
+bool Picked(forms::ComboBox* list, const char* missing) {
+    if (list->listIndex() >= 0) return true;
+    Hint(missing);
+    list->setFocus();
+    return false;
 }
 
 void Hint(const char* message) { forms::MsgBox(Text(message), Text(kHintTitle)); }

@@ -11,8 +11,9 @@
 class QWidget;
 
 namespace forms {
+class ComboBox;
 class TextBox;
-}
+}  // namespace forms
 
 namespace screens::support {
 
@@ -36,6 +37,10 @@ void FitBox(forms::TextBox* box, const shared::Column& column);
 // Tells the first entry whose text is empty and puts the focus on its control; true when
 // every entry is there.
 bool AllEntered(std::initializer_list<Required> entries);
+
+// Whether an item of the list is picked; when none is, the hint `missing` with the focus on
+// the list.
+bool Picked(forms::ComboBox* list, const char* missing);
 
 // The days a first and a last day's box give (yyyy-mm-dd; empty where a box is empty), the
 // last counted whole: `dayAfter` is the start of the day after it. Nothing, after the hint

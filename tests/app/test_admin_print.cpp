@@ -10,16 +10,6 @@
 #include "fixture/testdb.h"
 #include "fixture/tool.h"
 
-namespace {
-
-QStringList Squeezed(const QStringList& pages) {
-    QStringList texts;
-    for (const QString& page : pages) texts << page.simplified().replace("： ", "：");
-    return texts;
-}
-
-}  // namespace
-
 class TestAdminPrint : public QObject {
     Q_OBJECT
 
@@ -74,7 +64,7 @@ class TestAdminPrint : public QObject {
         QCOMPARE(QFile::permissions(file) &
                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QStringList texts = Squeezed(fixture::PdfPages(file));
+        const QStringList texts = fixture::SqueezedPages(file);
         QCOMPARE(texts.size(), pages);
         for (const QString& text : firstPageHolds)
             QVERIFY2(texts.first().contains(text), qPrintable(text + " | " + texts.first()));

@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "exchange/csvwriter.h"
 #include "exchange/table.h"
+#include "fixture/guessedimport.h"
 #include "fixture/testdb.h"
 #include "generator/generator.h"
 #include "imports/importer.h"
@@ -112,18 +113,15 @@ class TestGenerator : public QObject {
         QString error;
         QCOMPARE(exchange::WriteCsv(file, source, {}, error), exchange::Outcome::Written);
 
-        QList<QStringList> first;
-        QString encoding;
-        QVERIFY2(imports::FirstRows(file, QString(), 1, first, encoding, error), qPrintable(error));
         imports::Options options;
         options.kind = static_cast<imports::Kind>(kind);
-        options.mapping = imports::GuessMapping(options.kind, first.value(0));
         options.dryRun = true;
-        const imports::Report report = imports::ImportFile(file, encoding, options);
-        QVERIFY2(report.refused.empty(),
-                 qPrintable(imports::RefusalLines(report).mid(0, 5).join(u'\n')));
-        QCOMPARE(report.outcome, imports::Outcome::DryRun);
-        QCOMPARE(report.rows, rows.size());
+        const std::optional<imports::Report> report = fixture::ImportGuessed(file, options, error);
+        QVERIFY2(report, qPrintable(error));
+        QVERIFY2(report->refused.empty(),
+                 qPrintable(imports::RefusalLines(*report).mid(0, 5).join(u'\n')));
+        QCOMPARE(report->outcome, imports::Outcome::DryRun);
+        QCOMPARE(report->rows, rows.size());
     }
 
     // The rewards and penalties, which no file brings in, by the rules of their screen.

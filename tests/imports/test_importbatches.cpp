@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "fixture/enginedb.h"
+#include "fixture/guessedimport.h"
 #include "fixture/testdb.h"
 #include "imports/importer.h"
 
@@ -52,19 +53,14 @@ QString WriteFile(const QString& folder) {
 }
 
 imports::Report Run(const QString& file, bool dryRun, const std::vector<quint64>* found) {
-    QList<QStringList> first;
-    QString encoding;
-    QString error;
-    if (!imports::FirstRows(file, QString(), 1, first, encoding, error)) qFatal("cannot read");
     imports::Options options;
     options.kind = Kind::Students;
-    options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
     options.existing = Existing::Update;
     options.skipRefused = true;
     options.dryRun = dryRun;
     options.noteFound = dryRun;
     options.foundByDryRun = found;
-    return imports::ImportFile(file, encoding, options);
+    return fixture::ImportWritten(file, options);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/failure.h"
 #include "data/transaction.h"
 #include "fixture/enginedb.h"
+#include "fixture/guessedimport.h"
 #include "fixture/testdb.h"
 #include "imports/importer.h"
 
@@ -56,21 +57,15 @@ const char* FileOf(Kind kind) {
 imports::Report Run(const QString& file, Kind kind, Existing existing, bool skipRefused,
                     bool dryRun, const std::vector<quint64>* found,
                     const imports::Progress& progress = {}) {
-    QList<QStringList> first;
-    QString encoding;
-    QString error;
-    if (!imports::FirstRows(file, QString(), 1, first, encoding, error))
-        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error));
     imports::Options options;
     options.kind = kind;
-    options.mapping = imports::GuessMapping(kind, first.value(0));
     options.existing = existing;
     options.skipRefused = skipRefused;
     options.dryRun = dryRun;
     options.noteFound = dryRun;
     options.foundByDryRun = found;
     options.progress = progress;
-    return imports::ImportFile(file, encoding, options);
+    return fixture::ImportWritten(file, options);
 }
 
 }  // namespace

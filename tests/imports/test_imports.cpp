@@ -14,6 +14,7 @@
 #include "data/history.h"
 #include "data/runquery.h"
 #include "exchange/tablereader.h"
+#include "fixture/guessedimport.h"
 #include "fixture/testdb.h"
 #include "imports/importer.h"
 #include "shared/dates.h"
@@ -110,17 +111,11 @@ void Insert(const QString& sql, const QStringList& values) {
 
 imports::Report Import(const QString& file, Kind kind, imports::Existing existing,
                        bool dryRun = false, const QString& chosenEncoding = QString()) {
-    QList<QStringList> first;
-    QString encoding;
-    QString error;
-    if (!imports::FirstRows(file, chosenEncoding, 1, first, encoding, error))
-        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error));
     imports::Options options;
     options.kind = kind;
-    options.mapping = imports::GuessMapping(kind, first.value(0));
     options.existing = existing;
     options.dryRun = dryRun;
-    return imports::ImportFile(file, encoding, options);
+    return fixture::ImportWritten(file, options, chosenEncoding);
 }
 
 // The bytes of a file, or a mark that it is missing.
@@ -190,18 +185,14 @@ QString ManyStudentsFile(const QString& folder, int count) {
 int ImportAndDie(const QString& folder, const QString& file) {
     fixture::UseTemporaryEnvironment();
     data::SetDataFolder(folder);
-    QList<QStringList> first;
-    QString encoding;
-    QString error;
-    if (!imports::FirstRows(file, QString(), 1, first, encoding, error)) return 3;
     imports::Options options;
     options.kind = Kind::Students;
-    options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
     options.progress = [](qint64 rows, qint64, qint64) {
         if (rows >= 1000) std::raise(SIGKILL);
         return true;
     };
-    imports::ImportFile(file, encoding, options);
+    QString error;
+    if (!fixture::ImportGuessed(file, options, error)) return 3;
     return 4;  // not reached: the import is killed first
 }
 

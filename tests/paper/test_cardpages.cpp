@@ -14,6 +14,8 @@
 #include "paper/cardpages.h"
 #include "reports/cards.h"
 
+using fixture::Squeezed;
+
 namespace {
 
 reports::Term CardTerm() {
@@ -26,9 +28,6 @@ bool WritePdf(const paper::CardPages& pages, const QString& file) {
     writer.setResolution(300);
     return pages.print(&writer);
 }
-
-// A line of the page text with its blanks run together.
-QString Squeezed(const QString& text) { return text.simplified().replace("： ", "："); }
 
 }  // namespace
 

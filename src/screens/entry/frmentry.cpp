@@ -276,11 +276,7 @@ void frmentry::LoadScores() {
         cboPeriod->setFocus();
         return;
     }
-    if (cboClass->listIndex() < 0) {
-        support::Hint(shared::kScoreClass.missing);
-        cboClass->setFocus();
-        return;
-    }
+    if (!support::Picked(cboClass, shared::kScoreClass.missing)) return;
     if (!shared::Entered(shared::kScoreCourse, cboCourse->text())) {
         support::Hint(shared::kScoreCourse.missing);
         cboCourse->setFocus();

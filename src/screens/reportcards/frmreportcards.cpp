@@ -10,6 +10,7 @@
 #include "forms/textbox.h"
 #include "paper/cardpages.h"
 #include "reports/cards.h"
+#include "support/required.h"
 #include "support/windows.h"
 
 namespace screens {
@@ -57,11 +58,7 @@ void frmreportcards::loadScreen() {
 
 std::optional<forms::PaintedPages> frmreportcards::Pages() {
     const QString period = cboPeriod->text();
-    if (cboPeriod->listIndex() < 0) {
-        Hint(Text(kNoPeriod));
-        cboPeriod->setFocus();
-        return std::nullopt;
-    }
+    if (!support::Picked(cboPeriod, kNoPeriod)) return std::nullopt;
     const QString classNo = ChosenClass();
     if (classNo.isEmpty()) {
         Hint(Text(kNoClass));

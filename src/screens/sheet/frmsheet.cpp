@@ -13,6 +13,7 @@
 #include "forms/keyboard.h"
 #include "forms/label.h"
 #include "forms/pushbutton.h"
+#include "support/fills.h"
 #include "support/required.h"
 #include "support/scorerules.h"
 #include "support/windows.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr auto kName = "frmsheet";
 constexpr auto kCaption = "成绩总表";
-constexpr auto kPeriodLabel = "考试期号";
-constexpr auto kClassLabel = "班级";
 constexpr auto kQueryCaption = "查  询";
 constexpr auto kPrintCaption = "打印...";
 constexpr auto kPrintTitle = "成绩总表  %1  %2";
@@ -75,12 +74,7 @@ frmsheet* frmsheet::Open(QMdiArea* workspace) {
 }
 
 void frmsheet::BuildControls() {
-    forms::PlainLabel(this, QStringLiteral("lblPeriod"), Text(kPeriodLabel), 240, 165, 840, 255);
-    cboPeriod =
-        forms::Place<forms::ComboBox>(this, QStringLiteral("cboPeriod"), 1080, 120, 1500, 300);
-    forms::PlainLabel(this, QStringLiteral("lblClass"), Text(kClassLabel), 2760, 165, 480, 255);
-    cboClass =
-        forms::Place<forms::ComboBox>(this, QStringLiteral("cboClass"), 3240, 120, 2040, 300);
+    support::PlacePeriodAndClass(this, cboPeriod, cboClass);
     cmdQuery = forms::ActionButton(this, QStringLiteral("cmdQuery"), Text(kQueryCaption), 5460, 90,
                                    1095, 375);
     cmdPrint = forms::ActionButton(this, QStringLiteral("cmdPrint"), Text(kPrintCaption), 6720, 90,
@@ -103,24 +97,15 @@ void frmsheet::loadScreen() {
 }
 
 void frmsheet::FillLists() {
-    std::unique_ptr<data::RowSet> periods = ReadRows(Text(support::kPeriodsOfScores));
-    support::FillPeriods(cboPeriod, periods.get());
+    support::FillPeriods(cboPeriod, ReadRows(Text(support::kPeriodsOfScores)).get());
     cboClass->clear();
-    std::unique_ptr<data::RowSet> classes = ReadRows(Text(support::kAllClasses));
-    classNos_ = support::AddClasses(cboClass, classes.get());
+    classNos_ = support::AddClasses(cboClass, ReadRows(Text(support::kAllClasses)).get());
 }
 
 void frmsheet::Query() {
-    if (cboPeriod->listIndex() < 0) {
-        support::Hint(shared::kScorePeriod.missing);
-        cboPeriod->setFocus();
+    if (!support::Picked(cboPeriod, shared::kScorePeriod.missing) ||
+        !support::Picked(cboClass, shared::kScoreClass.missing))
         return;
-    }
-    if (cboClass->listIndex() < 0) {
-        support::Hint(shared::kScoreClass.missing);
-        cboClass->setFocus();
-        return;
-    }
     choice_ = {cboPeriod->text(), classNos_.value(cboClass->listIndex())};
     sheet_ = reports::ScoreSheet(choice_, [this](const QString& sql, const QStringList& values) {
         return ReadRows(sql, values);

@@ -23,6 +23,7 @@
 #include "forms/palette.h"
 #include "forms/pushbutton.h"
 #include "forms/units.h"
+#include "support/fills.h"
 #include "support/required.h"
 #include "support/scorerules.h"
 #include "support/windows.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr auto kName = "frmstats";
 constexpr auto kCaption = "成绩统计";
-constexpr auto kPeriodLabel = "考试期号";
-constexpr auto kClassLabel = "班级";
 constexpr auto kCourseLabel = "课程";
 constexpr auto kPassLabel = "及格分";
 constexpr auto kExcellentLabel = "优秀分";
@@ -162,12 +161,7 @@ frmstats* frmstats::Open(QMdiArea* workspace) {
 }
 
 void frmstats::BuildControls() {
-    forms::PlainLabel(this, QStringLiteral("lblPeriod"), Text(kPeriodLabel), 240, 165, 840, 255);
-    cboPeriod =
-        forms::Place<forms::ComboBox>(this, QStringLiteral("cboPeriod"), 1080, 120, 1500, 300);
-    forms::PlainLabel(this, QStringLiteral("lblClass"), Text(kClassLabel), 2760, 165, 480, 255);
-    cboClass =
-        forms::Place<forms::ComboBox>(this, QStringLiteral("cboClass"), 3240, 120, 2040, 300);
+    support::PlacePeriodAndClass(this, cboPeriod, cboClass);
     forms::PlainLabel(this, QStringLiteral("lblCourse"), Text(kCourseLabel), 5460, 165, 480, 255);
     cboCourse =
         forms::Place<forms::ComboBox>(this, QStringLiteral("cboCourse"), 5940, 120, 1500, 300);
@@ -214,12 +208,11 @@ void frmstats::loadScreen() {
 }
 
 void frmstats::FillLists() {
-    std::unique_ptr<data::RowSet> periods = ReadRows(Text(support::kPeriodsOfScores));
-    support::FillPeriods(cboPeriod, periods.get());
+    support::FillPeriods(cboPeriod, ReadRows(Text(support::kPeriodsOfScores)).get());
     cboClass->clear();
     cboClass->addItem(Text(kEvery));
-    std::unique_ptr<data::RowSet> classes = ReadRows(Text(support::kAllClasses));
-    classNos_ = QStringList{QString()} + support::AddClasses(cboClass, classes.get());
+    classNos_ = QStringList{QString()} +
+                support::AddClasses(cboClass, ReadRows(Text(support::kAllClasses)).get());
     cboClass->setListIndex(0);
 
     cboCourse->clear();
@@ -230,11 +223,7 @@ void frmstats::FillLists() {
 }
 
 void frmstats::Query() {
-    if (cboPeriod->listIndex() < 0) {
-        support::Hint(shared::kScorePeriod.missing);
-        cboPeriod->setFocus();
-        return;
-    }
+    if (!support::Picked(cboPeriod, shared::kScorePeriod.missing)) return;
     reports::StatsChoice choice;
     choice.period = cboPeriod->text();
     if (cboClass->listIndex() > 0) choice.classNo = classNos_.value(cboClass->listIndex());
@@ -313,8 +302,8 @@ forms::PrintDocument frmstats::ChartsDocument() const {
     if (chartRow_ > 0) {
         const reports::StatsRow& chosen = rows_[size_t(chartRow_ - 1)];
         document.addDetails(
-            {{Text(kPeriodLabel), period_},
-             {Text(kClassLabel),
+            {{Text(support::kPeriodCaption), period_},
+             {Text(support::kClassCaption),
               chosen.classNo.isEmpty() ? Text(reports::kWholeGrade) : chosen.classNo},
              {Text(kCourseLabel), chosen.course},
              {Text(kPassLabel), QString::number(marks_.pass)},

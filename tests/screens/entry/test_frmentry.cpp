@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +24,7 @@ using fixture::Find;
 using fixture::GridRows;
 using fixture::Messages;
 using fixture::Msg;
+using fixture::Pick;
 using screens::frmentry;
 
 namespace {
@@ -39,13 +39,6 @@ const QString kSaved = "成绩保存成功: 添加 2 条, 修改 1 条, 删除 1
 const char* kClassScores =
     "select score_NO, score_Stu, score_Cou, score_Per, score_Val from score_Form "
     "where score_Cla='c1' order by score_Stu, score_Cou, score_Per";
-
-bool Pick(forms::ComboBox* list, const QString& item) {
-    const int index = list->findText(item);
-    if (index < 0) return false;
-    list->setListIndex(index);
-    return true;
-}
 
 // Types a value into the current row's score and ends it with Enter, as off a sheet of paper.
 void TypeMark(forms::FlexGrid* grid, const QString& ascii) {
@@ -329,10 +322,7 @@ class TestEntry : public fixture::ScreenTest {
         QCOMPARE(Find<QMenu>(&main, "teachMenu")->actions().first(), item);
         item->trigger();
         item->trigger();
-        int windows = 0;
-        for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-            if (qobject_cast<frmentry*>(window->widget())) ++windows;
-        QCOMPARE(windows, 1);
+        QCOMPARE(fixture::WindowsOf<frmentry>(main.Workspace()).size(), 1);
         main.CloseScreens();
     }
 };

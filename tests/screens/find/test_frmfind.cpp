@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "core/main/frmMain.h"
@@ -26,9 +25,7 @@ namespace {
 
 template <class Window>
 Window* OpenOf(core::frmMain& main) {
-    for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-        if (auto* open = qobject_cast<Window*>(window->widget())) return open;
-    return nullptr;
+    return fixture::WindowsOf<Window>(main.Workspace()).value(0);
 }
 
 QWidget* Typing(forms::TextBox* box) { return box->focusProxy() ? box->focusProxy() : box; }
@@ -80,10 +77,7 @@ class TestFindWindow : public fixture::ScreenTest {
         QTRY_VERIFY(w->txtFind->hasFocus() || w->txtFind->focusProxy()->hasFocus());
         // Again from the find window itself: still the one window.
         QTest::keyClick(Typing(w->txtFind), Qt::Key_F, Qt::ControlModifier);
-        int found = 0;
-        for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-            found += qobject_cast<frmfind*>(window->widget()) != nullptr;
-        QCOMPARE(found, 1);
+        QCOMPARE(fixture::WindowsOf<frmfind>(main.Workspace()).size(), 1);
     }
 
     void typingShowsTheStudentsFound() {

@@ -35,9 +35,7 @@ Window* Shown(core::frmMain& main, const QString& menuName) {
 }
 
 frmhist* HistoryWindow(core::frmMain& main) {
-    for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-        if (auto* history = qobject_cast<frmhist*>(window->widget())) return history;
-    return nullptr;
+    return fixture::WindowsOf<frmhist>(main.Workspace()).value(0);
 }
 
 // The grid rows of the newest change: the first row carries time, operator, table, key and

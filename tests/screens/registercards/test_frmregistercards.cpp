@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QSettings>
@@ -33,12 +32,6 @@ namespace {
 
 const QString kHint = "提示";
 
-QStringList Squeezed(const QStringList& pages) {
-    QStringList texts;
-    for (const QString& page : pages) texts << page.simplified().replace("： ", "：");
-    return texts;
-}
-
 }  // namespace
 
 class TestRegisterCards : public fixture::ScreenTest {
@@ -62,9 +55,7 @@ class TestRegisterCards : public fixture::ScreenTest {
         QCOMPARE(item->text(), "打印学籍卡...");
         QVERIFY(Find<QMenu>(&main, "teachMenu")->actions().contains(item));
         item->trigger();
-        frmregistercards* window = nullptr;
-        for (QMdiSubWindow* sub : main.Workspace()->subWindowList())
-            if (auto* found = qobject_cast<frmregistercards*>(sub->widget())) window = found;
+        frmregistercards* window = fixture::WindowsOf<frmregistercards>(main.Workspace()).value(0);
         QVERIFY(window);
         QCOMPARE(window->objectName(), "frmregistercards");
         window->cboClass->setListIndex(window->cboClass->findText("C1 一班"));
@@ -77,7 +68,7 @@ class TestRegisterCards : public fixture::ScreenTest {
             QPdfWriter writer(file);
             QVERIFY(previews.paintedPages().front().print(&writer));
         }
-        const QStringList pages = Squeezed(fixture::PdfPages(file));
+        const QStringList pages = fixture::SqueezedPages(file);
         QCOMPARE(pages.size(), 6);
         QVERIFY2(pages[0].contains("家庭住址：北京市海淀区学院路 1 号") &&
                      pages[0].contains("第 1 页 / 共 2 页"),
@@ -103,7 +94,7 @@ class TestRegisterCards : public fixture::ScreenTest {
         QCOMPARE(QFile::permissions(file) &
                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QStringList pages = Squeezed(fixture::PdfPages(file));
+        const QStringList pages = fixture::SqueezedPages(file);
         QCOMPARE(pages.size(), 2);
         QVERIFY2(pages[1].contains("2024上 C1 语文 90") && pages[1].contains("2024-03-01 记过"),
                  qPrintable(pages[1]));

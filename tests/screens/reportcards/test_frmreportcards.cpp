@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -30,18 +29,12 @@
 using fixture::Find;
 using fixture::Messages;
 using fixture::Msg;
+using fixture::Pick;
 using screens::frmreportcards;
 
 namespace {
 
 const QString kHint = "提示";
-
-bool Pick(forms::ComboBox* list, const QString& item) {
-    const int index = list->findText(item);
-    if (index < 0) return false;
-    list->setListIndex(index);
-    return true;
-}
 
 // The pages the preview was given, painted into a PDF file and read back.
 QStringList PreviewText(const forms::PaintedPages& pages, const QString& file) {
@@ -50,10 +43,7 @@ QStringList PreviewText(const forms::PaintedPages& pages, const QString& file) {
         writer.setPageSize(QPageSize(QPageSize::A4));
         if (!pages.print(&writer)) return {};
     }
-    QStringList texts;
-    for (const QString& page : fixture::PdfPages(file))
-        texts << page.simplified().replace("： ", "：");
-    return texts;
+    return fixture::SqueezedPages(file);
 }
 
 }  // namespace
@@ -85,14 +75,9 @@ class TestReportCards : public fixture::ScreenTest {
         QVERIFY(Find<QMenu>(&main, "teachMenu")->actions().contains(item));
         item->trigger();
         item->trigger();
-        frmreportcards* window = nullptr;
-        int windows = 0;
-        for (QMdiSubWindow* sub : main.Workspace()->subWindowList())
-            if (auto* found = qobject_cast<frmreportcards*>(sub->widget())) {
-                window = found;
-                ++windows;
-            }
-        QCOMPARE(windows, 1);
+        const QList<frmreportcards*> windows = fixture::WindowsOf<frmreportcards>(main.Workspace());
+        QCOMPARE(windows.size(), 1);
+        frmreportcards* window = windows.first();
         QCOMPARE(window->objectName(), "frmreportcards");
         QCOMPARE(fixture::ListItems(*window->cboPeriod).last(), "2024上");
         QCOMPARE(fixture::ListItems(*window->cboClass),
@@ -137,7 +122,7 @@ class TestReportCards : public fixture::ScreenTest {
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QStringList pages = fixture::PdfPages(file);
         QCOMPARE(pages.size(), 1);
-        const QString page = pages[0].simplified().replace("： ", "：");
+        const QString page = fixture::Squeezed(pages[0]);
         QVERIFY2(page.contains("姓名：赵四") && page.contains("班级名次：2 / 4") &&
                      page.contains("年级名次：3 / 5") && page.contains("第 1 页 / 共 1 页"),
                  qPrintable(page));

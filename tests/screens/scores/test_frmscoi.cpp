@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exchange/readback.h"
+#include "fixture/guessedimport.h"
 #include "fixture/gui.h"
 #include "fixture/paints.h"
 #include "fixture/screentest.h"
@@ -25,6 +26,7 @@ using fixture::GridRows;
 using fixture::ListItems;
 using fixture::Messages;
 using fixture::Msg;
+using fixture::Pick;
 using fixture::TypeOver;
 using forms::ComboBox;
 using forms::TextBox;
@@ -48,14 +50,6 @@ QStringList GridKeys(const frmscoi& w) {
     QStringList keys;
     for (const QStringList& row : GridRows(*w.MSFlexGrid1)) keys << row.at(0);
     return keys;
-}
-
-// The operator's pick of an item by its text; false when the list does not offer it.
-bool Pick(ComboBox* list, const QString& item) {
-    const int index = list->findText(item);
-    if (index < 0) return false;
-    list->setListIndex(index);
-    return true;
 }
 
 void ClickGridRow(frmscoi& w, int row) { fixture::ClickCell(*w.MSFlexGrid1, row, 1); }
@@ -875,18 +869,15 @@ class TestScores : public fixture::ScreenTest {
                                          {text, text, text, text, ""}}));
         }
 
-        QList<QStringList> first;
-        QString encoding;
-        QString error;
-        QVERIFY2(imports::FirstRows(file, QString(), 1, first, encoding, error), qPrintable(error));
         imports::Options options;
         options.kind = imports::Kind::Scores;
-        options.mapping = imports::GuessMapping(options.kind, first.value(0));
         options.existing = imports::Existing::Update;
-        const imports::Report report = imports::ImportFile(file, encoding, options);
-        QVERIFY2(report.refused.empty(), qPrintable(imports::RefusalLines(report).join(u'\n')));
-        QCOMPARE(report.outcome, imports::Outcome::Written);
-        QCOMPARE(report.skipped, 3);
+        QString error;
+        const std::optional<imports::Report> report = fixture::ImportGuessed(file, options, error);
+        QVERIFY2(report, qPrintable(error));
+        QVERIFY2(report->refused.empty(), qPrintable(imports::RefusalLines(*report).join(u'\n')));
+        QCOMPARE(report->outcome, imports::Outcome::Written);
+        QCOMPARE(report->skipped, 3);
         QCOMPARE(Scores(), scores);
     }
 };

@@ -3,7 +3,6 @@
 
 #include <QHeaderView>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,6 +28,7 @@ using fixture::Find;
 using fixture::GridRows;
 using fixture::Messages;
 using fixture::Msg;
+using fixture::Pick;
 using screens::frmsheet;
 
 namespace {
@@ -43,13 +43,6 @@ const QList<QStringList> kClassOne = {
     {"1004", "赵四", "60", "100", "80", "240", "80", "0", "2", "4"},
     {"1005", "孙五", "缺考", "", "", "", "", "3", "", ""},
 };
-
-bool Pick(forms::ComboBox* list, const QString& item) {
-    const int index = list->findText(item);
-    if (index < 0) return false;
-    list->setListIndex(index);
-    return true;
-}
 
 void ClickHeader(forms::FlexGrid* grid, int col) {
     QHeaderView* header = grid->horizontalHeader();
@@ -85,9 +78,7 @@ class TestSheet : public fixture::ScreenTest {
         QVERIFY(Find<QMenu>(&main, "teachMenu")->actions().contains(item));
         item->trigger();
         item->trigger();
-        QList<frmsheet*> windows;
-        for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-            if (auto* sheet = qobject_cast<frmsheet*>(window->widget())) windows << sheet;
+        const QList<frmsheet*> windows = fixture::WindowsOf<frmsheet>(main.Workspace());
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.first()->windowTitle(), "成绩总表");
         QCOMPARE(fixture::ListItems(*windows.first()->cboPeriod),

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -104,9 +103,7 @@ class TestStats : public fixture::ScreenTest {
         QVERIFY(Find<QMenu>(&main, "teachMenu")->actions().contains(item));
         item->trigger();
         item->trigger();
-        QList<frmstats*> windows;
-        for (QMdiSubWindow* window : main.Workspace()->subWindowList())
-            if (auto* stats = qobject_cast<frmstats*>(window->widget())) windows << stats;
+        const QList<frmstats*> windows = fixture::WindowsOf<frmstats>(main.Workspace());
         QCOMPARE(windows.size(), 1);
         QCOMPARE(windows.first()->windowTitle(), "成绩统计");
         // The latest period stands chosen; the window counts it at once on 统计.
