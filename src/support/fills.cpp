@@ -72,6 +72,17 @@ void PrepareGrid(forms::FlexGrid* grid, std::initializer_list<GridColumn> column
     grid->setRows(1);
 }
 
+void PrepareGrid(forms::FlexGrid* grid, const QStringList& captions,
+                 const std::vector<bool>& numbers, const std::function<int(int col)>& widthOf) {
+    grid->setCols(int(captions.size()));
+    for (int col = 0; col < int(captions.size()); ++col) {
+        grid->setColWidth(col, widthOf(col));
+        grid->setColNumbers(col, numbers[size_t(col)]);
+        grid->setTextMatrix(0, col, captions.at(col));
+    }
+    grid->setRows(1);
+}
+
 void FillGrid(forms::FlexGrid* grid, data::RowSet* rows, const GridFill& fill) {
     const bool progress = fill.progressPanel && fill.progressBar;
     if (progress) {
@@ -109,8 +120,7 @@ void FillList(forms::ComboBox* list, data::RowSet* rows, const QString& column, 
     FillAnyList(list, rows, column, skipEmpty);
 }
 
-void FillPeriods(forms::ComboBox* list, data::RowSet* rows) {
-    list->clear();
+QStringList PeriodsOf(data::RowSet* rows) {
     QStringList periods;
     for (; rows && !rows->AtEnd(); rows->MoveNext()) {
         const QString period = rows->Fields(0).Trimmed();
@@ -118,6 +128,12 @@ void FillPeriods(forms::ComboBox* list, data::RowSet* rows) {
     }
     if (rows) rows->Close();
     periods.sort();
+    return periods;
+}
+
+void FillPeriods(forms::ComboBox* list, data::RowSet* rows) {
+    list->clear();
+    const QStringList periods = PeriodsOf(rows);
     for (const QString& period : periods) list->addItem(period);
     if (!periods.isEmpty()) list->setListIndex(int(periods.size()) - 1);
 }

@@ -3,7 +3,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "data/rowset.h"
 #include "forms/combobox.h"
@@ -28,6 +30,10 @@ struct GridColumn {
 
 // Gives the grid its columns, header texts and widths and removes every data row.
 void PrepareGrid(forms::FlexGrid* grid, std::initializer_list<GridColumn> columns);
+// The same for columns known only when the window runs: their header texts, whether each
+// shows numbers, and each one's width in twips by its index.
+void PrepareGrid(forms::FlexGrid* grid, const QStringList& captions,
+                 const std::vector<bool>& numbers, const std::function<int(int col)>& widthOf);
 
 // How a fill lays the row set into the grid.
 struct GridFill {
@@ -59,8 +65,11 @@ void FillList(forms::ComboBox* list, data::RowSet* rows, const QString& column,
 
 // The score windows' lists. The periods that stand, in order, the latest chosen (the one an
 // office asks about); the classes as "number name", their numbers returned by index.
+// PeriodsOf: the periods of the row set's first column, trimmed, the empty ones left out,
+// sorted; the row set is closed.
 inline constexpr auto kPeriodsOfScores = "select DISTINCT score_Per from score_Form";
 inline constexpr auto kAllClasses = "select * from class_Form";
+QStringList PeriodsOf(data::RowSet* rows);
 void FillPeriods(forms::ComboBox* list, data::RowSet* rows);
 QStringList AddClasses(forms::ComboBox* list, data::RowSet* rows);
 

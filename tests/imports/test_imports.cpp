@@ -633,21 +633,18 @@ class TestImports : public QObject {
 
     void cancelRollsBack() {
         const QString path = ManyStudentsFile(folder_, 1500);
-        QList<QStringList> first;
-        QString encoding;
-        QString error;
-        QVERIFY(imports::FirstRows(path, QString(), 1, first, encoding, error));
         imports::Options options;
-        options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
         qint64 told = 0;
         options.progress = [&told](qint64 rows, qint64, qint64) {
             told = rows;
             return rows < 1000;
         };
-        const imports::Report report = imports::ImportFile(path, encoding, options);
-        QCOMPARE(report.outcome, imports::Outcome::Cancelled);
+        QString error;
+        const std::optional<imports::Report> report = fixture::ImportGuessed(path, options, error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->outcome, imports::Outcome::Cancelled);
         QCOMPARE(told, 1000);
-        QCOMPARE(report.added, 1000);
+        QCOMPARE(report->added, 1000);
         QCOMPARE(Count("student_Form"), 0);
     }
 
@@ -657,12 +654,7 @@ class TestImports : public QObject {
         Insert("insert into student_Form values (?,?,?,?,?,?,?,?,?)",
                {"S0", "原名", "男", "2008-01-01", "C1", "", "2024-09-01", "芜湖", ""});
         const QString path = ManyStudentsFile(folder_, 3000);
-        QList<QStringList> first;
-        QString encoding;
-        QString error;
-        QVERIFY(imports::FirstRows(path, QString(), 1, first, encoding, error));
         imports::Options options;
-        options.mapping = imports::GuessMapping(Kind::Students, first.value(0));
         options.existing = imports::Existing::Update;
         options.dryRun = true;
         const QString file = db_->file();
@@ -679,10 +671,12 @@ class TestImports : public QObject {
             sqlite3_close_v2(desk);
             return true;
         };
-        const imports::Report report = imports::ImportFile(path, encoding, options);
-        QCOMPARE(report.outcome, imports::Outcome::DryRun);
-        QCOMPARE(report.added, 2999);
-        QCOMPARE(report.updated, 1);
+        QString error;
+        const std::optional<imports::Report> report = fixture::ImportGuessed(path, options, error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->outcome, imports::Outcome::DryRun);
+        QCOMPARE(report->added, 2999);
+        QCOMPARE(report->updated, 1);
         QCOMPARE(otherDesk, SQLITE_OK);
         QCOMPARE(db_->Rows("select student_Name, student_Adr from student_Form"),
                  (QList<QStringList>{{"原名", "芜湖"}}));

@@ -65,7 +65,6 @@ constexpr data::EngineStatement kPeriods{
     "select DISTINCT score_Per from score_Form order by score_Per",
     "select score_Per from score_Form group by score_Per, lower(score_Per collate \"C\") "
     "order by score_Per, lower(score_Per collate \"C\")"};
-constexpr auto kAllClasses = "select * from class_Form";
 constexpr auto kCoursesOfClass = "select * from class_Cour where class_NO=?";
 constexpr auto kStudentsOfClass =
     "select student_NO, student_Name from student_Form where student_Cla=? order by student_NO";
@@ -186,29 +185,14 @@ void frmentry::SetUpGrid() {
 void frmentry::FillPeriods() {
     const QString typed = cboPeriod->currentText();
     cboPeriod->clear();
-    std::unique_ptr<data::RowSet> rows = ReadRows(data::ForEngine(kPeriods));
-    QStringList periods;
-    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
-        const QString period = rows->Fields(0).Trimmed();
-        if (!period.isEmpty()) periods << period;
-    }
-    if (rows) rows->Close();
-    periods.sort();
-    cboPeriod->addItems(periods);
+    cboPeriod->addItems(support::PeriodsOf(ReadRows(data::ForEngine(kPeriods)).get()));
     cboPeriod->setCurrentIndex(-1);
     cboPeriod->setEditText(typed);
 }
 
 void frmentry::FillClasses() {
     cboClass->clear();
-    classNos_.clear();
-    std::unique_ptr<data::RowSet> rows = ReadRows(Text(kAllClasses));
-    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
-        const QString number = rows->Fields(QStringLiteral("class_NO")).Trimmed();
-        classNos_ << number;
-        cboClass->addItem(number + u' ' + rows->Fields(QStringLiteral("class_Name")).Trimmed());
-    }
-    if (rows) rows->Close();
+    classNos_ = support::AddClasses(cboClass, ReadRows(Text(support::kAllClasses)).get());
     classIndex_ = -1;
 }
 

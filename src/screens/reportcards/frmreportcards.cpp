@@ -10,6 +10,7 @@
 #include "forms/textbox.h"
 #include "paper/cardpages.h"
 #include "reports/cards.h"
+#include "support/fills.h"
 #include "support/required.h"
 #include "support/windows.h"
 
@@ -25,7 +26,6 @@ constexpr auto kNoClass = "请选择班级!";
 constexpr auto kNoStudent = "本班没有学号为 %1 的学生!";
 constexpr auto kEmptyClass = "这个班级没有学生!";
 constexpr auto kTitle = "成绩单 %1 %2";
-constexpr auto kPeriods = "select DISTINCT score_Per from score_Form";
 
 }  // namespace
 
@@ -44,14 +44,8 @@ frmreportcards* frmreportcards::Open(QMdiArea* workspace) {
 void frmreportcards::loadScreen() {
     support::CardsWindow::loadScreen();
     cboPeriod->clear();
-    std::unique_ptr<data::RowSet> rows = ReadRows(Text(kPeriods));
-    QStringList periods;
-    for (; rows && !rows->AtEnd(); rows->MoveNext()) {
-        const QString period = rows->Fields(0).Trimmed();
-        if (!period.isEmpty() && !periods.contains(period)) periods << period;
-    }
-    if (rows) rows->Close();
-    periods.sort();
+    QStringList periods = support::PeriodsOf(ReadRows(Text(support::kPeriodsOfScores)).get());
+    periods.removeDuplicates();
     for (const QString& period : periods) cboPeriod->addItem(period);
     cboPeriod->setFocus();
 }

@@ -115,16 +115,10 @@ void frmsheet::Query() {
         grdSheet->setRows(1);
         return;
     }
-    const QStringList captions = reports::SheetCaptions(*sheet_);
-    const std::vector<bool> numbers = reports::SheetNumberColumns(*sheet_);
-    grdSheet->setRows(1);
-    grdSheet->setCols(int(captions.size()));
     const int courses = int(sheet_->courses.size());
-    for (int c = 0; c < int(captions.size()); ++c) {
-        grdSheet->setTextMatrix(0, c, captions.at(c));
-        grdSheet->setColNumbers(c, numbers[size_t(c)]);
-        grdSheet->setColWidth(c, WidthOf(kShown, c, courses));
-    }
+    support::PrepareGrid(grdSheet, reports::SheetCaptions(*sheet_),
+                         reports::SheetNumberColumns(*sheet_),
+                         [courses](int col) { return WidthOf(kShown, col, courses); });
     ShowRows();
     if (!sheet_->gradeClasses.isEmpty())
         lblGrade->setText(Text(kGradeNote)

@@ -241,14 +241,8 @@ void frmstats::Query() {
     rows_ = *rows;
     period_ = choice.period;
 
-    const QStringList captions = reports::StatsCaptions(marks_);
-    const std::vector<bool> numbers = reports::StatsNumberColumns();
-    grdStats->setCols(int(captions.size()));
-    for (int c = 0; c < int(captions.size()); ++c) {
-        grdStats->setTextMatrix(0, c, captions.at(c));
-        grdStats->setColWidth(c, kWidths[c]);
-        grdStats->setColNumbers(c, numbers[size_t(c)]);
-    }
+    support::PrepareGrid(grdStats, reports::StatsCaptions(marks_), reports::StatsNumberColumns(),
+                         [](int col) { return kWidths[col]; });
     grdStats->beginFill();
     for (const reports::StatsRow& row : rows_) grdStats->addRow(reports::StatsCells(period_, row));
     grdStats->endFill();
