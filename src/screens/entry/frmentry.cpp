@@ -19,6 +19,7 @@
 #include "forms/pushbutton.h"
 #include "forms/question.h"
 #include "forms/units.h"
+#include "reports/statistics.h"
 #include "shared/recordrules.h"
 #include "shared/rowkey.h"
 #include "support/fills.h"
@@ -75,12 +76,7 @@ QString Trim(const QString& text) { return base::TrimBlanks(text); }
 
 // Text equality in the tables folds ASCII letters only; the students and their scores are
 // matched by the same rule.
-QString Folded(const QString& text) {
-    QString folded = text;
-    for (QChar& c : folded)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return folded;
-}
+using reports::Folded;
 
 struct Stored {
     QString key;
