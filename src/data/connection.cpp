@@ -431,12 +431,12 @@ void CloseIdleConnection() {
     Idle().Drop();
 }
 
-std::shared_ptr<Connection> Connection::Open(const QString& connectionText, QString& error) {
+std::shared_ptr<Connection> Connection::Open(const QString& connectionText, FailureSink error) {
     return OpenFor(connectionText, false, error);
 }
 
 std::shared_ptr<Connection> Connection::OpenForReading(const QString& connectionText,
-                                                       QString& error) {
+                                                       FailureSink error) {
     return OpenFor(connectionText, true, error);
 }
 
@@ -445,7 +445,7 @@ namespace {
 // A kept connection shows a teacher that teacher's classes only, whoever it served before; one
 // that cannot be brought to it is not kept.
 std::shared_ptr<Connection> BroughtToNarrowing(const std::shared_ptr<Connection>& kept,
-                                               const QString& connectionText, QString& error) {
+                                               const QString& connectionText, FailureSink error) {
     if (NarrowFile(*kept, connectionText, error)) return kept;
     kept->MarkFailed();
     return nullptr;
@@ -454,10 +454,10 @@ std::shared_ptr<Connection> BroughtToNarrowing(const std::shared_ptr<Connection>
 }  // namespace
 
 std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, bool keep,
-                                                QString& error) {
+                                                FailureSink error) {
     ConnectionParts parts;
     if (!ParseConnectionText(connectionText, parts)) {
-        error = QStringLiteral("malformed connection text");
+        error = Failure(QStringLiteral("malformed connection text"));
         return nullptr;
     }
     if (keep) {
@@ -470,7 +470,7 @@ std::shared_ptr<Connection> Connection::OpenFor(const QString& connectionText, b
     const bool present = Mark(parts.file, now);
     if (present && Idle().Replaced(parts.file, now)) {
         Kept().Replaced(parts.file);
-        error = Described(FailureKind::Replaced, QString::fromLatin1(kReplacedFile));
+        error = Failure(FailureKind::Replaced, QString::fromLatin1(kReplacedFile));
         return nullptr;
     }
     if (std::shared_ptr<Connection> kept =

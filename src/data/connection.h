@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "data/failure.h"
 #include "data/narrowing.h"
 
 struct sqlite3;
@@ -53,14 +54,14 @@ class Connection {
     // A connection to the file that the connection text names, the file opened and its
     // password checked. On failure returns nothing and leaves the engine's description in
     // `error`.
-    static std::shared_ptr<Connection> Open(const QString& connectionText, QString& error);
+    static std::shared_ptr<Connection> Open(const QString& connectionText, FailureSink error);
     // The same for reading only: one of this thread's connections kept open when one is free
     // and the file at the path is still the one it opened, in the same mode (read-only or
     // not); otherwise one opened as above and kept for later. A write always opens the file
     // anew, so that it meets the file as the system lets it be written now (a medium made
     // read-only refuses only a new opening).
     static std::shared_ptr<Connection> OpenForReading(const QString& connectionText,
-                                                      QString& error);
+                                                      FailureSink error);
 
     explicit Connection(sqlite3* db);
     ~Connection();
@@ -82,7 +83,7 @@ class Connection {
 
   private:
     static std::shared_ptr<Connection> OpenFor(const QString& connectionText, bool keep,
-                                               QString& error);
+                                               FailureSink error);
     sqlite3* db_;
     std::unique_ptr<StatementCache> prepared_;
     mutable bool failed_ = false;
@@ -91,6 +92,6 @@ class Connection {
 
 // Opens a file with the settings every connection gets (WAL, synchronous=FULL, busy timeout,
 // no memory-mapped I/O). `create` makes the file when it is missing.
-sqlite3* OpenFile(const QString& file, bool create, QString& error);
+sqlite3* OpenFile(const QString& file, bool create, FailureSink error);
 
 }  // namespace data

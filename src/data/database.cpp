@@ -29,7 +29,7 @@ namespace data {
 namespace {
 
 bool RunAction(Connection& connection, const QString& statement, const QStringList& values,
-               QString& error) {
+               FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(connection, statement.toUtf8(), error) || !stmt.BindTexts(values, error))
         return false;
@@ -37,7 +37,7 @@ bool RunAction(Connection& connection, const QString& statement, const QStringLi
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        error = FileFailure(connection.handle());
+        error = FileFailed(connection.handle());
         return false;
     }
     return true;
@@ -52,28 +52,30 @@ Reach& TheReach() {
     return reach;
 }
 
-void NoteReach(const QString& status) {
+// After every statement of the façade: `failure` is the statement's (none on success).
+void NoteReach(const Failure& failure) {
     Reach& reach = TheReach();
-    const bool outOfReach = IsUnreachable(status);
+    const bool outOfReach = failure.MakesUnreachable();
     if (outOfReach == reach.outOfReach) return;
     reach.outOfReach = outOfReach;
     if (reach.listener) reach.listener();
 }
 
 std::unique_ptr<RowSet> RunQueryOnFile(const QString& connectionText, const QString& statement,
-                                       const QStringList& values, QString& status, bool whole) {
+                                       const QStringList& values, QString& status, Failure& failure,
+                                       bool whole) {
     return RunStatement(
-        statement, status,
-        [&](QString& error) {
+        statement, status, failure,
+        [&](FailureSink error) {
             return ConnectionForStatement(connectionText, error,
                                           IsActionWord(FirstWordOf(statement))
                                               ? StatementUse::Writing
                                               : StatementUse::Reading);
         },
-        [&](const std::shared_ptr<Connection>& connection, QString& error) {
+        [&](const std::shared_ptr<Connection>& connection, FailureSink error) {
             return RunAction(*connection, statement, values, error);
         },
-        [&](const std::shared_ptr<Connection>& connection, const QString& sql, QString& error) {
+        [&](const std::shared_ptr<Connection>& connection, const QString& sql, FailureSink error) {
             return whole ? RowSet::OpenWhole(connection, sql, values, error)
                          : RowSet::Open(connection, sql, values, error);
         });
@@ -88,8 +90,8 @@ QSet<QString>& ServersPrepared() {
 
 // Whether the first field of a one-row answer of `statement` is 1.
 bool AnswersOne(Database& database, const QString& statement, const QStringList& values, bool& yes,
-                QString& status) {
-    std::unique_ptr<RowSet> rows = database.Run(statement, values, status);
+                QString& status, Failure& failure) {
+    std::unique_ptr<RowSet> rows = database.Run(statement, values, status, failure);
     if (!rows) return false;
     yes = !rows->AtEnd() && rows->Fields(0).Trimmed() == QLatin1String("1");
     const bool failed = rows->ReadFailed();
@@ -112,12 +114,12 @@ class OnFile final : public Database {
     QString File() const override { return file_; }
 
     std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
-                                QString& status) override {
-        return RunQueryOnFile(ConnectionText(), statement, values, status, false);
+                                QString& status, Failure& failure) override {
+        return RunQueryOnFile(ConnectionText(), statement, values, status, failure, false);
     }
     std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
-                                     QString& status) override {
-        return RunQueryOnFile(ConnectionText(), statement, values, status, true);
+                                     QString& status, Failure& failure) override {
+        return RunQueryOnFile(ConnectionText(), statement, values, status, failure, true);
     }
 
     BackupResult Snapshot(const QString& target) override { return backups_.Snapshot(target); }
@@ -162,11 +164,11 @@ class OnFile final : public Database {
         return FindSchemaDifferences(connection->handle(), findings, error);
     }
 
-    bool HoldsTable(const QString& name, bool& holds, QString& status) override {
+    bool HoldsTable(const QString& name, bool& holds, QString& status, Failure& failure) override {
         return AnswersOne(*this,
                           QStringLiteral("select count(*) from sqlite_master where type = 'table' "
                                          "and name = ? collate nocase"),
-                          {name}, holds, status);
+                          {name}, holds, status, failure);
     }
 
     bool PreparesRepeatedStatements() const override { return true; }
@@ -199,14 +201,14 @@ class OnServer final : public Database {
     QString File() const override { return {}; }
 
     std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
-                                QString& status) override {
+                                QString& status, Failure& failure) override {
         Prepare();
-        return RunQueryOnServer(ConnectionText(), statement, values, status);
+        return RunQueryOnServer(ConnectionText(), statement, values, status, failure);
     }
     std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
-                                     QString& status) override {
+                                     QString& status, Failure& failure) override {
         Prepare();
-        return RunQueryOnServer(ConnectionText(), statement, values, status, true);
+        return RunQueryOnServer(ConnectionText(), statement, values, status, failure, true);
     }
 
     BackupResult Snapshot(const QString&) override { return Refusal(); }
@@ -230,7 +232,9 @@ class OnServer final : public Database {
             QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
         // The server's own function writes it (pgschema.cpp): the desks may not write the
         // history themselves.
-        Run(QStringLiteral("select quillon_history_note(?, ?, ?)"), {kind, key, json}, status);
+        Failure failure;
+        Run(QStringLiteral("select quillon_history_note(?, ?, ?)"), {kind, key, json}, status,
+            failure);
         return !IsFailure(status);
     }
 
@@ -238,10 +242,10 @@ class OnServer final : public Database {
 
     // to_regclass answers null for a missing table where a read of it would fail (and with
     // it the running transaction).
-    bool HoldsTable(const QString& name, bool& holds, QString& status) override {
+    bool HoldsTable(const QString& name, bool& holds, QString& status, Failure& failure) override {
         return AnswersOne(
             *this, QStringLiteral("select case when to_regclass(?) is null then 0 else 1 end"),
-            {name.toLower()}, holds, status);
+            {name.toLower()}, holds, status, failure);
     }
 
     // The server speaks its own dialect, which RunQuery translates.
@@ -327,8 +331,9 @@ Database& CurrentDatabase() {
 
 bool DatabaseHoldsTable(const QString& name, bool& holds, QString& status) {
     holds = false;
-    const bool ok = CurrentDatabase().HoldsTable(name, holds, status);
-    NoteReach(status);
+    Failure failure;
+    const bool ok = CurrentDatabase().HoldsTable(name, holds, status, failure);
+    NoteReach(failure);
     return ok;
 }
 
@@ -339,17 +344,29 @@ QString DatabaseShownName() { return CurrentDatabase().ShownName(); }
 // --- the façade of runquery.h ---
 
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status, Failure& failure) {
+    std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status, failure);
+    NoteReach(failure);
+    return rows;
+}
+
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status) {
-    std::unique_ptr<RowSet> rows = CurrentDatabase().Run(statement, values, status);
-    NoteReach(status);
+    Failure failure;
+    return RunQuery(statement, values, status, failure);
+}
+
+std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
+                                      QString& status, Failure& failure) {
+    std::unique_ptr<RowSet> rows = CurrentDatabase().RunWhole(statement, values, status, failure);
+    NoteReach(failure);
     return rows;
 }
 
 std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
                                       QString& status) {
-    std::unique_ptr<RowSet> rows = CurrentDatabase().RunWhole(statement, values, status);
-    NoteReach(status);
-    return rows;
+    Failure failure;
+    return RunQueryWhole(statement, values, status, failure);
 }
 
 bool DatabaseOutOfReach() { return TheReach().outOfReach; }
@@ -404,13 +421,13 @@ bool ReadUnderKeys(const QString& table, const QStringList& keyColumns,
     return ReadUnderKeys(CurrentTarget(), table, keyColumns, keys, rows, status);
 }
 
-bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error) {
+bool FindStudents(const QString& typed, int limit, FoundStudents& found, FailureSink error) {
     // A text of blanks asks nothing of the database.
     const bool blank = FindValues(typed, limit).first().isEmpty();
     return FindStudents(blank ? CurrentTarget() : FindTargetPrepared(), typed, limit, found, error);
 }
 
-qint64 StudentsWithoutFindKeys(QString& error) {
+qint64 StudentsWithoutFindKeys(FailureSink error) {
     return StudentsWithoutFindKeys(FindTargetPrepared(), error);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "data/backup.h"
+#include "data/failure.h"
 #include "data/history.h"
 #include "data/schemacheck.h"
 
@@ -37,12 +38,12 @@ class Database {
     virtual QString File() const = 0;
     bool HasFile() const { return !File().isEmpty(); }
 
-    // RunQuery on this database.
+    // RunQuery on this database, the failure beside the status.
     virtual std::unique_ptr<RowSet> Run(const QString& statement, const QStringList& values,
-                                        QString& status) = 0;
+                                        QString& status, Failure& failure) = 0;
     // RunQueryWhole on this database.
     virtual std::unique_ptr<RowSet> RunWhole(const QString& statement, const QStringList& values,
-                                             QString& status) = 0;
+                                             QString& status, Failure& failure) = 0;
 
     // A checked snapshot into `target` (SnapshotDatabase). A server's records are kept by the
     // server's own backups: there each of these refuses with BackupProblem::OnServer, except
@@ -73,7 +74,8 @@ class Database {
     // Whether the records hold the table `name` (one of the program's own, which a database
     // made before it lacks where it could not be put in), asked in the running transaction
     // without failing it when the table is missing.
-    virtual bool HoldsTable(const QString& name, bool& holds, QString& status) = 0;
+    virtual bool HoldsTable(const QString& name, bool& holds, QString& status,
+                            Failure& failure) = 0;
 
     // Whether a statement is prepared once and run many times on its own connection
     // (RepeatedStatement); otherwise each run goes through Run.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "data/backup.h"
+#include "data/failure.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,7 +37,7 @@ struct StatementTarget {
 // The connection a statement runs on: the running transaction's, or one of its own to the
 // file of `connectionText`, a kept one for a statement that only reads.
 enum class StatementUse { Reading, Writing };
-std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error,
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, FailureSink error,
                                                    StatementUse use = StatementUse::Writing);
 
 // Tells the running transaction, if `connection` is its own, that a step failed.
@@ -51,25 +52,25 @@ int OpenConnections();
 // Makes `folder` and every missing folder above it, each readable by its owner only. A folder
 // that already stands keeps its mode: it may be shared with colleagues on purpose. On failure
 // `error` says why and errno holds the system's reason.
-bool MakeFolder(const QString& folder, QString& error);
+bool MakeFolder(const QString& folder, FailureSink error);
 
 // Gives the finished file `partial` the name `file`, synced, never over a file that took the
 // name meanwhile; its log's names go with it.
-bool PutInPlace(const QString& partial, const QString& file, QString& error);
+bool PutInPlace(const QString& partial, const QString& file, FailureSink error);
 
 // Runs each statement in order on `db`, stopping at the first that fails, whose reason goes
 // to `error`. The one way the data layer runs statements without values on a file.
-bool ExecAll(sqlite3* db, const QStringList& statements, QString& error);
+bool ExecAll(sqlite3* db, const QStringList& statements, FailureSink error);
 
 // Runs `work` in a transaction of `db` begun as `begin` says ("BEGIN", or "BEGIN IMMEDIATE"
 // for the write lock from the start): committed when `work` and the commit succeed, rolled
 // back otherwise, the first failure's reason in `error`. The one form of a transaction on a
 // file opened by hand (a new file, a copy, an upgrade, a repair).
 bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool()>& work,
-                       QString& error);
+                       FailureSink error);
 
 // Gives a file made before the operators' roles their table (schema.cpp).
-bool UpgradeToRoles(sqlite3* db, QString& error);
+bool UpgradeToRoles(sqlite3* db, FailureSink error);
 
 // The backups of one database file and the putting back of one in its place: what the
 // file's Database does for the functions of backup.h.
@@ -96,7 +97,7 @@ QString BackupsFolderOf(const QString& database);
 void RemoveLeftoversOf(const QString& database);
 
 // The file's PruneHistory on its open connection (history.cpp).
-bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error);
+bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, FailureSink error);
 
 // The statements a connection keeps prepared, by their text; one in use is taken out until it
 // is given back, reset and with no values bound.
@@ -125,11 +126,11 @@ class PreparedStatement {
     PreparedStatement& operator=(const PreparedStatement&) = delete;
 
     // Prepares exactly one statement; an empty text or a second statement is a failure.
-    bool Prepare(sqlite3* db, const QByteArray& sql, QString& error);
+    bool Prepare(sqlite3* db, const QByteArray& sql, FailureSink error);
     // The same on a kept connection, which keeps the statement prepared for its next use.
-    bool Prepare(Connection& connection, const QByteArray& sql, QString& error);
+    bool Prepare(Connection& connection, const QByteArray& sql, FailureSink error);
     // Binds every value as text, in order; the count must match the markers.
-    bool BindTexts(const QStringList& values, QString& error);
+    bool BindTexts(const QStringList& values, FailureSink error);
     sqlite3_stmt* get() const { return stmt_; }
 
   private:

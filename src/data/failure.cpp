@@ -7,12 +7,12 @@ namespace data {
 namespace {
 
 // What each kind means to the clerk, and whether it finds the records out of reach.
-struct Words {
+struct ClerkWords {
     FailureKind kind;
     const char* clerk;
     bool unreachable;
 };
-constexpr Words kWords[] = {
+constexpr ClerkWords kWords[] = {
     {FailureKind::Unreachable, "无法连接数据库服务器，请检查网络和服务器", true},
     {FailureKind::TimedOut, "连接数据库服务器超时，服务器没有回答，请检查网络和服务器", true},
     {FailureKind::SlowStatement, "数据库服务器长时间没有完成本次操作，操作未完成，请稍后再试",
@@ -40,31 +40,22 @@ constexpr Words kWords[] = {
     {FailureKind::NotPermitted, "当前操作员没有此权限", false},
 };
 
-const Words* WordsOf(FailureKind kind) {
-    for (const Words& words : kWords)
+const ClerkWords* WordsOf(FailureKind kind) {
+    for (const ClerkWords& words : kWords)
         if (words.kind == kind) return &words;
     return nullptr;
 }
 
 }  // namespace
 
-QString Described(FailureKind kind, const QString& words) {
-    const Words* clerk = WordsOf(kind);
-    if (!clerk) return words;
-    return QString::fromUtf8(clerk->clerk) + QStringLiteral(" (") + words + u')';
-}
-
-FailureKind KindOf(const QString& description) {
-    // The program's own words stand in a description, whatever the engine's language (a
-    // layer above may have put words of its own in front).
-    for (const Words& words : kWords)
-        if (description.contains(QString::fromUtf8(words.clerk) + QStringLiteral(" (")))
-            return words.kind;
-    return FailureKind::Other;
+QString Failure::Description() const {
+    const ClerkWords* clerk = WordsOf(kind_);
+    if (!clerk) return words_;
+    return QString::fromUtf8(clerk->clerk) + QStringLiteral(" (") + words_ + u')';
 }
 
 bool MakesUnreachable(FailureKind kind) {
-    const Words* words = WordsOf(kind);
+    const ClerkWords* words = WordsOf(kind);
     return words && words->unreachable;
 }
 
@@ -94,10 +85,10 @@ FailureKind FileFailureKind(int code) {
     }
 }
 
-QString FileFailure(sqlite3* db) {
-    if (!db) return Described(FailureKind::Other, QStringLiteral("out of memory"));
-    return Described(FileFailureKind(sqlite3_extended_errcode(db)),
-                     QString::fromUtf8(sqlite3_errmsg(db)));
+Failure FileFailed(sqlite3* db) {
+    if (!db) return Failure(QStringLiteral("out of memory"));
+    return Failure(FileFailureKind(sqlite3_extended_errcode(db)),
+                   QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 }  // namespace data

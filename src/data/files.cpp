@@ -12,7 +12,7 @@
 
 namespace data {
 
-bool MakeFolder(const QString& folder, QString& error) {
+bool MakeFolder(const QString& folder, FailureSink error) {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     // Only the folders made here become owner-only; the one the operator chose, or a school's
     // shared folder above, keeps the mode it was given.
@@ -26,14 +26,14 @@ bool MakeFolder(const QString& folder, QString& error) {
     for (const QString& level : missing) {
         if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) != 0 && errno != EEXIST) {
             const int reason = errno;
-            error = QStringLiteral("无法建立文件夹 %1：%2")
-                        .arg(level, QString::fromLocal8Bit(std::strerror(reason)));
+            error = Failure(QStringLiteral("无法建立文件夹 %1：%2")
+                                .arg(level, QString::fromLocal8Bit(std::strerror(reason))));
             errno = reason;
             return false;
         }
     }
     if (!QFileInfo(path).isDir()) {
-        error = QStringLiteral("无法建立文件夹 %1：那里已经有一个同名的文件").arg(path);
+        error = Failure(QStringLiteral("无法建立文件夹 %1：那里已经有一个同名的文件").arg(path));
         errno = ENOTDIR;
         return false;
     }

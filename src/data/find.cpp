@@ -127,11 +127,11 @@ QString Removed() { return QString::fromLatin1(kRemoved); }
 
 // --- the file ---
 
-bool Step(sqlite3* db, sqlite3_stmt* stmt, QString& error) {
+bool Step(sqlite3* db, sqlite3_stmt* stmt, FailureSink error) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-    error = QString::fromUtf8(sqlite3_errmsg(db));
+    error = FileFailed(db);
     return false;
 }
 
@@ -142,7 +142,7 @@ void BindText(sqlite3_stmt* stmt, int index, const QByteArray& text) {
 
 // Writes the keys of one name of the student `number` through `insert`.
 bool InsertKeys(sqlite3* db, sqlite3_stmt* insert, const QByteArray& number, const QString& name,
-                QString& error) {
+                FailureSink error) {
     for (const FindKey& key : FindKeysOfName(name)) {
         BindText(insert, 1, number);
         BindText(insert, 2, key.key.toUtf8());
@@ -194,38 +194,40 @@ struct Waiting {
 class KeyStore {
   public:
     virtual ~KeyStore() = default;
-    virtual bool Begin(QString& error) = 0;
-    virtual bool Commit(QString& error) = 0;
+    virtual bool Begin(FailureSink error) = 0;
+    virtual bool Commit(FailureSink error) = 0;
     virtual void Rollback() = 0;
     virtual bool Collided() const { return false; }
-    virtual qint64 CountWaiting(QString& error) = 0;
-    virtual bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) = 0;
+    virtual qint64 CountWaiting(FailureSink error) = 0;
+    virtual bool ReadWaiting(int limit, std::vector<Waiting>& waiting, FailureSink error) = 0;
     // Replaces every row of the students `numbers` by the keys of their names.
     virtual bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
-                         QString& error) = 0;
+                         FailureSink error) = 0;
 };
 
 class FileKeys : public KeyStore {
   public:
     explicit FileKeys(sqlite3* db) : db_(db) {}
-    bool Begin(QString& error) override {
+    bool Begin(FailureSink error) override {
         return ExecAll(db_, {QStringLiteral("BEGIN IMMEDIATE")}, error);
     }
-    bool Commit(QString& error) override { return ExecAll(db_, {QStringLiteral("COMMIT")}, error); }
+    bool Commit(FailureSink error) override {
+        return ExecAll(db_, {QStringLiteral("COMMIT")}, error);
+    }
     void Rollback() override {
         QString ignored;
         ExecAll(db_, {QStringLiteral("ROLLBACK")}, ignored);
     }
-    qint64 CountWaiting(QString& error) override {
+    qint64 CountWaiting(FailureSink error) override {
         PreparedStatement stmt;
         if (!stmt.Prepare(db_, kCountWaiting, error)) return -1;
         if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
-            error = QString::fromUtf8(sqlite3_errmsg(db_));
+            error = FileFailed(db_);
             return -1;
         }
         return sqlite3_column_int64(stmt.get(), 0);
     }
-    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) override {
+    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, FailureSink error) override {
         PreparedStatement stmt;
         if (!stmt.Prepare(db_, kWaitingFile, error) ||
             !stmt.BindTexts({QString::number(limit)}, error))
@@ -239,11 +241,11 @@ class FileKeys : public KeyStore {
                  name ? std::optional<QString>(QString::fromUtf8(name)) : std::nullopt});
         }
         if (rc == SQLITE_DONE) return true;
-        error = QString::fromUtf8(sqlite3_errmsg(db_));
+        error = FileFailed(db_);
         return false;
     }
     bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
-                 QString& error) override {
+                 FailureSink error) override {
         PreparedStatement remove;
         PreparedStatement insert;
         if (!remove.Prepare(db_, "delete from find_Form where find_Stu = ?", error) ||
@@ -284,20 +286,20 @@ class ServerKeys : public KeyStore {
   public:
     // `own`: the store begins and ends its transactions itself.
     ServerKeys(pg_conn* conn, bool own) : conn_(conn), own_(own) {}
-    bool Begin(QString& error) override {
+    bool Begin(FailureSink error) override {
         collided_ = false;
         return !own_ || Run("BEGIN ISOLATION LEVEL SERIALIZABLE", {}, error);
     }
-    bool Commit(QString& error) override { return !own_ || Run("COMMIT", {}, error); }
+    bool Commit(FailureSink error) override { return !own_ || Run("COMMIT", {}, error); }
     void Rollback() override {
         if (own_) PQclear(PQexec(conn_, "ROLLBACK"));
     }
     bool Collided() const override { return collided_; }
-    qint64 CountWaiting(QString& error) override {
+    qint64 CountWaiting(FailureSink error) override {
         ServerResult result = Query(kCountWaiting, {}, error);
         return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
     }
-    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, QString& error) override {
+    bool ReadWaiting(int limit, std::vector<Waiting>& waiting, FailureSink error) override {
         ServerResult result = Query(WaitingStatement(), {QByteArray::number(limit)}, error);
         if (!result) return false;
         for (int r = 0; r < PQntuples(result.get()); ++r)
@@ -309,7 +311,7 @@ class ServerKeys : public KeyStore {
         return true;
     }
     bool Replace(const QStringList& numbers, const std::vector<Waiting>& names,
-                 QString& error) override {
+                 FailureSink error) override {
         QStringList students, keys, ranks;
         for (const Waiting& row : names) {
             if (!row.name) continue;
@@ -329,7 +331,7 @@ class ServerKeys : public KeyStore {
   protected:
     virtual const char* WaitingStatement() const { return kWaitingServer; }
     virtual ServerResult Query(const char* sql, const std::vector<QByteArray>& values,
-                               QString& error) {
+                               FailureSink error) {
         std::vector<const char*> texts;
         for (const QByteArray& value : values) texts.push_back(value.constData());
         ServerResult result(PQexecParams(conn_, sql, static_cast<int>(texts.size()), nullptr,
@@ -339,7 +341,7 @@ class ServerKeys : public KeyStore {
         collided_ = state && qstrcmp(state, "40001") == 0;
         return nullptr;
     }
-    bool Run(const char* sql, const std::vector<QByteArray>& values, QString& error) {
+    bool Run(const char* sql, const std::vector<QByteArray>& values, FailureSink error) {
         return Query(sql, values, error) != nullptr;
     }
 
@@ -348,7 +350,7 @@ class ServerKeys : public KeyStore {
     bool collided_ = false;
 };
 
-bool FillBatch(KeyStore& store, int& students, QString& error);
+bool FillBatch(KeyStore& store, int& students, FailureSink error);
 
 // The same inside a transaction of the data layer's own, whose every step runs again when it
 // is run again.
@@ -358,7 +360,7 @@ class TransactionKeys : public ServerKeys {
         : ServerKeys(nullptr, false), server_(server) {}
 
     // The keys of the students this transaction wrote.
-    bool WriteWritten(QString& error) {
+    bool WriteWritten(FailureSink error) {
         ServerResult written = Query(kWrittenInTransaction, {}, error);
         if (!written) return false;
         const QString note = QString::fromUtf8(PQgetvalue(written.get(), 0, 0));
@@ -385,7 +387,7 @@ class TransactionKeys : public ServerKeys {
 
   private:
     ServerResult Query(const char* sql, const std::vector<QByteArray>& values,
-                       QString& error) override {
+                       FailureSink error) override {
         ServerValues texts(values.begin(), values.end());
         return server_.Exec(sql, texts, error);
     }
@@ -399,7 +401,7 @@ class TransactionKeys : public ServerKeys {
 };
 
 // One batch of waiting students: read, their keys written, each once.
-bool FillBatch(KeyStore& store, int& students, QString& error) {
+bool FillBatch(KeyStore& store, int& students, FailureSink error) {
     std::vector<Waiting> waiting;
     if (!store.ReadWaiting(kStudentsPerBatch, waiting, error)) return false;
     QStringList numbers;
@@ -414,7 +416,8 @@ bool FillBatch(KeyStore& store, int& students, QString& error) {
 }
 
 // Every waiting student, a transaction per batch (or all inside the caller's).
-bool FillAll(KeyStore& store, const std::function<bool(qint64, qint64)>& progress, QString& error) {
+bool FillAll(KeyStore& store, const std::function<bool(qint64, qint64)>& progress,
+             FailureSink error) {
     const qint64 total = store.CountWaiting(error);
     if (total < 0) return false;
     qint64 done = 0;
@@ -458,7 +461,7 @@ void RegisterFindFunctions(sqlite3* db) {
                                &WriteKeysOfRow, nullptr, nullptr, nullptr);
 }
 
-bool WriteEveryFindKey(sqlite3* db, QString& error) {
+bool WriteEveryFindKey(sqlite3* db, FailureSink error) {
     QStringList drops;
     QStringList makes;
     PreparedStatement indexes;
@@ -485,7 +488,7 @@ bool WriteEveryFindKey(sqlite3* db, QString& error) {
            ExecAll(db, makes, error);
 }
 
-bool FillServerFindKeys(pg_conn* conn, QString& error) {
+bool FillServerFindKeys(pg_conn* conn, FailureSink error) {
     ServerKeys store(conn, false);
     return FillAll(store, {}, error);
 }
@@ -529,17 +532,18 @@ FindTarget FindTargetOf(const StatementTarget& database) {
     return target;
 }
 
-qint64 StudentsWithoutFindKeys(sqlite3* db, QString& error) {
+qint64 StudentsWithoutFindKeys(sqlite3* db, FailureSink error) {
     return FileKeys(db).CountWaiting(error);
 }
 
-qint64 StudentsWithoutFindKeys(ServerConnection& server, QString& error) {
+qint64 StudentsWithoutFindKeys(ServerConnection& server, FailureSink error) {
     ServerResult result = server.Exec(kCountWaiting, {}, error);
     return result ? QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong() : -1;
 }
 
 bool FillFindKeys(const FindTarget& target,
-                  const std::function<bool(qint64 done, qint64 total)>& progress, QString& error) {
+                  const std::function<bool(qint64 done, qint64 total)>& progress,
+                  FailureSink error) {
     if (target.server) {
         pg_conn* conn = OpenServer({target.where, target.password}, error);
         if (!conn) return false;

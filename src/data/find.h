@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/failure.h"
 #include "data/tables.h"
 
 struct sqlite3;
@@ -43,16 +44,16 @@ void RegisterFindFunctions(sqlite3* db);
 // Gives a database made before the table its table, indexes and triggers, every student marked
 // as waiting for its keys; does nothing when the table stands. Safe from several desks at once.
 // (With the other tables' upgrades: schema.cpp, pgschema.cpp.)
-bool UpgradeToFind(sqlite3* db, QString& error);
+bool UpgradeToFind(sqlite3* db, FailureSink error);
 bool UpgradeServerToFind(pg_conn* conn, QString& error);
 
 // Writes the keys of every student of the open file again, inside the caller's transaction,
 // in the order the students were written (as the trigger writes them for each student a
 // restore's build copies), the table's indexes made after the keys.
-bool WriteEveryFindKey(sqlite3* db, QString& error);
+bool WriteEveryFindKey(sqlite3* db, FailureSink error);
 
 // Writes the keys of every waiting student on `conn`, inside the caller's transaction.
-bool FillServerFindKeys(pg_conn* conn, QString& error);
+bool FillServerFindKeys(pg_conn* conn, FailureSink error);
 
 // Whether a statement writes the register, so that its transaction ends by writing the keys.
 bool WritesStudents(const QByteArray& sql);
@@ -74,18 +75,19 @@ FindTarget CurrentFindTarget();
 FindTarget FindTargetOf(const StatementTarget& database);
 
 // How many students wait for their keys; -1 when it cannot be read.
-qint64 StudentsWithoutFindKeys(QString& error);
-qint64 StudentsWithoutFindKeys(const StatementTarget& target, QString& error);
+qint64 StudentsWithoutFindKeys(FailureSink error);
+qint64 StudentsWithoutFindKeys(const StatementTarget& target, FailureSink error);
 // The same on a connection the caller chose.
-qint64 StudentsWithoutFindKeys(sqlite3* db, QString& error);
-qint64 StudentsWithoutFindKeys(ServerConnection& server, QString& error);
+qint64 StudentsWithoutFindKeys(sqlite3* db, FailureSink error);
+qint64 StudentsWithoutFindKeys(ServerConnection& server, FailureSink error);
 
 // Writes the keys of every waiting student, a batch per transaction on a connection of its
 // own, so that it may run in a thread of its own while the windows go on. `progress` hears
 // the students done and the number there were at the start after each batch; it stops the
 // work by returning false.
 bool FillFindKeys(const FindTarget& target,
-                  const std::function<bool(qint64 done, qint64 total)>& progress, QString& error);
+                  const std::function<bool(qint64 done, qint64 total)>& progress,
+                  FailureSink error);
 
 // One student found.
 struct FoundStudent {
@@ -105,9 +107,9 @@ struct FoundStudents {
 // Typed digits find the students whose number holds them, the exact number first; any other
 // text the students one of whose keys starts with it (FindTextOf), those whose name starts with
 // it first. Each group by number. Nothing for a text of blanks.
-bool FindStudents(const QString& typed, int limit, FoundStudents& found, QString& error);
+bool FindStudents(const QString& typed, int limit, FoundStudents& found, FailureSink error);
 bool FindStudents(const StatementTarget& target, const QString& typed, int limit,
-                  FoundStudents& found, QString& error);
+                  FoundStudents& found, FailureSink error);
 
 // The statement FindStudents runs for the typed text on the file or on a server, and its
 // values, for the benchmarks that run the same through the raw engine.

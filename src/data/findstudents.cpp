@@ -10,7 +10,7 @@
 
 namespace data {
 
-qint64 StudentsWithoutFindKeys(const StatementTarget& target, QString& error) {
+qint64 StudentsWithoutFindKeys(const StatementTarget& target, FailureSink error) {
     if (!target.HasFile()) {
         std::shared_ptr<ServerConnection> server = ServerForStatement(target.connectionText, error);
         return server ? StudentsWithoutFindKeys(*server, error) : -1;
@@ -20,7 +20,7 @@ qint64 StudentsWithoutFindKeys(const StatementTarget& target, QString& error) {
 }
 
 bool FindStudents(const StatementTarget& target, const QString& typed, int limit,
-                  FoundStudents& found, QString& error) {
+                  FoundStudents& found, FailureSink error) {
     found = {};
     const QStringList values = FindValues(typed, limit);
     if (values.first().isEmpty()) return true;
@@ -59,7 +59,7 @@ bool FindStudents(const StatementTarget& target, const QString& typed, int limit
                 reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c)));
         });
     if (rc == SQLITE_DONE) return true;
-    error = QString::fromUtf8(sqlite3_errmsg(db));
+    error = FileFailed(db);
     NoteFailure(connection.get());
     return false;
 }

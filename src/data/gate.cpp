@@ -52,19 +52,18 @@ QByteArray PairDigest(const QByteArray& verifier, const QByteArray& password) {
     return digest;
 }
 
-bool ReadVerifier(sqlite3* db, QByteArray& verifier, QString& error) {
+bool ReadVerifier(sqlite3* db, QByteArray& verifier, FailureSink error) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = QByteArray("select gate_PWD from ") + kGateTable;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = HasGateTable(db)
-                    ? FileFailure(db)
-                    : Described(FailureKind::NotDatabase, QString::fromLatin1(kNotOurs));
+        error = HasGateTable(db) ? FileFailed(db)
+                                 : Failure(FailureKind::NotDatabase, QString::fromLatin1(kNotOurs));
         return false;
     }
     const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0);
     if (found) verifier = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
-    if (!found) error = Described(FailureKind::Password, QString::fromLatin1(kWrongPassword));
+    if (!found) error = Failure(FailureKind::Password, QString::fromLatin1(kWrongPassword));
     return found;
 }
 
@@ -78,38 +77,38 @@ QString MakeGateVerifier(const QString& password) {
     return QString::fromLatin1(verifier);
 }
 
-bool PasswordOpensGate(sqlite3* db, const QString& password, QString& error) {
+bool PasswordOpensGate(sqlite3* db, const QString& password, FailureSink error) {
     QByteArray verifier;
     if (!ReadVerifier(db, verifier, error)) return false;
     const QByteArray secret = password.toUtf8();
     const QByteArray pair = PairDigest(verifier, secret);
     if (AcceptedPairs().contains(pair)) return true;
     if (!Argon2idVerify(verifier, secret)) {
-        error = Described(FailureKind::Password, QString::fromLatin1(kWrongPassword));
+        error = Failure(FailureKind::Password, QString::fromLatin1(kWrongPassword));
         return false;
     }
     AcceptedPairs().insert(pair);
     return true;
 }
 
-bool WriteGateVerifier(sqlite3* db, const QString& verifier, QString& error) {
+bool WriteGateVerifier(sqlite3* db, const QString& verifier, FailureSink error) {
     const QByteArray clear = QByteArray("delete from ") + kGateTable;
     const QByteArray insert = QByteArray("insert into ") + kGateTable + " (gate_PWD) values (?)";
     char* message = nullptr;
     if (sqlite3_exec(db, clear.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        error = QString::fromUtf8(message);
+        error = FileFailed(db);
         sqlite3_free(message);
         return false;
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     const QByteArray text = verifier.toLatin1();
     sqlite3_bind_text(stmt, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-    if (!ok) error = FileFailure(db);
+    if (!ok) error = FileFailed(db);
     sqlite3_finalize(stmt);
     return ok;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "data/failure.h"
+
 struct sqlite3;
 
 namespace data {
@@ -17,9 +19,9 @@ QString MakeGateVerifier(const QString& password);
 
 // True when the file's verifier accepts `password`. The slow hash runs once per verifier and
 // password in a process; later connections compare against that remembered outcome.
-bool PasswordOpensGate(sqlite3* db, const QString& password, QString& error);
+bool PasswordOpensGate(sqlite3* db, const QString& password, FailureSink error);
 
 // Replaces the file's verifier (inside the caller's transaction, if any).
-bool WriteGateVerifier(sqlite3* db, const QString& verifier, QString& error);
+bool WriteGateVerifier(sqlite3* db, const QString& verifier, FailureSink error);
 
 }  // namespace data

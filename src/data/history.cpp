@@ -152,7 +152,7 @@ QStringList StatisticsStatements() {
     return statements;
 }
 
-bool Exists(sqlite3* db, const char* type, const QString& name, QString& error) {
+bool Exists(sqlite3* db, const char* type, const QString& name, FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "select 1 from sqlite_master where type = ? and name = ?", error) ||
         !stmt.BindTexts({QLatin1String(type), name}, error))
@@ -235,11 +235,11 @@ using Texts = std::vector<std::optional<QByteArray>>;
 // binds null. Each row it reads is handed to `row` (its columns as texts). `stmt` is the
 // statement prepared on an earlier run, or null to prepare it now; it stays prepared, reset
 // and with no values bound.
-bool Step(sqlite3* db, sqlite3_stmt*& stmt, const char* sql, const Texts& texts, QString& error,
+bool Step(sqlite3* db, sqlite3_stmt*& stmt, const char* sql, const Texts& texts, FailureSink error,
           const std::function<void(const Texts&)>& row = {}) {
     if (!stmt &&
         sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         sqlite3_finalize(stmt);
         stmt = nullptr;
         return false;
@@ -264,14 +264,14 @@ bool Step(sqlite3* db, sqlite3_stmt*& stmt, const char* sql, const Texts& texts,
         row(columns);
     }
     const bool ok = rc == SQLITE_DONE;
-    if (!ok) error = FileFailure(db);
+    if (!ok) error = FileFailed(db);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return ok;
 }
 
 // The same, prepared for this run alone.
-bool Run(sqlite3* db, const char* sql, const Texts& texts, QString& error,
+bool Run(sqlite3* db, const char* sql, const Texts& texts, FailureSink error,
          const std::function<void(const Texts&)>& row = {}) {
     sqlite3_stmt* stmt = nullptr;
     const bool ok = Step(db, stmt, sql, texts, error, row);
@@ -327,7 +327,7 @@ constexpr auto kAppendEntry =
 // Writes one entry at the end of the chain: `columns` are every chained column but the
 // number, which the entry takes after the newest. With `kept`, on the statements the
 // connection keeps.
-bool AppendEntry(sqlite3* db, Texts columns, QString& error, ConnectionHistory* kept = nullptr) {
+bool AppendEntry(sqlite3* db, Texts columns, FailureSink error, ConnectionHistory* kept = nullptr) {
     qint64 newest = 0;
     QByteArray previous;
     ConnectionHistory once;
@@ -358,7 +358,7 @@ constexpr auto kRehashEntry = "update history_Form set history_Hash = ? where hi
 // entry of the running transaction (only its own entries follow it), or for entries that never
 // had a hash. With `added`, the entry `from` takes it as its new side first (a modify's
 // second half). One reading and, for a modify of the newest entry, one writing.
-bool Rechain(sqlite3* db, qint64 from, QString& error,
+bool Rechain(sqlite3* db, qint64 from, FailureSink error,
              const std::optional<QByteArray>& added = std::nullopt,
              ConnectionHistory* kept = nullptr) {
     constexpr int kNewColumn = 7;
@@ -641,9 +641,11 @@ QStringList HistoryColumns() {
             QStringLiteral("history_Change"), QStringLiteral("history_Hash")};
 }
 
-bool ChainHistoryFrom(sqlite3* db, qint64 from, QString& error) { return Rechain(db, from, error); }
+bool ChainHistoryFrom(sqlite3* db, qint64 from, FailureSink error) {
+    return Rechain(db, from, error);
+}
 
-bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
+bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, FailureSink error) {
     chain = {};
     QByteArray previous;
     const QByteArray select = QByteArray("select ") + kChainedColumns +
@@ -668,7 +670,7 @@ bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error) {
 }
 
 bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
-                      const QJsonObject& values, QString& error) {
+                      const QJsonObject& values, FailureSink error) {
     const QByteArray now = QDateTime::fromSecsSinceEpoch(NowInSeconds())
                                .toString(base::Text(kDateTimeFormat))
                                .toUtf8();
@@ -699,7 +701,7 @@ QStringList HistoryStatements() {
 
 namespace {
 
-bool HasHashColumn(sqlite3* db, QString& error) {
+bool HasHashColumn(sqlite3* db, FailureSink error) {
     bool found = false;
     Run(db, "select 1 from pragma_table_info('history_Form') where name = 'history_Hash'", {},
         error, [&](const Texts&) { found = true; });
@@ -708,7 +710,7 @@ bool HasHashColumn(sqlite3* db, QString& error) {
 
 // A history written before the chain gets its column, and every entry it holds is chained as
 // it stands: the chain vouches for what comes after, not for what was there before.
-bool UpgradeToChain(sqlite3* db, QString& error) {
+bool UpgradeToChain(sqlite3* db, FailureSink error) {
     if (HasHashColumn(db, error)) return true;
     return InFileTransaction(
         db, "BEGIN IMMEDIATE",
@@ -724,22 +726,26 @@ bool UpgradeToChain(sqlite3* db, QString& error) {
 }
 
 // A file whose history was made before the roles' changes were kept gets the roles' triggers.
-bool UpgradeToRolesHistory(sqlite3* db, QString& error) {
+bool UpgradeToRolesHistory(sqlite3* db, FailureSink error) {
     const QString trigger = TriggerName(kRolesShape, "insert");
-    if (Exists(db, "trigger", trigger, error)) return true;
-    return error.isEmpty() &&
-           InFileTransaction(
-               db, "BEGIN IMMEDIATE",
-               [&] {
-                   return Exists(db, "trigger", trigger, error) ||
-                          (error.isEmpty() && ExecAll(db, TriggerStatementsOf(kRolesShape), error));
-               },
-               error);
+    Failure failed;
+    if (Exists(db, "trigger", trigger, failed)) return true;
+    const bool ok = failed.Words().isEmpty() &&
+                    InFileTransaction(
+                        db, "BEGIN IMMEDIATE",
+                        [&] {
+                            return Exists(db, "trigger", trigger, failed) ||
+                                   (failed.Words().isEmpty() &&
+                                    ExecAll(db, TriggerStatementsOf(kRolesShape), failed));
+                        },
+                        failed);
+    if (!ok) error = failed;
+    return ok;
 }
 
 }  // namespace
 
-bool UpgradeToHistory(sqlite3* db, QString& error) {
+bool UpgradeToHistory(sqlite3* db, FailureSink error) {
     if (Exists(db, "table", Table(), error))
         return UpgradeToChain(db, error) && UpgradeToRolesHistory(db, error);
     return InFileTransaction(
@@ -754,7 +760,7 @@ bool UpgradeToHistory(sqlite3* db, QString& error) {
         error);
 }
 
-bool SuspendHistory(sqlite3* db, QString& error) {
+bool SuspendHistory(sqlite3* db, FailureSink error) {
     QStringList statements;
     for (const HistoryShape& shape : kShapes)
         for (const char* event : {"delete", "insert"})
@@ -763,7 +769,9 @@ bool SuspendHistory(sqlite3* db, QString& error) {
     return ExecAll(db, statements, error);
 }
 
-bool ResumeHistory(sqlite3* db, QString& error) { return ExecAll(db, TriggerStatements(), error); }
+bool ResumeHistory(sqlite3* db, FailureSink error) {
+    return ExecAll(db, TriggerStatements(), error);
+}
 
 QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
                                   const QString& newJson) {
@@ -780,7 +788,7 @@ QList<HistoryValue> HistoryValues(const QString& table, const QString& oldJson,
     return values;
 }
 
-bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString& error) {
+bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db,
                       QStringLiteral("delete from %1 where history_Time < ?").arg(Table()).toUtf8(),
@@ -788,7 +796,7 @@ bool PruneFileHistory(sqlite3* db, const QString& day, qint64& removed, QString&
         !stmt.BindTexts({day}, error))
         return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     removed = sqlite3_changes64(db);

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/failure.h"
+
 struct sqlite3;
 
 namespace data {
@@ -64,12 +66,12 @@ QStringList HistoryIndexStatements();
 
 // Gives a database made before the history its table, indexes and triggers; does nothing
 // when the table stands. Safe to run on every open and from several desks at once.
-bool UpgradeToHistory(sqlite3* db, QString& error);
+bool UpgradeToHistory(sqlite3* db, FailureSink error);
 
 // A bulk load (the school generator) writes records that were never changes: it removes the
 // triggers inside its transaction and puts them back before it commits.
-bool SuspendHistory(sqlite3* db, QString& error);
-bool ResumeHistory(sqlite3* db, QString& error);
+bool SuspendHistory(sqlite3* db, FailureSink error);
+bool ResumeHistory(sqlite3* db, FailureSink error);
 
 // The history's chain as a file holds it.
 struct HistoryChain {
@@ -82,18 +84,18 @@ struct HistoryChain {
 };
 
 // Reads the whole history of the open file and checks its chain.
-bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, QString& error);
+bool CheckHistoryChain(sqlite3* db, HistoryChain& chain, FailureSink error);
 // The same for the database; on a server nothing is checked (its history has no chain: the
 // server's access control keeps it).
 bool CheckDatabaseHistory(HistoryChain& chain, QString& error);
 
 // Hashes the entries from number `from` on anew (entries copied in without their hashes).
-bool ChainHistoryFrom(sqlite3* db, qint64 from, QString& error);
+bool ChainHistoryFrom(sqlite3* db, qint64 from, FailureSink error);
 
 // Writes an entry of the program's own (`kind` one of the notes above) at the end of the
 // chain, with the operator and the time, on `db` inside the caller's transaction.
 bool WriteHistoryNote(sqlite3* db, const QString& kind, const QString& key,
-                      const QJsonObject& values, QString& error);
+                      const QJsonObject& values, FailureSink error);
 
 // The same through the statement's connection (the running transaction's, on either engine),
 // with `status` set as RunQuery sets it. On a server the entry has no hash.

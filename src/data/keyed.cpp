@@ -45,7 +45,7 @@ QByteArray SelectUnder(const QString& table, const QStringList& keyColumns, bool
 
 bool ReadOnFile(const QString& connectionText, const QString& table, const QStringList& keyColumns,
                 const QList<QStringList>& keys, std::vector<std::vector<QStringList>>& rows,
-                QString& error) {
+                FailureSink error) {
     std::shared_ptr<Connection> connection =
         ConnectionForStatement(connectionText, error, StatementUse::Reading);
     if (!connection) return false;
@@ -71,7 +71,7 @@ bool ReadOnFile(const QString& connectionText, const QString& table, const QStri
             rows[static_cast<size_t>(k)].push_back(row);
         }
         if (rc != SQLITE_DONE) {
-            error = FileFailure(connection->handle());
+            error = FileFailed(connection->handle());
             sqlite3_reset(s);
             NoteFailure(connection.get());
             return false;
@@ -103,7 +103,7 @@ QByteArray ArrayOf(const QList<QStringList>& keys, qsizetype column) {
 // left out here, each row going to the keys it is under by the file's rule.
 bool ReadOnServer(const QString& connectionText, const QString& table,
                   const QStringList& keyColumns, const QList<QStringList>& keys,
-                  std::vector<std::vector<QStringList>>& rows, QString& error) {
+                  std::vector<std::vector<QStringList>>& rows, FailureSink error) {
     std::shared_ptr<ServerConnection> server = ServerForStatement(connectionText, error);
     if (!server) return false;
     ServerValues arrays;

@@ -171,7 +171,7 @@ RoleRead FileRoleRead(sqlite3* db) {
                             error))
             return false;
         if (sqlite3_step(stands.get()) != SQLITE_ROW) {
-            error = FileFailure(db);
+            error = FileFailed(db).Description();
             return false;
         }
         if (sqlite3_column_int(stands.get(), 0) == 0) return true;
@@ -185,7 +185,7 @@ RoleRead FileRoleRead(sqlite3* db) {
         const int rc = sqlite3_step(role.get());
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_ROW) {
-            error = FileFailure(db);
+            error = FileFailed(db).Description();
             return false;
         }
         const auto text = [&](int column) {
@@ -197,7 +197,7 @@ RoleRead FileRoleRead(sqlite3* db) {
     };
 }
 
-bool FillSeen(sqlite3* db, const QStringList& classes, QString& error) {
+bool FillSeen(sqlite3* db, const QStringList& classes, FailureSink error) {
     if (!ExecAll(db, {QLatin1String(kNoClassSeen)}, error)) return false;
     for (const QString& number : classes) {
         PreparedStatement seen;
@@ -205,7 +205,7 @@ bool FillSeen(sqlite3* db, const QStringList& classes, QString& error) {
         // A class given twice is seen once.
         const int rc = sqlite3_step(seen.get());
         if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) {
-            error = FileFailure(db);
+            error = FileFailed(db);
             return false;
         }
     }
@@ -313,10 +313,14 @@ QStringList UnnarrowingStatements(bool server) {
     return statements;
 }
 
-bool NarrowFile(Connection& connection, const QString& connectionText, QString& error) {
+bool NarrowFile(Connection& connection, const QString& connectionText, FailureSink error) {
     sqlite3* db = connection.handle();
     Narrowing wanted;
-    if (!NarrowingFor(connectionText, FileRoleRead(db), wanted, error)) return false;
+    QString unread;
+    if (!NarrowingFor(connectionText, FileRoleRead(db), wanted, unread)) {
+        error = Failure(unread);
+        return false;
+    }
     ConnectionNarrowing& state = connection.Narrowed();
     if (state.generation == wanted.generation) return true;
     if (wanted.narrowed && !state.views) {

@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/failure.h"
+
 struct sqlite3;
 
 namespace data {
@@ -83,6 +85,6 @@ inline constexpr auto kSeenClass = "insert into seen_Form (seen_Cla) values (?)"
 inline constexpr auto kNoClassSeen = "delete from seen_Form";
 
 // Brings a file connection to the current narrowing before its next statement.
-bool NarrowFile(Connection& connection, const QString& connectionText, QString& error);
+bool NarrowFile(Connection& connection, const QString& connectionText, FailureSink error);
 
 }  // namespace data

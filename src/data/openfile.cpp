@@ -41,7 +41,7 @@ QByteArray ReadOnlyName(const QString& file) {
 
 }  // namespace
 
-sqlite3* OpenFile(const QString& file, bool create, QString& error) {
+sqlite3* OpenFile(const QString& file, bool create, FailureSink error) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create) flags |= SQLITE_OPEN_CREATE;
@@ -51,7 +51,7 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     }
     if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? FileFailure(db) : QStringLiteral("out of memory");
+        error = FileFailed(db);
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -67,7 +67,7 @@ sqlite3* OpenFile(const QString& file, bool create, QString& error) {
                : "PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;";
     const int rc = sqlite3_exec(db, settings, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         sqlite3_free(message);
         sqlite3_close_v2(db);
         return nullptr;

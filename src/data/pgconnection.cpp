@@ -219,13 +219,12 @@ PGconn* ConnectWithin(const char* const* keywords, const char* const* values, in
 
 }  // namespace
 
-PGconn* OpenServer(const ServerParts& parts, QString& error) {
+PGconn* OpenServer(const ServerParts& parts, FailureSink error) {
     const QByteArray server = parts.server.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* given = PQconninfoParse(server.constData(), &parseError);
     if (!given) {
-        error =
-            Described(FailureKind::Setting, OneLine(parseError ? parseError : "DatabaseServer"));
+        error = Failure(FailureKind::Setting, OneLine(parseError ? parseError : "DatabaseServer"));
         PQfreemem(parseError);
         return nullptr;
     }
@@ -271,13 +270,13 @@ PGconn* OpenServer(const ServerParts& parts, QString& error) {
         conn = connect(true);
     }
     if (timedOut) {
-        error = Described(FailureKind::TimedOut, QStringLiteral("connect_timeout=%1").arg(seconds));
+        error = Failure(FailureKind::TimedOut, QStringLiteral("connect_timeout=%1").arg(seconds));
         PQfinish(conn);
         return nullptr;
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         const char* message = PQerrorMessage(conn);
-        error = Described(ConnectionFault(conn, StateInMessage(message)), ConnectionWords(message));
+        error = Failure(ConnectionFault(conn, StateInMessage(message)), ConnectionWords(message));
         PQfinish(conn);
         return nullptr;
     }
@@ -354,13 +353,13 @@ ServerResult StreamFromServer(pg_conn* conn, const QByteArray& sql, const Server
 }  // namespace
 
 ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
-                         QString& error) {
+                         FailureSink error) {
     ServerResult result = SendToServer(conn, sql, values);
     if (!ServerSucceeded(conn, result.get(), error)) return nullptr;
     return result;
 }
 
-bool ExecOnServer(pg_conn* conn, const QStringList& statements, QString& error) {
+bool ExecOnServer(pg_conn* conn, const QStringList& statements, FailureSink error) {
     for (const QString& sql : statements)
         if (!RunOnServer(conn, sql.toUtf8(), {}, error)) return false;
     return true;
@@ -373,9 +372,30 @@ ServerValues ServerTexts(const QStringList& values) {
     return texts;
 }
 
-bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
+namespace {
+
+// The kind of a statement's failure, by its SQLSTATE and the connection's state.
+FailureKind StatementFault(pg_conn* conn, const QByteArray& state) {
+    if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" ||
+        state == "57P02")
+        return FailureKind::Unreachable;
+    if (state == "57014") return FailureKind::SlowStatement;
+    if (state == "57P03") return FailureKind::Starting;
+    if (state == "42501") return FailureKind::NoPermission;
+    if (state == "44000") return FailureKind::NotPermitted;
+    if (state == "40001" || state == "40P01") return FailureKind::Collided;
+    if (state == "25006") return FailureKind::ReadOnly;
+    if (state == "53100") return FailureKind::DiskFull;
+    if (state == "55P03") return FailureKind::Busy;
+    if (state.startsWith("23")) return FailureKind::Constraint;
+    return FailureKind::Other;
+}
+
+}  // namespace
+
+bool ServerSucceeded(pg_conn* conn, const pg_result* result, FailureSink error) {
     if (!result) {
-        error = Described(FailureKind::Unreachable, OneLine(PQerrorMessage(conn)));
+        error = Failure(FailureKind::Unreachable, OneLine(PQerrorMessage(conn)));
         return false;
     }
     switch (PQresultStatus(result)) {
@@ -383,54 +403,35 @@ bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error) {
         case PGRES_TUPLES_OK:
             return true;
         case PGRES_EMPTY_QUERY:
-            error = QStringLiteral("the statement is empty");
+            error = Failure(QStringLiteral("the statement is empty"));
             return false;
         default:
             break;
     }
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    error = OneLine(primary ? primary : PQresultErrorMessage(result));
-    if (error.isEmpty()) error = OneLine(PQerrorMessage(conn));
-    const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
-    if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" ||
-        state == "57P02")
-        error = Described(FailureKind::Unreachable, error);
-    else if (state == "57014")
-        error = Described(FailureKind::SlowStatement, error);
-    else if (state == "57P03")
-        error = Described(FailureKind::Starting, error);
-    else if (state == "42501")
-        error = Described(FailureKind::NoPermission, error);
-    else if (state == "44000")
-        error = Described(FailureKind::NotPermitted, error);
-    else if (state == "40001" || state == "40P01")
-        error = Described(FailureKind::Collided, error);
-    else if (state == "25006")
-        error = Described(FailureKind::ReadOnly, error);
-    else if (state == "53100")
-        error = Described(FailureKind::DiskFull, error);
-    else if (state == "55P03")
-        error = Described(FailureKind::Busy, error);
-    else if (state.startsWith("23"))
-        error = Described(FailureKind::Constraint, error);
+    QString words = OneLine(primary ? primary : PQresultErrorMessage(result));
+    if (words.isEmpty()) words = OneLine(PQerrorMessage(conn));
+    error = Failure(StatementFault(conn, QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE))),
+                    words);
     return false;
 }
 
 std::shared_ptr<ServerConnection> ServerConnection::Take(const QString& connectionText,
-                                                         QString& error) {
+                                                         FailureSink error) {
     ServerParts parts;
     if (!ParseServerConnectionText(connectionText, parts)) {
-        error = QStringLiteral("malformed connection text");
+        error = Failure(QStringLiteral("malformed connection text"));
         return nullptr;
     }
     return TakeKey(KeyOf(parts), error);
 }
 
-std::shared_ptr<ServerConnection> ServerConnection::Another(QString& error) const {
+std::shared_ptr<ServerConnection> ServerConnection::Another(FailureSink error) const {
     return TakeKey(key_, error);
 }
 
-std::shared_ptr<ServerConnection> ServerConnection::TakeKey(const QByteArray& key, QString& error) {
+std::shared_ptr<ServerConnection> ServerConnection::TakeKey(const QByteArray& key,
+                                                            FailureSink error) {
     auto connection = std::make_shared<ServerConnection>(key);
     // An unreachable server fails here, as a missing file fails at its opening.
     if (!connection->Acquire(error)) return nullptr;
@@ -443,7 +444,7 @@ ServerConnection::~ServerConnection() {
     Release();
 }
 
-bool ServerConnection::Acquire(QString& error) {
+bool ServerConnection::Acquire(FailureSink error) {
     if (conn_) return true;
     conn_ = ThePool().Take(key_, operator_, narrowing_, statements_);
     if (!conn_) {
@@ -465,7 +466,7 @@ bool ServerConnection::Acquire(QString& error) {
 // back: the session names the signed-in operator for the history's triggers, and shows a
 // teacher only the teacher's classes. Its prepared statements go when its views come or go: a
 // statement prepared on a table would go on reading the table.
-bool ServerConnection::Prepare(QString& error) {
+bool ServerConnection::Prepare(FailureSink error) {
     const QByteArray name = CurrentOperator().toUtf8();
     if (operator_ != name) {
         ServerResult result(Run("select set_config('quillon.operator', $1, false)", {name}));
@@ -536,7 +537,7 @@ pg_result* ServerConnection::RunPrepared(const QByteArray& sql, const ServerValu
     return result;
 }
 
-bool ServerConnection::Reopen(QString& error) {
+bool ServerConnection::Reopen(FailureSink error) {
     PQfinish(conn_);
     conn_ = nullptr;
     narrowing_ = {};
@@ -547,7 +548,7 @@ bool ServerConnection::Reopen(QString& error) {
 }
 
 ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& values,
-                                    QString& error) {
+                                    FailureSink error) {
     return ExecWith(
         sql,
         [&](int) {
@@ -559,7 +560,7 @@ ServerResult ServerConnection::Exec(const QByteArray& sql, const ServerValues& v
 
 bool ServerConnection::ExecRows(const QByteArray& sql, const ServerValues& values,
                                 const RowsHandler& rows, const std::function<void()>& restart,
-                                QString& error) {
+                                FailureSink error) {
     const auto send = [&](int attempt) {
         if (attempt > 0) restart();
         return StreamFromServer(conn_, sql, values, rows);
@@ -569,11 +570,12 @@ bool ServerConnection::ExecRows(const QByteArray& sql, const ServerValues& value
 
 ServerResult ServerConnection::ExecWith(const QByteArray& sql,
                                         const std::function<ServerResult(int attempt)>& send,
-                                        QString& error) {
+                                        FailureSink error) {
     if (!Acquire(error) || !SendInserts(error)) return nullptr;
     for (int attempt = 0;; ++attempt) {
         ServerResult result = send(attempt);
-        if (ServerSucceeded(conn_, result.get(), error)) {
+        Failure failed;
+        if (ServerSucceeded(conn_, result.get(), failed)) {
             if (!inTransaction_)
                 Release();
             else if (!stepDue_ && TheStepBeforeCommit().askedBy &&
@@ -581,8 +583,9 @@ ServerResult ServerConnection::ExecWith(const QByteArray& sql,
                 stepDue_ = true;
             return result;
         }
+        error = failed;
         if (inTransaction_) {
-            if (IsSerializationFailure(result.get())) collided_ = true;
+            if (IsSerializationFailure(result.get())) collision_ = failed;
             return nullptr;
         }
         // A connection lost under a reading statement is opened again once and the statement
@@ -597,9 +600,9 @@ ServerResult ServerConnection::ExecWith(const QByteArray& sql,
     }
 }
 
-bool ServerConnection::Insert(const QByteArray& table, const ServerValues& row, QString& error) {
+bool ServerConnection::Insert(const QByteArray& table, const ServerValues& row, FailureSink error) {
     if (row.empty()) {
-        error = QStringLiteral("a row of no values");
+        error = Failure(QStringLiteral("a row of no values"));
         return false;
     }
     if (!insertTable_.isEmpty() && (insertTable_ != table || insertColumns_ != row.size()) &&
@@ -617,7 +620,7 @@ bool ServerConnection::Insert(const QByteArray& table, const ServerValues& row, 
 }
 
 // The rows held back, in one statement.
-bool ServerConnection::SendInserts(QString& error) {
+bool ServerConnection::SendInserts(FailureSink error) {
     if (inserted_.empty()) return true;
     const QByteArray table = std::exchange(insertTable_, {});
     const ServerValues values = std::exchange(inserted_, {});
@@ -634,7 +637,7 @@ bool ServerConnection::SendInserts(QString& error) {
 
 void SetStepBeforeCommit(StepBeforeCommit step) { TheStepBeforeCommit() = step; }
 
-bool ServerConnection::Begin(QString& error) {
+bool ServerConnection::Begin(FailureSink error) {
     if (!Acquire(error)) return false;
     ServerResult begin(Run(kBegin, {}));
     // A kept connection lost meanwhile is opened again here, before anything has run.
@@ -646,12 +649,12 @@ bool ServerConnection::Begin(QString& error) {
         return false;
     }
     inTransaction_ = true;
-    collided_ = false;
+    collision_.reset();
     stepDue_ = false;
     return true;
 }
 
-bool ServerConnection::Commit(QString& error) {
+bool ServerConnection::Commit(FailureSink error) {
     if (!inTransaction_) return true;
     if (!SendInserts(error)) {
         Rollback();
@@ -660,9 +663,11 @@ bool ServerConnection::Commit(QString& error) {
     // In the same transaction: the students written get their keys for the find.
     if (stepDue_ && TheStepBeforeCommit().run) TheStepBeforeCommit().run(*this);
     ServerResult result(Run("COMMIT", {}));
-    if (!ServerSucceeded(conn_, result.get(), error)) {
+    Failure failed;
+    if (!ServerSucceeded(conn_, result.get(), failed)) {
+        error = failed;
         // A SERIALIZABLE transaction may learn of its collision only at its commit.
-        if (IsSerializationFailure(result.get())) collided_ = true;
+        if (IsSerializationFailure(result.get())) collision_ = failed;
         Rollback();
         return false;
     }
@@ -670,7 +675,7 @@ bool ServerConnection::Commit(QString& error) {
     const bool committed = qstrcmp(PQcmdStatus(result.get()), "COMMIT") == 0;
     inTransaction_ = false;
     Release();
-    if (!committed) error = QStringLiteral("the transaction was rolled back");
+    if (!committed) error = Failure(QStringLiteral("the transaction was rolled back"));
     return committed;
 }
 
@@ -710,7 +715,7 @@ RoleRead ServerRoleRead(pg_conn* conn) {
 }
 
 // The schema of the records' tables as the session finds them before its own views stand.
-bool RecordsSchema(pg_conn* conn, QString& schema, QString& error) {
+bool RecordsSchema(pg_conn* conn, QString& schema, FailureSink error) {
     ServerResult found =
         RunOnServer(conn,
                     "select relnamespace::regnamespace::text from pg_class where oid = "
@@ -718,7 +723,7 @@ bool RecordsSchema(pg_conn* conn, QString& schema, QString& error) {
                     {}, error);
     if (!found) return false;
     if (PQntuples(found.get()) != 1) {
-        error = QStringLiteral("the records' tables cannot be found");
+        error = Failure(QStringLiteral("the records' tables cannot be found"));
         return false;
     }
     schema = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
@@ -728,10 +733,13 @@ bool RecordsSchema(pg_conn* conn, QString& schema, QString& error) {
 }  // namespace
 
 bool NarrowServer(pg_conn* conn, const QByteArray& database, ConnectionNarrowing& state,
-                  QString& error) {
+                  FailureSink error) {
     Narrowing wanted;
-    if (!NarrowingFor(QString::fromUtf8(database), ServerRoleRead(conn), wanted, error))
+    QString unread;
+    if (!NarrowingFor(QString::fromUtf8(database), ServerRoleRead(conn), wanted, unread)) {
+        error = Failure(unread);
         return false;
+    }
     if (state.generation == wanted.generation) return true;
     if (wanted.narrowed && !state.views) {
         QString schema;

@@ -43,9 +43,9 @@ using OwnServerConnection = std::unique_ptr<pg_conn, ServerConnectionFree>;
 ServerResult SendToServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values);
 // The same, and nothing on failure, with the failure's description in `error`.
 ServerResult RunOnServer(pg_conn* conn, const QByteArray& sql, const ServerValues& values,
-                         QString& error);
+                         FailureSink error);
 // Runs each statement in order, stopping at the first that fails.
-bool ExecOnServer(pg_conn* conn, const QStringList& statements, QString& error);
+bool ExecOnServer(pg_conn* conn, const QStringList& statements, FailureSink error);
 
 // The server's connection string without any password, and without the settings of the
 // connection itself: where the records are, to show the operator.
@@ -60,7 +60,7 @@ bool ParseServerConnectionText(const QString& text, ServerParts& parts);
 
 // Opens a connection of its own (not of the pool) to `server`, dates in ISO form and text in
 // UTF-8. Nothing on failure, with the server's words in `error`.
-pg_conn* OpenServer(const ServerParts& parts, QString& error);
+pg_conn* OpenServer(const ServerParts& parts, FailureSink error);
 
 // The statements a session of the server keeps prepared, by their text, and those it has run
 // once.
@@ -89,9 +89,9 @@ class ServerConnection {
   public:
     // The way to the server of `connectionText` ("DRIVER=PostgreSQL;...;PWD=..."); fails when
     // it cannot be reached.
-    static std::shared_ptr<ServerConnection> Take(const QString& connectionText, QString& error);
+    static std::shared_ptr<ServerConnection> Take(const QString& connectionText, FailureSink error);
     // Another way to the same server, of its own.
-    std::shared_ptr<ServerConnection> Another(QString& error) const;
+    std::shared_ptr<ServerConnection> Another(FailureSink error) const;
 
     explicit ServerConnection(QByteArray key) : key_(std::move(key)) {}
     ~ServerConnection();
@@ -103,14 +103,14 @@ class ServerConnection {
     // once and the statement read again. Inside one nothing is sent twice: a statement that
     // meets a serialization failure fails, and Collided() says so, so that the unit of work
     // that runs the transaction can run it again from its start (RunUnitOfWork).
-    ServerResult Exec(const QByteArray& sql, const ServerValues& values, QString& error);
+    ServerResult Exec(const QByteArray& sql, const ServerValues& values, FailureSink error);
     // The same for a reading statement, each result handed to `rows` as it arrives: one per
     // row (libpq's single-row mode), then the empty one that ends them, which carries the
     // columns of a statement that found none. No result of every row is ever built. Before
     // the rows are given again from the first (a connection opened again) `restart` is called.
     using RowsHandler = std::function<void(const pg_result* rows)>;
     bool ExecRows(const QByteArray& sql, const ServerValues& values, const RowsHandler& rows,
-                  const std::function<void()>& restart, QString& error);
+                  const std::function<void()>& restart, FailureSink error);
 
     // An insert of one row (a value for every column of `table`, a name of the schema)
     // inside the transaction, sent together with the rows inserted after it into the
@@ -118,32 +118,34 @@ class ServerConnection {
     // at its commit, or when enough rows wait. Each row still meets the table's triggers. A
     // failure of the statement that carries the row is that statement's, or the commit's;
     // outside a transaction the row is inserted at once.
-    bool Insert(const QByteArray& table, const ServerValues& row, QString& error);
+    bool Insert(const QByteArray& table, const ServerValues& row, FailureSink error);
 
     // A transaction at SERIALIZABLE isolation, so that a check and the write it allows are
     // one step for every other desktop.
-    bool Begin(QString& error);
-    bool Commit(QString& error);
+    bool Begin(FailureSink error);
+    bool Commit(FailureSink error);
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
     // Whether a statement or the commit of the transaction begun last met a serialization
     // failure or a deadlock: another desk's transaction collided with it, and the same work
     // may succeed when run again on what that desk committed.
-    bool Collided() const { return collided_; }
+    bool Collided() const { return collision_.has_value(); }
+    // That failure, as the server told it.
+    const std::optional<Failure>& Collision() const { return collision_; }
 
   private:
-    static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, QString& error);
+    static std::shared_ptr<ServerConnection> TakeKey(const QByteArray& key, FailureSink error);
     pg_result* Run(const QByteArray& sql, const ServerValues& values) const;
     pg_result* RunPrepared(const QByteArray& sql, const ServerValues& values);
     // Exec's attempts, each statement sent by `send` (given the attempt's number).
     ServerResult ExecWith(const QByteArray& sql,
-                          const std::function<ServerResult(int attempt)>& send, QString& error);
-    bool Acquire(QString& error);
+                          const std::function<ServerResult(int attempt)>& send, FailureSink error);
+    bool Acquire(FailureSink error);
     void Release();
-    bool Reopen(QString& error);
+    bool Reopen(FailureSink error);
 
-    bool Prepare(QString& error);
-    bool SendInserts(QString& error);
+    bool Prepare(FailureSink error);
+    bool SendInserts(FailureSink error);
 
     pg_conn* conn_ = nullptr;
     QByteArray key_;
@@ -152,7 +154,7 @@ class ServerConnection {
     ConnectionNarrowing narrowing_;  // conn_'s
     ServerStatements statements_;    // conn_'s
     bool inTransaction_ = false;
-    bool collided_ = false;
+    std::optional<Failure> collision_;
     // Whether a statement of the transaction asked for the step before its commit.
     bool stepDue_ = false;
     // The rows that Insert holds back, all for one table.
@@ -167,7 +169,7 @@ inline constexpr int kConnectTimeoutSeconds = 10;
 inline constexpr int kStatementTimeoutMilliseconds = 30000;
 
 // Whether a result is a success; otherwise leaves the server's words in `error`.
-bool ServerSucceeded(pg_conn* conn, const pg_result* result, QString& error);
+bool ServerSucceeded(pg_conn* conn, const pg_result* result, FailureSink error);
 
 // The change history's table, indexes, functions and triggers on the server, as the file's.
 QStringList ServerHistoryStatements();
@@ -219,19 +221,20 @@ QByteArray ServerLimited(const QByteArray& sql, qint64 limit);
 // status texts; with `whole`, a reading statement's rows are read at once (RunQueryWhole).
 std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
                                          const QStringList& values, QString& status,
-                                         bool whole = false);
+                                         Failure& failure, bool whole = false);
 
 // Brings a session of the server `database` (its identity) to the current narrowing
 // (narrowing.h): its temporary views made or dropped, the classes seen set.
 bool NarrowServer(pg_conn* conn, const QByteArray& database, ConnectionNarrowing& state,
-                  QString& error);
+                  FailureSink error);
 
 // Lets every kept server connection go (CloseServerConnections, database.cpp).
 void CloseServerPool();
 
 // The connection a server statement runs on: the running transaction's, or one of its own to
 // the server of `connectionText` (defined with the file's twin in transaction.cpp).
-std::shared_ptr<ServerConnection> ServerForStatement(const QString& connectionText, QString& error);
+std::shared_ptr<ServerConnection> ServerForStatement(const QString& connectionText,
+                                                     FailureSink error);
 void NoteFailure(const ServerConnection* connection);
 
 }  // namespace data

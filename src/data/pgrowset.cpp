@@ -98,17 +98,17 @@ std::optional<qint64> ServerTally(ServerConnection& running, const QString& tabl
 // The server's half of a row set: its statements, on the connection it was opened on.
 class ServerRows : public RowSet::Source {
   public:
-    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) override {
+    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, FailureSink error) override {
         return rows.ServerReadRows(limit, complete, error);
     }
-    bool CountRows(RowSet& rows, QString& error) override { return rows.ServerCountRows(error); }
-    bool AppendRow(RowSet& rows, QString& error) override { return rows.ServerAppendRow(error); }
+    bool CountRows(RowSet& rows, FailureSink error) override { return rows.ServerCountRows(error); }
+    bool AppendRow(RowSet& rows, FailureSink error) override { return rows.ServerAppendRow(error); }
     void NoteFailure(RowSet& rows) override { data::NoteFailure(rows.server_.get()); }
 };
 
 std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> server,
                                              const QString& sql, const QStringList& values,
-                                             QString& error) {
+                                             FailureSink error) {
     std::unique_ptr<RowSet> rowSet(
         new RowSet(std::make_unique<ServerRows>(), sql.toUtf8(), values));
     rowSet->server_ = std::move(server);
@@ -118,7 +118,7 @@ std::unique_ptr<RowSet> RowSet::OpenOnServer(std::shared_ptr<ServerConnection> s
 
 std::unique_ptr<RowSet> RowSet::OpenWholeOnServer(std::shared_ptr<ServerConnection> server,
                                                   const QString& sql, const QStringList& values,
-                                                  QString& error) {
+                                                  FailureSink error) {
     std::unique_ptr<RowSet> rowSet(
         new RowSet(std::make_unique<ServerRows>(), sql.toUtf8(), values));
     rowSet->server_ = std::move(server);
@@ -126,7 +126,7 @@ std::unique_ptr<RowSet> RowSet::OpenWholeOnServer(std::shared_ptr<ServerConnecti
     return rowSet;
 }
 
-bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
+bool RowSet::ServerReadRows(qint64 limit, bool& complete, FailureSink error) {
     const QByteArray sql = ServerStatement(QString::fromUtf8(sql_));
     // Each column's kind, known from the first result: the server says it once per result.
     std::vector<Kind> kindOf;
@@ -187,7 +187,7 @@ bool RowSet::ServerReadRows(qint64 limit, bool& complete, QString& error) {
     return true;
 }
 
-bool RowSet::ServerCountRows(QString& error) {
+bool RowSet::ServerCountRows(FailureSink error) {
     // A whole table's count stands in the tally, kept by triggers on the server too; a
     // teacher's views show a part of the table, which the tally does not count.
     if (!table_.isEmpty() && !SomeClassesOnly()) {
@@ -205,7 +205,7 @@ bool RowSet::ServerCountRows(QString& error) {
     return true;
 }
 
-bool RowSet::ServerAppendRow(QString& error) {
+bool RowSet::ServerAppendRow(FailureSink error) {
     std::vector<std::optional<QString>> texts;
     if (!NewRowTexts(texts, error)) return false;
     QByteArray names;
@@ -229,16 +229,17 @@ bool RowSet::ServerAppendRow(QString& error) {
 }
 
 std::unique_ptr<RowSet> RunQueryOnServer(const QString& connectionText, const QString& statement,
-                                         const QStringList& values, QString& status, bool whole) {
+                                         const QStringList& values, QString& status,
+                                         Failure& failure, bool whole) {
     return RunStatement(
-        statement, status,
-        [&](QString& error) { return ServerForStatement(connectionText, error); },
-        [&](const std::shared_ptr<ServerConnection>& connection, QString& error) {
+        statement, status, failure,
+        [&](FailureSink error) { return ServerForStatement(connectionText, error); },
+        [&](const std::shared_ptr<ServerConnection>& connection, FailureSink error) {
             return connection->Exec(ServerStatement(statement), ServerTexts(values), error) !=
                    nullptr;
         },
         [&](const std::shared_ptr<ServerConnection>& connection, const QString& sql,
-            QString& error) {
+            FailureSink error) {
             return whole ? RowSet::OpenWholeOnServer(connection, sql, values, error)
                          : RowSet::OpenOnServer(connection, sql, values, error);
         });

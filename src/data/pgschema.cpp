@@ -557,7 +557,8 @@ bool ContentsAgree(sqlite3* db, pg_conn* server, const QList<TableShape>& tables
     for (const TableShape& table : tables) {
         const QString name = QLatin1String(table.name);
         if (!PQsendQuery(server, ServerDigestStatement(name).constData())) {
-            error = Described(FailureKind::Unreachable, QString::fromUtf8(PQerrorMessage(server)));
+            error = Failure(FailureKind::Unreachable, QString::fromUtf8(PQerrorMessage(server)))
+                        .Description();
             return false;
         }
         const qint64 onFile = FileCount(db, name, error);

@@ -42,7 +42,7 @@ RepeatedStatement::~RepeatedStatement() {
     sqlite3_finalize(Stmt(stmt_));
 }
 
-bool RepeatedStatement::Prepare(QString& error) {
+bool RepeatedStatement::Prepare(FailureSink error) {
     connection_ = ConnectionForStatement(target_->connectionText, error);
     if (!connection_) return false;
     const QByteArray sql = sql_.toUtf8();
@@ -50,7 +50,7 @@ bool RepeatedStatement::Prepare(QString& error) {
     if (sqlite3_prepare_v3(connection_->handle(), sql.constData(), static_cast<int>(sql.size()),
                            SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK ||
         !stmt) {
-        error = FileFailure(connection_->handle());
+        error = FileFailed(connection_->handle());
         sqlite3_finalize(stmt);
         NoteFailure(connection_.get());
         connection_.reset();
@@ -89,7 +89,7 @@ bool RepeatedStatement::Run(const QStringList& values, QString& status, QStringL
     sqlite3_stmt* stmt = Stmt(stmt_);
     sqlite3* db = connection_->handle();
     const auto fail = [&] {
-        status = FailureStatus(FileFailure(db));
+        status = FailureStatus(FileFailed(db));
         sqlite3_reset(stmt);
         NoteFailure(connection_.get());
         return false;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "data/failure.h"
+
 namespace data {
 
 class Connection;
@@ -42,7 +44,7 @@ class RepeatedStatement {
     bool Run(const QStringList& values, QString& status, QStringList* firstRow = nullptr);
 
   private:
-    bool Prepare(QString& error);
+    bool Prepare(FailureSink error);
 
     QString sql_;
     std::unique_ptr<StatementTarget> target_;

@@ -153,11 +153,11 @@ void Field::SetValue(const QVariant& value) const {
 // The file's half of a row set: its connection's statements.
 class FileRows : public RowSet::Source {
   public:
-    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) override {
+    bool ReadRows(RowSet& rows, qint64 limit, bool& complete, FailureSink error) override {
         return rows.FileReadRows(limit, complete, error);
     }
-    bool CountRows(RowSet& rows, QString& error) override { return rows.FileCountRows(error); }
-    bool AppendRow(RowSet& rows, QString& error) override { return rows.FileAppendRow(error); }
+    bool CountRows(RowSet& rows, FailureSink error) override { return rows.FileCountRows(error); }
+    bool AppendRow(RowSet& rows, FailureSink error) override { return rows.FileAppendRow(error); }
     void NoteFailure(RowSet& rows) override { data::NoteFailure(rows.connection_.get()); }
 };
 
@@ -167,7 +167,7 @@ RowSet::RowSet(std::unique_ptr<Source> source, QByteArray sql, QStringList value
 RowSet::~RowSet() = default;
 
 std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, const QString& sql,
-                                     const QStringList& values, QString& error) {
+                                     const QStringList& values, FailureSink error) {
     std::unique_ptr<RowSet> rowSet(new RowSet(std::make_unique<FileRows>(), sql.toUtf8(), values));
     rowSet->connection_ = std::move(connection);
     if (!rowSet->Prepare(error)) return nullptr;
@@ -176,14 +176,14 @@ std::unique_ptr<RowSet> RowSet::Open(std::shared_ptr<Connection> connection, con
 
 std::unique_ptr<RowSet> RowSet::OpenWhole(std::shared_ptr<Connection> connection,
                                           const QString& sql, const QStringList& values,
-                                          QString& error) {
+                                          FailureSink error) {
     std::unique_ptr<RowSet> rowSet(new RowSet(std::make_unique<FileRows>(), sql.toUtf8(), values));
     rowSet->connection_ = std::move(connection);
     if (!rowSet->PrepareWhole(error)) return nullptr;
     return rowSet;
 }
 
-bool RowSet::PrepareWhole(QString& error) {
+bool RowSet::PrepareWhole(FailureSink error) {
     bool complete = false;
     if (!ReadRows(-1, complete, error)) return false;
     table_ = TableOfSelectAll(sql_);
@@ -192,7 +192,7 @@ bool RowSet::PrepareWhole(QString& error) {
     return true;
 }
 
-bool RowSet::Prepare(QString& error) {
+bool RowSet::Prepare(FailureSink error) {
     bool complete = false;
     if (!ReadRows(kRowsReadAtOpen, complete, error)) return false;
     table_ = TableOfSelectAll(sql_);
@@ -222,11 +222,11 @@ void RowSet::ReleaseRows() {
 #endif
 }
 
-bool RowSet::ReadRows(qint64 limit, bool& complete, QString& error) {
+bool RowSet::ReadRows(qint64 limit, bool& complete, FailureSink error) {
     return source_->ReadRows(*this, limit, complete, error);
 }
 
-bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
+bool RowSet::FileReadRows(qint64 limit, bool& complete, FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(*connection_, sql_, error) || !stmt.BindTexts(values_, error)) return false;
     sqlite3_stmt* s = stmt.get();
@@ -235,7 +235,7 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
     // tells the columns it reads now ("select *" gains the column added meanwhile).
     int rc = sqlite3_step(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        error = FileFailure(connection_->handle());
+        error = FileFailed(connection_->handle());
         return false;
     }
     const int count = sqlite3_column_count(s);
@@ -252,7 +252,8 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
                                 TypeOfDeclared(sqlite3_column_decltype(s, c))});
     } else if (count != FieldCount()) {
         // The rows read later would not fit the columns told at opening.
-        error = QStringLiteral("the columns of the statement changed while its rows were read");
+        error = Failure(
+            QStringLiteral("the columns of the statement changed while its rows were read"));
         return false;
     }
     for (; rc == SQLITE_ROW; rc = sqlite3_step(s)) {
@@ -286,7 +287,7 @@ bool RowSet::FileReadRows(qint64 limit, bool& complete, QString& error) {
     }
     complete = rc != SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        error = FileFailure(connection_->handle());
+        error = FileFailed(connection_->handle());
         return false;
     }
     return true;
@@ -325,15 +326,15 @@ bool RowSet::CountIsPossible(qint64 count) const {
     return count <= sqlite3_column_int64(pages.get(), 0);
 }
 
-bool RowSet::CountRows(QString& error) { return source_->CountRows(*this, error); }
+bool RowSet::CountRows(FailureSink error) { return source_->CountRows(*this, error); }
 
-bool RowSet::FileCountRows(QString& error) {
+bool RowSet::FileCountRows(FailureSink error) {
     if (CountFromTally()) return true;
     PreparedStatement stmt;
     const QByteArray sql = "select count(*) from (" + sql_ + ")";
     if (!stmt.Prepare(*connection_, sql, error) || !stmt.BindTexts(values_, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
-        error = FileFailure(connection_->handle());
+        error = FileFailed(connection_->handle());
         return false;
     }
     recordCount_ = sqlite3_column_int64(stmt.get(), 0);
@@ -350,17 +351,22 @@ void RowSet::EnsureRead() {
     starts_.reserve(cells + 1);
     pool_.reserve(bytesPerRow_ * static_cast<size_t>(recordCount_) / 8 * 9);
     bool complete = false;
-    QString error;
-    if (ReadRows(-1, complete, error)) return;
+    if (ReadRows(-1, complete, readFailed_)) return;
     // A list that silently ends early would pass for the whole one: it holds nothing instead.
     ReleaseRows();
-    readFailure_ = FailureStatus(error);
-    if (onReadFailure_) onReadFailure_(readFailure_);
+    readFailure_ = FailureStatus(readFailed_);
+    if (onReadFailure_) onReadFailure_(readFailure_, readFailed_);
 }
 
 void RowSet::OnReadFailure(std::function<void(const QString& status)> handler) {
+    OnReadFailure(
+        [handler = std::move(handler)](const QString& status, const Failure&) { handler(status); });
+}
+
+void RowSet::OnReadFailure(
+    std::function<void(const QString& status, const Failure& failure)> handler) {
     onReadFailure_ = std::move(handler);
-    if (ReadFailed() && onReadFailure_) onReadFailure_(readFailure_);
+    if (ReadFailed() && onReadFailure_) onReadFailure_(readFailure_, readFailed_);
 }
 
 bool RowSet::AtEnd() {
@@ -435,30 +441,34 @@ void RowSet::AddNew() {
 }
 
 bool RowSet::Update(QString& status) {
-    QString error;
-    const bool ok = AppendRow(error);
+    Failure failure;
+    return Update(status, failure);
+}
+
+bool RowSet::Update(QString& status, Failure& failure) {
+    const bool ok = AppendRow(failure);
     adding_ = false;
     newRow_.clear();
     if (!ok) {
-        status = FailureStatus(error);
+        status = FailureStatus(failure);
         if (source_) source_->NoteFailure(*this);
     }
     return ok;
 }
 
-bool RowSet::AppendRow(QString& error) {
+bool RowSet::AppendRow(FailureSink error) {
     if (!source_) {
-        error = QStringLiteral("the row set is closed");
+        error = Failure(QStringLiteral("the row set is closed"));
         return false;
     }
     if (!adding_ || table_.isEmpty()) {
-        error = QStringLiteral("rows can only be added to a row set of one whole table");
+        error = Failure(QStringLiteral("rows can only be added to a row set of one whole table"));
         return false;
     }
     return source_->AppendRow(*this, error);
 }
 
-bool RowSet::FileAppendRow(QString& error) {
+bool RowSet::FileAppendRow(FailureSink error) {
     QStringList names;
     QStringList markers;
     for (const Column& column : columns_) {
@@ -472,13 +482,13 @@ bool RowSet::FileAppendRow(QString& error) {
     if (!stmt.Prepare(*connection_, sql.toUtf8(), error)) return false;
     if (!BindNewRow(stmt.get(), error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = FileFailure(connection_->handle());
+        error = FileFailed(connection_->handle());
         return false;
     }
     return true;
 }
 
-bool RowSet::BindNewRow(void* statement, QString& error) const {
+bool RowSet::BindNewRow(void* statement, FailureSink error) const {
     auto* stmt = static_cast<sqlite3_stmt*>(statement);
     for (size_t c = 0; c < columns_.size(); ++c) {
         const int marker = static_cast<int>(c) + 1;
@@ -489,8 +499,8 @@ bool RowSet::BindNewRow(void* statement, QString& error) const {
         }
         const auto text = StoredText(value, columns_[c].type);
         if (!text) {
-            error = QStringLiteral("\"%1\" is not a valid value for the date column %2")
-                        .arg(value.toString(), columns_[c].name);
+            error = Failure(QStringLiteral("\"%1\" is not a valid value for the date column %2")
+                                .arg(value.toString(), columns_[c].name));
             return false;
         }
         const QByteArray utf8 = text->toUtf8();
@@ -500,7 +510,7 @@ bool RowSet::BindNewRow(void* statement, QString& error) const {
     return true;
 }
 
-bool RowSet::NewRowTexts(std::vector<std::optional<QString>>& texts, QString& error) const {
+bool RowSet::NewRowTexts(std::vector<std::optional<QString>>& texts, FailureSink error) const {
     texts.clear();
     for (size_t c = 0; c < columns_.size(); ++c) {
         const QVariant& value = newRow_[c];
@@ -510,8 +520,8 @@ bool RowSet::NewRowTexts(std::vector<std::optional<QString>>& texts, QString& er
         }
         const auto text = StoredText(value, columns_[c].type);
         if (!text) {
-            error = QStringLiteral("\"%1\" is not a valid value for the date column %2")
-                        .arg(value.toString(), columns_[c].name);
+            error = Failure(QStringLiteral("\"%1\" is not a valid value for the date column %2")
+                                .arg(value.toString(), columns_[c].name));
             return false;
         }
         texts.push_back(text);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/failure.h"
+
 namespace data {
 
 class Connection;
@@ -73,6 +75,8 @@ class RowSet {
     // and writes nothing.
     void AddNew();
     bool Update(QString& status);
+    // The same, and the failure that `status` tells of in `failure`.
+    bool Update(QString& status, Failure& failure);
 
     void Close();
 
@@ -80,25 +84,27 @@ class RowSet {
     // row set then holds no rows at all, never a shorter list, and tells `handler` once with
     // the failure status ("查询错误: ..."). ReadFailed() says whether it happened.
     void OnReadFailure(std::function<void(const QString& status)> handler);
+    // The same, `handler` told the failure too.
+    void OnReadFailure(std::function<void(const QString& status, const Failure& failure)> handler);
     bool ReadFailed() const { return !readFailure_.isEmpty(); }
 
     // Opens a row set on `sql` (already trimmed). Reads the rows at once when there are few,
     // and otherwise asks the engine for the count. Returns nothing on failure.
     static std::unique_ptr<RowSet> Open(std::shared_ptr<Connection> connection, const QString& sql,
-                                        const QStringList& values, QString& error);
+                                        const QStringList& values, FailureSink error);
     // The same on a server connection (pgrowset.cpp).
     static std::unique_ptr<RowSet> OpenOnServer(std::shared_ptr<ServerConnection> server,
                                                 const QString& sql, const QStringList& values,
-                                                QString& error);
+                                                FailureSink error);
     // Opens a row set on `sql` with every row read at once, in one run of the statement, and
     // the count taken from them: for a result wanted whole, where a GROUP BY would otherwise
     // pay its sort again for the count and for the rows.
     static std::unique_ptr<RowSet> OpenWhole(std::shared_ptr<Connection> connection,
                                              const QString& sql, const QStringList& values,
-                                             QString& error);
+                                             FailureSink error);
     static std::unique_ptr<RowSet> OpenWholeOnServer(std::shared_ptr<ServerConnection> server,
                                                      const QString& sql, const QStringList& values,
-                                                     QString& error);
+                                                     FailureSink error);
 
     // The engine's half of a row set: it reads the rows, counts them and appends, on the file
     // (FileRows, rowset.cpp) or on a server (ServerRows, pgrowset.cpp). The row set reaches
@@ -107,9 +113,9 @@ class RowSet {
     class Source {
       public:
         virtual ~Source() = default;
-        virtual bool ReadRows(RowSet& rows, qint64 limit, bool& complete, QString& error) = 0;
-        virtual bool CountRows(RowSet& rows, QString& error) = 0;
-        virtual bool AppendRow(RowSet& rows, QString& error) = 0;
+        virtual bool ReadRows(RowSet& rows, qint64 limit, bool& complete, FailureSink error) = 0;
+        virtual bool CountRows(RowSet& rows, FailureSink error) = 0;
+        virtual bool AppendRow(RowSet& rows, FailureSink error) = 0;
         // Tells the running transaction that an append failed.
         virtual void NoteFailure(RowSet& rows) = 0;
     };
@@ -125,13 +131,13 @@ class RowSet {
     enum class Kind : std::uint8_t { Null, Integer, Real, Text };
 
     RowSet(std::unique_ptr<Source> source, QByteArray sql, QStringList values);
-    bool Prepare(QString& error);
-    bool PrepareWhole(QString& error);
-    bool ReadRows(qint64 limit, bool& complete, QString& error);
-    bool CountRows(QString& error);
-    bool FileReadRows(qint64 limit, bool& complete, QString& error);
-    bool FileCountRows(QString& error);
-    bool FileAppendRow(QString& error);
+    bool Prepare(FailureSink error);
+    bool PrepareWhole(FailureSink error);
+    bool ReadRows(qint64 limit, bool& complete, FailureSink error);
+    bool CountRows(FailureSink error);
+    bool FileReadRows(qint64 limit, bool& complete, FailureSink error);
+    bool FileCountRows(FailureSink error);
+    bool FileAppendRow(FailureSink error);
     bool CountFromTally();
     bool CountIsPossible(qint64 count) const;
     void EnsureRead();
@@ -142,14 +148,14 @@ class RowSet {
     QString CellText(int column) const;
     std::string_view CellUtf8(int column) const;
     QVariant CellValue(int column) const;
-    bool AppendRow(QString& error);
-    bool BindNewRow(void* stmt, QString& error) const;
+    bool AppendRow(FailureSink error);
+    bool BindNewRow(void* stmt, FailureSink error) const;
     // The stored texts of the row being added (nothing for a null), or false for a value
     // that its column refuses.
-    bool NewRowTexts(std::vector<std::optional<QString>>& texts, QString& error) const;
-    bool ServerReadRows(qint64 limit, bool& complete, QString& error);
-    bool ServerCountRows(QString& error);
-    bool ServerAppendRow(QString& error);
+    bool NewRowTexts(std::vector<std::optional<QString>>& texts, FailureSink error) const;
+    bool ServerReadRows(qint64 limit, bool& complete, FailureSink error);
+    bool ServerCountRows(FailureSink error);
+    bool ServerAppendRow(FailureSink error);
 
     std::unique_ptr<Source> source_;  // nothing once closed
     std::shared_ptr<Connection> connection_;
@@ -168,8 +174,9 @@ class RowSet {
     size_t bytesPerRow_ = 0;  // measured on the rows read at opening
     qint64 position_ = 0;
     qint64 recordCount_ = 0;
-    QString readFailure_;
-    std::function<void(const QString&)> onReadFailure_;
+    QString readFailure_;  // the status of a failed read
+    Failure readFailed_;
+    std::function<void(const QString&, const Failure&)> onReadFailure_;
 
     bool adding_ = false;
     std::vector<QVariant> newRow_;

@@ -9,9 +9,7 @@ namespace data {
 
 QString FailureStatus(const QString& detail) { return QString::fromUtf8(kFailurePrefix) + detail; }
 
-bool IsUnreachable(const QString& status) {
-    return IsFailure(status) && MakesUnreachable(KindOf(status));
-}
+QString FailureStatus(const Failure& failure) { return FailureStatus(failure.Description()); }
 
 bool IsFailure(const QString& status) {
     return status.startsWith(QString::fromUtf8(kFailurePrefix));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/failure.h"
 #include "data/rowset.h"
 
 namespace data {
@@ -13,14 +14,10 @@ namespace data {
 // it, so it is spelled here once.
 inline constexpr auto kFailurePrefix = "查询错误: ";
 
-// The status text of a failure: the prefix, then `detail`, the failure's description as the
-// place where it happened gave it (Described, failure.h: the clerk's words for its kind, then
-// the engine's).
+// The status text of a failure: the prefix, then `detail`, the failure's description
+// (Failure::Description, failure.h: the clerk's words for its kind, then the engine's).
 QString FailureStatus(const QString& detail);
-// Whether a failure status tells of a kind that finds the database itself out of reach
-// (missing, locked, damaged, the wrong password, no server): every statement fails alike
-// until that changes.
-bool IsUnreachable(const QString& status);
+QString FailureStatus(const Failure& failure);
 
 // Runs one statement on a connection of its own (or of the running transaction) and always
 // leaves one of three texts in `status`:
@@ -31,18 +28,26 @@ bool IsUnreachable(const QString& status);
 // Every value is bound to its "?" marker as text. It never throws.
 std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
                                  QString& status);
+// The same, and beside the status the failure it tells of in `failure` (its kind and the
+// engine's words; no failure, of kind Other and without words, on success): for a caller
+// that decides on the kind, which is never read back from the status.
+std::unique_ptr<RowSet> RunQuery(const QString& statement, const QStringList& values,
+                                 QString& status, Failure& failure);
 
 // RunQuery, with a reading statement's rows all read at once in one run of it, and counted
 // from them: for a result that is wanted whole (a report's GROUP BY), where the row set would
 // run it again for its count and for its rows.
 std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
                                       QString& status);
+std::unique_ptr<RowSet> RunQueryWhole(const QString& statement, const QStringList& values,
+                                      QString& status, Failure& failure);
 
 // Whether `status`, as RunQuery left it, tells of a failure; an action statement returns
 // nothing either way, so its status is the only answer.
 bool IsFailure(const QString& status);
 
-// Whether the last statement found the database itself out of reach (IsUnreachable), so
+// Whether the last statement found the database itself out of reach (a failure that
+// MakesUnreachable: missing, locked, damaged, the wrong password, no server), so
 // that whatever a window shows now is no real answer; the next statement that reaches it
 // ends that. The listener hears of every change (one per process: the main window's).
 bool DatabaseOutOfReach();

@@ -30,29 +30,30 @@ inline QString FirstWordOf(const QString& statement) {
 
 // The connection (`connect(error)`), then an action statement by `act(connection, error)` or a
 // reading one by `open(connection, trimmed statement, error)`; one of RunQuery's three texts
-// in `status`, and a failed step told to the running transaction.
+// in `status` and the failure it tells of in `failure` (none on success), and a failed step
+// told to the running transaction.
 template <typename Connect, typename Act, typename Open>
-std::unique_ptr<RowSet> RunStatement(const QString& statement, QString& status, Connect connect,
-                                     Act act, Open open) {
+std::unique_ptr<RowSet> RunStatement(const QString& statement, QString& status, Failure& failure,
+                                     Connect connect, Act act, Open open) {
     const QString firstWord = FirstWordOf(statement);
-    QString error;
-    auto connection = connect(error);
+    failure = Failure();
+    auto connection = connect(failure);
     if (!connection) {
-        status = FailureStatus(error);
+        status = FailureStatus(failure);
         return nullptr;
     }
     if (IsActionWord(firstWord)) {
-        if (!act(connection, error)) {
-            status = FailureStatus(error);
+        if (!act(connection, failure)) {
+            status = FailureStatus(failure);
             NoteFailure(connection.get());
             return nullptr;
         }
         status = firstWord + QStringLiteral(" query successful");
         return nullptr;
     }
-    std::unique_ptr<RowSet> rowSet = open(connection, base::TrimBlanks(statement), error);
+    std::unique_ptr<RowSet> rowSet = open(connection, base::TrimBlanks(statement), failure);
     if (!rowSet) {
-        status = FailureStatus(error);
+        status = FailureStatus(failure);
         NoteFailure(connection.get());
         return nullptr;
     }

@@ -118,7 +118,7 @@ QStringList StatisticsStatements() {
 }
 
 bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passwordHash,
-                        QString& error) {
+                        FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "insert into user_Form (user_ID, user_PWD, user_Date) values (?, ?, ?)",
                       error))
@@ -126,7 +126,7 @@ bool InsertFirstAccount(sqlite3* db, const QString& userId, const QString& passw
     const QString now = QDateTime::currentDateTime().toString(base::Text(kDateTimeFormat));
     if (!stmt.BindTexts({userId, passwordHash, now}, error)) return false;
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     return true;
@@ -140,16 +140,17 @@ void RemoveFileAndCompanions(const QString& file) {
 }  // namespace
 
 // A link fails when the name exists, where a rename would replace it.
-bool PutInPlace(const QString& partial, const QString& file, QString& error) {
+bool PutInPlace(const QString& partial, const QString& file, FailureSink error) {
     const QByteArray from = QFile::encodeName(partial);
     const QByteArray to = QFile::encodeName(file);
     int fd = ::open(from.constData(), O_RDONLY);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!synced || ::link(from.constData(), to.constData()) != 0) {
-        error = errno == EEXIST ? QStringLiteral("数据库文件 %1 已经存在").arg(file)
-                                : QStringLiteral("无法把数据库文件放到 %1：%2")
-                                      .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        error =
+            Failure(errno == EEXIST ? QStringLiteral("数据库文件 %1 已经存在").arg(file)
+                                    : QStringLiteral("无法把数据库文件放到 %1：%2")
+                                          .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     ::unlink(from.constData());
@@ -201,7 +202,7 @@ QStringList RolesIndexStatements() {
                 .arg(QLatin1String(kRolesTable))};
 }
 
-bool UpgradeToRoles(sqlite3* db, QString& error) {
+bool UpgradeToRoles(sqlite3* db, FailureSink error) {
     // Made where missing, each in one statement: two desks opening an older file at once both
     // succeed, and no row needs filling (an account without a row is an administrator).
     return ExecAll(db,
@@ -212,7 +213,7 @@ bool UpgradeToRoles(sqlite3* db, QString& error) {
                    error);
 }
 
-bool UpgradeToSignIns(sqlite3* db, QString& error) {
+bool UpgradeToSignIns(sqlite3* db, FailureSink error) {
     // Each statement makes its object only where missing: two desks opening an older file at
     // once both succeed, and there is nothing to fill.
     return ExecAll(db,
@@ -225,7 +226,7 @@ bool UpgradeToSignIns(sqlite3* db, QString& error) {
 
 namespace {
 
-bool FindTableStands(sqlite3* db, QString& error) {
+bool FindTableStands(sqlite3* db, FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "select 1 from sqlite_master where type = 'table' and name = ?", error) ||
         !stmt.BindTexts({QLatin1String(kFindTable)}, error))
@@ -235,19 +236,25 @@ bool FindTableStands(sqlite3* db, QString& error) {
 
 }  // namespace
 
-bool UpgradeToFind(sqlite3* db, QString& error) {
-    if (FindTableStands(db, error)) return true;
-    if (!error.isEmpty() || !ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, error)) return false;
+bool UpgradeToFind(sqlite3* db, FailureSink error) {
+    Failure failed;
+    if (FindTableStands(db, failed)) return true;
+    if (!failed.Words().isEmpty() || !ExecAll(db, {QStringLiteral("BEGIN IMMEDIATE")}, failed)) {
+        error = failed;
+        return false;
+    }
     // Another desk may have upgraded the file while this one waited for the lock.
-    bool ok = FindTableStands(db, error) ||
-              (error.isEmpty() &&
+    bool ok = FindTableStands(db, failed) ||
+              (failed.Words().isEmpty() &&
                ExecAll(db,
                        QStringList{TableStatement(QLatin1String(kFindTable))} + FindStatements() +
                            QStringList{QStringLiteral(
                                "INSERT INTO find_Form (find_Stu) SELECT DISTINCT student_NO "
                                "FROM student_Form")},
-                       error));
-    if (ok) return ExecAll(db, {QStringLiteral("COMMIT")}, error);
+                       failed));
+    if (ok && ExecAll(db, {QStringLiteral("COMMIT")}, failed)) return true;
+    error = failed;
+    if (ok) return false;
     QString ignored;
     ExecAll(db, {QStringLiteral("ROLLBACK")}, ignored);
     return false;
@@ -270,15 +277,15 @@ QStringList SchemaStatements() {
 }
 
 bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
-                    const QString& databasePassword, QString& error) {
+                    const QString& databasePassword, FailureSink error) {
     if (QFileInfo::exists(file)) {
-        error = QStringLiteral("数据库文件 %1 已经存在").arg(file);
+        error = Failure(QStringLiteral("数据库文件 %1 已经存在").arg(file));
         return false;
     }
     if (!MakeFolder(QFileInfo(file).absolutePath(), error)) return false;
     const QString verifier = MakeGateVerifier(databasePassword);
     if (verifier.isEmpty()) {
-        error = QStringLiteral("内存不足，无法计算数据库密码的校验值");
+        error = Failure(QStringLiteral("内存不足，无法计算数据库密码的校验值"));
         return false;
     }
     // The file is made under a name of its own and takes its real name only when complete:
@@ -308,7 +315,7 @@ namespace {
 
 // The columns two tables share, in the order of the first.
 bool SharedColumns(sqlite3* db, const QString& table, const QStringList& wanted,
-                   QStringList& shared, QString& error) {
+                   QStringList& shared, FailureSink error) {
     PreparedStatement stmt;
     if (!stmt.Prepare(db, "select name from src.pragma_table_info(?)", error) ||
         !stmt.BindTexts({table}, error))
@@ -324,7 +331,7 @@ bool SharedColumns(sqlite3* db, const QString& table, const QStringList& wanted,
 
 // Copies the rows of one table in the order the source keeps them, so that every list shows
 // them as before; a table kept without row numbers is read in its own order.
-bool CopyRows(sqlite3* db, const QString& table, const QStringList& columns, QString& error,
+bool CopyRows(sqlite3* db, const QString& table, const QStringList& columns, FailureSink error,
               const QString& order = {}) {
     const QString list = columns.join(QStringLiteral(", "));
     QString ignored;
@@ -348,7 +355,7 @@ struct IndexesAside {
     QStringList figures;
 };
 
-bool TakeIndexesAside(sqlite3* db, IndexesAside& aside, QString& error) {
+bool TakeIndexesAside(sqlite3* db, IndexesAside& aside, FailureSink error) {
     QStringList drops;
     PreparedStatement indexes;
     if (!indexes.Prepare(db,
@@ -379,14 +386,14 @@ bool TakeIndexesAside(sqlite3* db, IndexesAside& aside, QString& error) {
     return ExecAll(db, drops, error);
 }
 
-bool PutIndexesBack(sqlite3* db, const IndexesAside& aside, QString& error) {
+bool PutIndexesBack(sqlite3* db, const IndexesAside& aside, FailureSink error) {
     return ExecAll(db, aside.made, error) &&
            ExecAll(db, QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} + aside.figures,
                    error);
 }
 
 // The rows of one of the program's own tables (OwnTables) in the columns the source has.
-bool CopyOwnTable(sqlite3* db, const QString& table, QString& error) {
+bool CopyOwnTable(sqlite3* db, const QString& table, FailureSink error) {
     for (const TableShape& shape : OwnTables()) {
         if (table.compare(QLatin1String(shape.name), Qt::CaseInsensitive) != 0) continue;
         QStringList columns;
@@ -409,7 +416,7 @@ void MakeWithoutWaiting(sqlite3* db) {
 
 // Everything into the file itself, synced, in WAL mode as every connection expects it: the
 // file takes the database's name on its own, with no log beside it.
-bool FinishMade(sqlite3* db, QString& error) {
+bool FinishMade(sqlite3* db, FailureSink error) {
     return ExecAll(
         db,
         {QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA journal_mode=WAL"),
@@ -427,7 +434,7 @@ QStringList TallyTriggers() {
 }  // namespace
 
 bool BuildFromFile(const QString& source, const QString& target, const QString& restoredFrom,
-                   const QJsonObject& note, QString& error) {
+                   const QJsonObject& note, FailureSink error) {
     RemoveFileAndCompanions(target);
     sqlite3* db = OpenFile(target, true, error);
     if (!db) return false;
@@ -456,7 +463,7 @@ bool BuildFromFile(const QString& source, const QString& target, const QString& 
         ok = attach.Prepare(db, "ATTACH DATABASE ? AS src", error) &&
              attach.BindTexts({source}, error);
         if (ok && sqlite3_step(attach.get()) != SQLITE_DONE) {
-            error = FileFailure(db);
+            error = FileFailed(db);
             ok = false;
         }
     }
@@ -533,9 +540,9 @@ bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObje
 }
 
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
-                            const QString& newPassword, QString& error) {
+                            const QString& newPassword, FailureSink error) {
     if (!QFileInfo::exists(file)) {
-        error = QStringLiteral("没有数据库文件 %1").arg(file);
+        error = Failure(QStringLiteral("没有数据库文件 %1").arg(file));
         return false;
     }
     sqlite3* db = OpenFile(file, false, error);

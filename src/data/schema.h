@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "data/failure.h"
 #include "data/tables.h"
 
 namespace data {
@@ -42,7 +43,7 @@ QStringList RecountStatements();
 // touched. On failure returns false with a message for the operator in `error`, and leaves no
 // file behind.
 bool CreateDatabase(const QString& file, const QString& userId, const QString& passwordHash,
-                    const QString& databasePassword, QString& error);
+                    const QString& databasePassword, FailureSink error);
 
 // Makes a new database file at `target` from the program's own schema and copies into it the
 // rows of `source` (a file already checked as a database of the program): the eight tables in
@@ -52,7 +53,7 @@ bool CreateDatabase(const QString& file, const QString& userId, const QString& p
 // it); on failure nothing is left at `target`.
 // The restore is written into its history as one entry: `restoredFrom` and `note`.
 bool BuildFromFile(const QString& source, const QString& target, const QString& restoredFrom,
-                   const QJsonObject& note, QString& error);
+                   const QJsonObject& note, FailureSink error);
 
 // Makes `file`, a copy of a file checked as a database of the program that holds the program's
 // schema alone (HoldsTheProgramsSchemaAlone), the database BuildFromFile would make of it,
@@ -65,6 +66,6 @@ bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObje
 
 // Replaces the file's password verifier after checking the old password against it.
 bool ChangeDatabasePassword(const QString& file, const QString& oldPassword,
-                            const QString& newPassword, QString& error);
+                            const QString& newPassword, FailureSink error);
 
 }  // namespace data

@@ -35,13 +35,13 @@ bool IsEngines(const SchemaObject& object) {
 
 // Every object of the open database, the engine's own (sqlite_*) among them, in the order
 // they were made.
-bool ReadAllObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
+bool ReadAllObjects(sqlite3* db, QList<SchemaObject>& objects, FailureSink error) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db,
                            "select type, name, tbl_name, coalesce(sql, ''), sql is not null from "
                            "main.sqlite_master order by rowid",
                            -1, &stmt, nullptr) != SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     const auto text = [stmt](int column) {
@@ -50,13 +50,13 @@ bool ReadAllObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         objects.append({text(0), text(1), text(2), text(3), sqlite3_column_int(stmt, 4) != 0});
-    if (rc != SQLITE_DONE) error = FileFailure(db);
+    if (rc != SQLITE_DONE) error = FileFailed(db);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 
 // The objects that are not the engine's own.
-bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
+bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, FailureSink error) {
     if (!ReadAllObjects(db, objects, error)) return false;
     objects.removeIf(IsEngines);
     return true;
@@ -65,7 +65,7 @@ bool ReadObjects(sqlite3* db, QList<SchemaObject>& objects, QString& error) {
 // The settings kept in the open file's header that decide how its rows are read and kept: the
 // encoding of its texts, its vacuuming, the versions other programs write there, and the bytes
 // each page keeps back for an extension (a checksum, a cipher).
-bool ReadSettings(sqlite3* db, QStringList& settings, QString& error) {
+bool ReadSettings(sqlite3* db, QStringList& settings, FailureSink error) {
     settings.clear();
     for (const char* pragma : {"PRAGMA main.encoding", "PRAGMA main.auto_vacuum",
                                "PRAGMA main.user_version", "PRAGMA main.application_id"}) {
@@ -76,13 +76,13 @@ bool ReadSettings(sqlite3* db, QStringList& settings, QString& error) {
             settings << QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         else
-            error = FileFailure(db);
+            error = FileFailed(db);
         sqlite3_finalize(stmt);
         if (!read) return false;
     }
     int reserved = -1;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) != SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     settings << QString::number(reserved);
@@ -118,7 +118,7 @@ const ProgramFile& NewProgramFile() {
             made.figures << QStringLiteral("INSERT INTO main.sqlite_stat1 VALUES (%1)")
                                 .arg(values.join(QStringLiteral(", ")));
         }
-        if (!ok && error.isEmpty()) error = FileFailure(db);
+        if (!ok && error.isEmpty()) error = FileFailed(db).Description();
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         if (!ok) qFatal("the program's own schema cannot be made: %s", qPrintable(error));
@@ -166,7 +166,7 @@ bool TouchesTally(const SchemaFinding& finding) {
 
 }  // namespace
 
-bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString& error) {
+bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, FailureSink error) {
     findings.clear();
     QList<SchemaObject> actual;
     if (!ReadObjects(db, actual, error)) return false;
@@ -192,7 +192,7 @@ bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString&
     return true;
 }
 
-bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, QString& error) {
+bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, FailureSink error) {
     alone = false;
     QList<SchemaObject> objects;
     QStringList settings;
@@ -212,7 +212,7 @@ bool Repairable(const SchemaFinding& finding) {
            IsHistory(finding.name);
 }
 
-bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error) {
+bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, FailureSink error) {
     repaired.clear();
     // A file made before the roles gets their table, empty: every account an administrator
     // (first: the history's triggers keep the roles' changes too).

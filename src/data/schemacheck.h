@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "data/failure.h"
+
 struct sqlite3;
 
 namespace data {
@@ -29,7 +31,7 @@ struct SchemaFinding {
 // Every difference between the objects of the open database and the program's schema, in the
 // order of the program's schema, then the file's. The engine's own objects (sqlite_*) are
 // neither.
-bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString& error);
+bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, FailureSink error);
 
 // Whether the open database holds the program's schema and nothing besides it: every object
 // of its sqlite_master, the engine's own among them, as the program's statements make them in
@@ -37,7 +39,7 @@ bool FindSchemaDifferences(sqlite3* db, QList<SchemaFinding>& findings, QString&
 // bytes each page keeps back, the vacuuming, the versions other programs write there). Only
 // its rows, and what the program works out from them, can then differ from a file the program
 // made.
-bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, QString& error);
+bool HoldsTheProgramsSchemaAlone(sqlite3* db, bool& alone, FailureSink error);
 
 // The planner's figures a new file of the program holds, as the statements that write them
 // into an emptied sqlite_stat1.
@@ -50,7 +52,7 @@ bool Repairable(const SchemaFinding& finding);
 // Puts back the program's missing and altered triggers and indexes and its tally table (the
 // counts recomputed whenever any part of it was put back), under the write lock, and tells
 // what it put back in `repaired`. Does nothing to the file when nothing is to be done.
-bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, QString& error);
+bool RepairSchema(sqlite3* db, QList<SchemaFinding>& repaired, FailureSink error);
 
 // What the database itself holds that the program could not put right (objects not the
 // program's, a view in place of a table, a missing table of the records, a trigger of the

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/failure.h"
 #include "data/tables.h"
 
 struct sqlite3;
@@ -35,7 +36,7 @@ QStringList ServerSignInStatements();
 
 // Gives a file made before the log its table and indexes; does nothing when the table stands.
 // Safe to run on every open and from several desks at once (schema.cpp, which makes tables).
-bool UpgradeToSignIns(sqlite3* db, QString& error);
+bool UpgradeToSignIns(sqlite3* db, FailureSink error);
 
 // Writes one attempt through the current database, with the time and the desk's host name;
 // `status` as RunQuery sets it. False when the row could not be written.

@@ -38,7 +38,7 @@ PreparedStatement::~PreparedStatement() {
         sqlite3_finalize(stmt_);
 }
 
-bool PreparedStatement::Prepare(Connection& connection, const QByteArray& sql, QString& error) {
+bool PreparedStatement::Prepare(Connection& connection, const QByteArray& sql, FailureSink error) {
     if (sqlite3_stmt* kept = connection.Prepared().Take(sql)) {
         db_ = connection.handle();
         stmt_ = kept;
@@ -50,39 +50,40 @@ bool PreparedStatement::Prepare(Connection& connection, const QByteArray& sql, Q
     return true;
 }
 
-bool PreparedStatement::Prepare(sqlite3* db, const QByteArray& sql, QString& error) {
+bool PreparedStatement::Prepare(sqlite3* db, const QByteArray& sql, FailureSink error) {
     db_ = db;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt_, &tail) !=
         SQLITE_OK) {
-        error = FileFailure(db);
+        error = FileFailed(db);
         return false;
     }
     if (!stmt_) {
-        error = QStringLiteral("the statement is empty");
+        error = Failure(QStringLiteral("the statement is empty"));
         return false;
     }
     for (const char* p = tail; p && *p; ++p) {
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';') {
-            error = QStringLiteral("only one statement may be run at a time");
+            error = Failure(QStringLiteral("only one statement may be run at a time"));
             return false;
         }
     }
     return true;
 }
 
-bool PreparedStatement::BindTexts(const QStringList& values, QString& error) {
+bool PreparedStatement::BindTexts(const QStringList& values, FailureSink error) {
     if (sqlite3_bind_parameter_count(stmt_) != values.size()) {
-        error = QStringLiteral("the statement has %1 parameter markers but %2 values were given")
-                    .arg(sqlite3_bind_parameter_count(stmt_))
-                    .arg(values.size());
+        error = Failure(
+            QStringLiteral("the statement has %1 parameter markers but %2 values were given")
+                .arg(sqlite3_bind_parameter_count(stmt_))
+                .arg(values.size()));
         return false;
     }
     for (int i = 0; i < values.size(); ++i) {
         const QByteArray text = values.at(i).toUtf8();
         if (sqlite3_bind_text(stmt_, i + 1, text.constData(), static_cast<int>(text.size()),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
-            error = FileFailure(db_);
+            error = FileFailed(db_);
             return false;
         }
     }
@@ -90,7 +91,7 @@ bool PreparedStatement::BindTexts(const QStringList& values, QString& error) {
 }
 
 bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool()>& work,
-                       QString& error) {
+                       FailureSink error) {
     if (!ExecAll(db, {QLatin1String(begin)}, error)) return false;
     if (work() && ExecAll(db, {QStringLiteral("COMMIT")}, error)) return true;
     QString ignored;
@@ -99,11 +100,11 @@ bool InFileTransaction(sqlite3* db, const char* begin, const std::function<bool(
     return false;
 }
 
-bool ExecAll(sqlite3* db, const QStringList& statements, QString& error) {
+bool ExecAll(sqlite3* db, const QStringList& statements, FailureSink error) {
     for (const QString& sql : statements) {
         char* message = nullptr;
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = FileFailure(db);
+            error = FileFailed(db);
             sqlite3_free(message);
             return false;
         }

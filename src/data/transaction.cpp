@@ -1,5 +1,7 @@
 #include "data/transaction.h"
 
+#include <optional>
+
 #include "data/connection.h"
 #include "data/detail.h"
 #include "data/pgconnection.h"
@@ -17,7 +19,7 @@ struct RunningTransaction {
     bool failed = false;
     bool active = false;
     Transaction::Lock lock = Transaction::Deferred;
-    QString failure;  // why the transaction failed when no statement's status says so
+    std::optional<Failure> failure;  // why it failed when no statement's status says so
 };
 
 RunningTransaction& Running() {
@@ -27,14 +29,14 @@ RunningTransaction& Running() {
 
 }  // namespace
 
-std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, QString& error,
+std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText, FailureSink error,
                                                    StatementUse use) {
     RunningTransaction& running = Running();
     if (!running.active)
         return use == StatementUse::Reading ? Connection::OpenForReading(connectionText, error)
                                             : Connection::Open(connectionText, error);
-    if (running.failed && !running.failure.isEmpty()) {
-        error = running.failure;
+    if (running.failed && running.failure) {
+        error = *running.failure;
         return nullptr;
     }
     if (running.connection) return running.connection;
@@ -52,11 +54,11 @@ std::shared_ptr<Connection> ConnectionForStatement(const QString& connectionText
 // On a server every transaction is SERIALIZABLE: the isolation covers the check that comes
 // before a write, whichever lock the caller asked for.
 std::shared_ptr<ServerConnection> ServerForStatement(const QString& connectionText,
-                                                     QString& error) {
+                                                     FailureSink error) {
     RunningTransaction& running = Running();
     if (!running.active) return ServerConnection::Take(connectionText, error);
-    if (running.failed && !running.failure.isEmpty()) {
-        error = running.failure;
+    if (running.failed && running.failure) {
+        error = *running.failure;
         return nullptr;
     }
     if (running.server) return running.server;
@@ -92,7 +94,7 @@ Transaction::Transaction(Lock lock) : joined_(Running().active) {
         return;
     }
     running.failed = true;
-    running.failure = QString::fromLatin1(kLateWriteLock);
+    running.failure = Failure(QString::fromLatin1(kLateWriteLock));
 }
 
 Transaction::~Transaction() {
@@ -112,44 +114,67 @@ Transaction::~Transaction() {
 
 bool Transaction::Failed() const { return Running().failed; }
 
-bool Transaction::Collided() const {
-    if (joined_) return false;
-    if (done_) return collided_;
+bool Transaction::Collided() const { return Collision().has_value(); }
+
+std::optional<Failure> Transaction::Collision() const {
+    if (joined_) return std::nullopt;
+    if (done_) return collision_;
     const RunningTransaction& running = Running();
-    return running.server && running.server->Collided();
+    return running.server ? running.server->Collision() : std::nullopt;
 }
 
 bool Transaction::Commit(QString& status) {
+    Failure failure;
+    return Commit(status, failure);
+}
+
+bool Transaction::Commit(QString& status, Failure& failure) {
     if (done_) return !Running().failed;
     done_ = true;
     if (joined_) return !Running().failed;
     RunningTransaction running = Running();
     Running() = RunningTransaction{};
-    if (!running.failure.isEmpty()) status = FailureStatus(running.failure);
+    const auto fail = [&](const Failure& why) {
+        failure = why;
+        status = FailureStatus(why);
+    };
+    if (running.failure) fail(*running.failure);
+    Failure error;
     if (running.server) {
-        QString error;
         if (!running.failed && running.server->Commit(error)) return true;
-        if (!running.failed) status = FailureStatus(error);
-        collided_ = running.server->Collided();
+        if (!running.failed) fail(error);
+        collision_ = running.server->Collision();
         running.server->Rollback();
         return false;
     }
     if (!running.connection) return !running.failed;
-    QString error;
     if (!running.failed && ExecAll(running.connection->handle(), {QStringLiteral("COMMIT")}, error))
         return true;
-    if (!running.failed) status = FailureStatus(error);
-    ExecAll(running.connection->handle(), {QStringLiteral("ROLLBACK")}, error);
+    if (!running.failed) fail(error);
+    QString ignored;
+    ExecAll(running.connection->handle(), {QStringLiteral("ROLLBACK")}, ignored);
     return false;
 }
 
 bool RunUnitOfWork(const std::function<bool()>& work, QString& status, Transaction::Lock lock) {
+    Failure failure;
+    return RunUnitOfWork(work, status, failure, lock);
+}
+
+bool RunUnitOfWork(const std::function<bool()>& work, QString& status, Failure& failure,
+                   Transaction::Lock lock) {
     for (int run = 1;; ++run) {
         Transaction transaction(lock);
         const bool keep = work();
-        if (keep && transaction.Commit(status)) return true;
+        if (keep && transaction.Commit(status, failure)) return true;
         // Leaving the scope rolls back what the work left uncommitted before it runs again.
-        if (!transaction.Collided() || run >= kUnitOfWorkRuns) return false;
+        const std::optional<Failure> collision = transaction.Collision();
+        if (!collision) return false;
+        if (run >= kUnitOfWorkRuns) {
+            // The collision is the failure, whichever of the work's statements met it.
+            failure = *collision;
+            return false;
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "data/failure.h"
 
 namespace data {
 
@@ -80,21 +83,31 @@ class Transaction {
     // rolled back; `status` then holds the failure message (a failed step's own message is
     // kept).
     bool Commit(QString& status);
+    // The same, and the failure that `status` tells of in `failure` (set wherever this sets
+    // `status`), for a caller that decides on its kind.
+    bool Commit(QString& status, Failure& failure);
     bool Failed() const;
     // Whether another desk's transaction collided with this one (see RunUnitOfWork); always
     // false for a joined one, whose outermost transaction decides.
     bool Collided() const;
+    // That collision's failure, as the server told it; nothing when there was none.
+    std::optional<Failure> Collision() const;
 
   private:
     bool joined_;
     bool done_ = false;
-    bool collided_ = false;  // when done: whether the commit was given up for a collision
+    // When done: the collision the commit was given up for.
+    std::optional<Failure> collision_;
 };
 
 // Runs `work` as one unit of work, `lock` taken as a Transaction takes it; true when what it
 // wrote was kept. When not, `status` holds what the failed statement left there (the work's
 // statements are given the same status to fill) or why the commit failed.
 bool RunUnitOfWork(const std::function<bool()>& work, QString& status,
+                   Transaction::Lock lock = Transaction::Deferred);
+// The same, and the failure that `status` tells of in `failure`: the work's statements fill
+// it beside `status` (the RunQuery that takes one), and a failed commit sets both.
+bool RunUnitOfWork(const std::function<bool()>& work, QString& status, Failure& failure,
                    Transaction::Lock lock = Transaction::Deferred);
 
 }  // namespace data

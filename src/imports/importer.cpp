@@ -1020,6 +1020,7 @@ Report ImportFile(const QString& file, const QString& encoding, const Options& o
     Report report;
     bool first = true;
     QString status;
+    data::Failure failure;
     const bool kept = data::RunUnitOfWork(
         [&] {
             if (!std::exchange(first, false) &&
@@ -1030,7 +1031,8 @@ Report ImportFile(const QString& file, const QString& encoding, const Options& o
             report = ReadAndWrite(*reader, pass, settled);
             return report.outcome == Outcome::Written;
         },
-        status, LockOf(named));
+        status, failure, LockOf(named));
+    if (!kept) report.failureKind = failure.Kind();
     // Written by the last run but not committed: the commit's failure is the import's.
     if (report.outcome == Outcome::Written && !kept) return Failed(report, status);
     return report;

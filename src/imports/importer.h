@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "data/failure.h"
 #include "imports/kinds.h"
 
 namespace exchange {
@@ -78,6 +79,9 @@ struct Report {
     // The refused rows, in file order; only the first kMostRefusalsListed of them are kept.
     std::vector<Refusal> refused;
     QString failure;
+    // The kind of the write's own failure when it failed as a whole: another desk's
+    // transaction collided with every run, or the commit failed (Other otherwise).
+    data::FailureKind failureKind = data::FailureKind::Other;
     QString snapshot;  // the snapshot taken before writing
     // With Options::noteFound, one note per row read, in file order: what the table held
     // under the row's key (a fingerprint of its rows; 0 when it held none).

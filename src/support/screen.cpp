@@ -45,23 +45,23 @@ void Screen::ReportFailure(const QString& status) {
 // succeeds again (the main window's status bar says meanwhile that the answers are not real). A
 // press of a button, and any other failure, and a failed write, is told every time.
 void Screen::ReportReadFailure() {
-    if (failures_.Typing() && data::IsUnreachable(status_) &&
-        data::KindOf(status_) == data::KindOf(unansweredRead_))
+    if (failures_.Typing() && failure_.MakesUnreachable() && unansweredRead_ == failure_.Kind())
         return;
-    unansweredRead_ = status_;
+    unansweredRead_ = failure_.Kind();
     ReportFailure();
 }
 
 std::unique_ptr<data::RowSet> Screen::ReadRows(const QString& sql, const QStringList& values) {
-    std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, status_);
+    std::unique_ptr<data::RowSet> rows = data::RunQuery(sql, values, status_, failure_);
     if (!rows) {
         ReportReadFailure();
         return rows;
     }
-    unansweredRead_.clear();
+    unansweredRead_.reset();
     // Long results are read when first used; a read that breaks off there is told as well.
-    rows->OnReadFailure([this](const QString& status) {
+    rows->OnReadFailure([this](const QString& status, const data::Failure& failure) {
         status_ = status;
+        failure_ = failure;
         ReportFailure();
     });
     return rows;
@@ -91,6 +91,7 @@ bool Screen::Refused(const QString& table, const QVariantList* row) {
         return false;
     }
     status_ = why;
+    failure_ = data::Failure(why);
     ++refusals_;
     ReportFailure();
     return true;
@@ -103,9 +104,9 @@ bool Screen::RunAction(const QString& sql, const QStringList& values) {
     if (!heldFailures_ && shared::ConcernsAdministrators(table))
         return Write([&] { return RunAction(sql, values); });
     if (!table.isEmpty() && Refused(table)) return false;
-    data::RunQuery(sql, values, status_);
+    data::RunQuery(sql, values, status_, failure_);
     if (!data::IsFailure(status_)) {
-        unansweredRead_.clear();
+        unansweredRead_.reset();
         return true;
     }
     ReportFailure();
@@ -189,11 +190,12 @@ bool Screen::Write(const std::function<bool()>& steps) {
         QString why;
         if (shared::AdministratorRemains(why)) return true;
         status_ = why;
+        failure_ = data::Failure(why);
         ++refusals_;
         ReportFailure();
         return false;
     };
-    if (heldFailures_) return data::RunUnitOfWork(run, status_, data::Transaction::Write);
+    if (heldFailures_) return data::RunUnitOfWork(run, status_, failure_, data::Transaction::Write);
     std::vector<QString> held;
     heldFailures_ = &held;
     const bool kept = data::RunUnitOfWork(
@@ -202,7 +204,7 @@ bool Screen::Write(const std::function<bool()>& steps) {
             held.clear();
             return run();
         },
-        status_, data::Transaction::Write);
+        status_, failure_, data::Transaction::Write);
     heldFailures_ = nullptr;
     for (const QString& status : held) ReportFailure(status);
     if (!kept && data::IsFailure(status_)) ReportFailure();
@@ -222,7 +224,7 @@ bool Screen::Appender::Append(const QVariantList& row) {
     if (!rows_) return false;
     rows_->AddNew();
     for (int col = 0; col < row.size(); ++col) rows_->Fields(col).SetValue(row.at(col));
-    if (rows_->Update(screen_.status_)) return true;
+    if (rows_->Update(screen_.status_, screen_.failure_)) return true;
     // Closed before the warning, so that no box stands open over a held table; a later
     // append opens it again.
     rows_->Close();

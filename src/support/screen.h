@@ -160,8 +160,10 @@ class Screen : public forms::Form {
     // Appends many rows to one table inside a write.
     class Appender;
 
-    // The text of the last statement's status, as RunQuery left it.
+    // The text of the last statement's status, as RunQuery left it, and the failure it tells
+    // of (its kind decides, never the text; no failure after a success).
     QString status_;
+    data::Failure failure_;
 
   private:
     friend class CatalogueEditor;
@@ -174,8 +176,8 @@ class Screen : public forms::Form {
 
     forms::FailureNotice failures_;
     FailureWarnings warnings_;
-    // The failure of the last read when no statement has succeeded since.
-    QString unansweredRead_;
+    // The kind of the last read's failure when no statement has succeeded since.
+    std::optional<data::FailureKind> unansweredRead_;
     // The writes refused to the operator so far.
     int refusals_ = 0;
     // The writes of the accounts or the roles so far, after which a write keeps nothing that

@@ -60,15 +60,20 @@ constexpr data::EngineStatement kScoredCourses{
     "order by score_Cou, lower(score_Cou collate \"C\")"};
 const QString kFindStudent = "select * from student_Form where student_NO=?";
 
-// Appends one row through a row set, as the screens do; the status on failure.
-bool Append(const QString& table, const QVariantList& row, QString& status) {
-    auto rows = RunQuery("select * from " + table, {}, status);
+// Appends one row through a row set, as the screens do; the status and the failure on failure.
+bool Append(const QString& table, const QVariantList& row, QString& status,
+            data::Failure& failure) {
+    auto rows = RunQuery("select * from " + table, {}, status, failure);
     if (!rows) return false;
     rows->AddNew();
     for (int c = 0; c < row.size(); ++c) rows->Fields(c).SetValue(row.at(c));
-    const bool saved = rows->Update(status);
+    const bool saved = rows->Update(status, failure);
     rows->Close();
     return saved;
+}
+bool Append(const QString& table, const QVariantList& row, QString& status) {
+    data::Failure failure;
+    return Append(table, row, status, failure);
 }
 
 QVariantList Student(const QString& number, const QString& born) {
@@ -773,10 +778,11 @@ class TestEngines : public QObject {
         db.Exec("insert into class_Form values ('C1', '一班', '王', '')");
         int runs = 0;
         QString status;
+        data::Failure failure;
         const bool kept = RunUnitOfWork(
             [&] {
                 ++runs;
-                auto found = RunQuery(kFindClass, {"C1"}, status);
+                auto found = RunQuery(kFindClass, {"C1"}, status, failure);
                 if (!found || found->AtEnd()) return false;
                 const QString teacher = found->Fields(2).Text();
                 found->Close();
@@ -784,10 +790,10 @@ class TestEngines : public QObject {
                     db.Exec("update class_Form set class_Tea = $1 where class_NO = 'C1'",
                             {QString("李%1").arg(runs)});
                 RunQuery("update class_Form set class_Rem=? where class_NO=?", {teacher, "C1"},
-                         status);
+                         status, failure);
                 return !IsFailure(status);
             },
-            status, Transaction::Write);
+            status, failure, Transaction::Write);
         const bool givenUp = collisions >= data::kUnitOfWorkRuns;
         QCOMPARE(runs, givenUp ? data::kUnitOfWorkRuns : collisions + 1);
         QCOMPARE(kept, !givenUp);
@@ -797,7 +803,7 @@ class TestEngines : public QObject {
                  givenUp ? QString() : QString("李%1").arg(collisions));
         if (givenUp) {
             QVERIFY2(IsFailure(status), qPrintable(status));
-            QVERIFY2(data::KindOf(status) == data::FailureKind::Collided, qPrintable(status));
+            QVERIFY2(failure.Kind() == data::FailureKind::Collided, qPrintable(status));
         }
     }
 
@@ -809,25 +815,27 @@ class TestEngines : public QObject {
         db.Exec("insert into class_Form values ('C1', '一班', '王', '')");
         int runs = 0;
         QString status;
+        data::Failure failure;
         bool kept = true;
         {
             Transaction transaction(Transaction::Write);
             kept = RunUnitOfWork(
                 [&] {
                     ++runs;
-                    auto found = RunQuery(kFindClass, {"C1"}, status);
+                    auto found = RunQuery(kFindClass, {"C1"}, status, failure);
                     if (!found) return false;
                     found->Close();
                     db.Exec("update class_Form set class_Tea = '李' where class_NO = 'C1'");
-                    RunQuery("update class_Form set class_Rem='x' where class_NO='C1'", {}, status);
+                    RunQuery("update class_Form set class_Rem='x' where class_NO='C1'", {}, status,
+                             failure);
                     return !IsFailure(status);
                 },
-                status, Transaction::Write);
-            QVERIFY(!transaction.Commit(status));
+                status, failure, Transaction::Write);
+            QVERIFY(!transaction.Commit(status, failure));
         }
         QCOMPARE(runs, 1);
         QVERIFY(!kept);
-        QVERIFY2(data::KindOf(status) == data::FailureKind::Collided, qPrintable(status));
+        QVERIFY2(failure.Kind() == data::FailureKind::Collided, qPrintable(status));
         QCOMPARE(db.Value("select class_Tea || '/' || class_Rem from class_Form"), "李/");
     }
 
@@ -902,6 +910,7 @@ class TestEngines : public QObject {
         {
             fixture::EngineDatabase db(QString::fromUtf8(conninfo.readAll()).trimmed());
             QString status;
+            data::Failure failure;
             QVERIFY(RunQuery(kFindClass, {"C1"}, status));  // a kept connection now
             {
                 Transaction transaction(Transaction::Write);
@@ -909,14 +918,14 @@ class TestEngines : public QObject {
                 QVERIFY2(found && found->AtEnd(), qPrintable(status));
                 RunQuery("delete from class_Form where class_NO=?", {"C0"}, status);
                 QCOMPARE(TestServerScript({"halt", state.path()}), 0);
-                QVERIFY(!Append("class_Form", {"C1", "一班", "王", ""}, status));
-                QVERIFY2(data::IsUnreachable(status), qPrintable(status));
+                QVERIFY(!Append("class_Form", {"C1", "一班", "王", ""}, status, failure));
+                QVERIFY2(failure.MakesUnreachable(), qPrintable(status));
                 QVERIFY(!transaction.Commit(status));
             }
             QVERIFY2(status.startsWith("查询错误: 无法连接数据库服务器"), qPrintable(status));
             // While it is away every statement fails alike.
-            QVERIFY(!RunQuery("select * from class_Form", {}, status));
-            QVERIFY2(data::IsUnreachable(status), qPrintable(status));
+            QVERIFY(!RunQuery("select * from class_Form", {}, status, failure));
+            QVERIFY2(failure.MakesUnreachable(), qPrintable(status));
             QCOMPARE(TestServerScript({"resume", state.path()}), 0);
             auto rows = RunQuery("select * from class_Form", {}, status);
             QVERIFY2(rows, qPrintable(status));
@@ -1346,7 +1355,8 @@ class TestEngines : public QObject {
         QVERIFY(data::SetDatabasePassword(password));
         QVERIFY(data::SetDatabaseServer(db.server() + " user=quillon_password"));
         QString status;
-        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        data::Failure failure;
+        const bool read = RunQuery("select * from user_Form", {}, status, failure) != nullptr;
         QVERIFY(data::SetDatabasePassword(original));
         QVERIFY(data::SetDatabaseServer(db.server()));
         QCOMPARE(read, signsIn);
@@ -1354,7 +1364,7 @@ class TestEngines : public QObject {
             QCOMPARE(status, "查询到1 条记录 ");
         } else {
             QVERIFY2(status.startsWith("查询错误: 数据库密码不正确"), qPrintable(status));
-            QVERIFY(data::IsUnreachable(status));
+            QVERIFY(failure.MakesUnreachable());
         }
         // Nothing of it reaches the environment of the processes this one starts.
         QVERIFY(qEnvironmentVariableIsEmpty("PGPASSWORD"));
@@ -1416,12 +1426,14 @@ class TestEngines : public QObject {
                                             .arg(ntohs(address.sin_port))
                                             .arg(given)));
         QString status;
-        const bool read = RunQuery("select * from user_Form", {}, status) != nullptr;
+        data::Failure failure;
+        const bool read = RunQuery("select * from user_Form", {}, status, failure) != nullptr;
         QVERIFY(data::SetDatabaseServer({}));
         close(listener);
         QVERIFY(!read);
         QVERIFY2(status.startsWith("查询错误: 连接数据库服务器超时"), qPrintable(status));
-        QVERIFY(data::IsUnreachable(status));
+        QCOMPARE(failure.Kind(), data::FailureKind::TimedOut);
+        QVERIFY(failure.MakesUnreachable());
     }
 
     // Every statement of a desk ends within its statement timeout (the setting may name

@@ -182,6 +182,14 @@ class TestRowSet : public QObject {
         QVERIFY(rs->ReadFailed());
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.at(0).startsWith("查询错误: "), qPrintable(told.at(0)));
+        // A handler asked later hears of it at once, its kind beside the status.
+        data::Failure failure;
+        rs->OnReadFailure([&](const QString& failed, const data::Failure& heard) {
+            told << failed;
+            failure = heard;
+        });
+        QCOMPARE(failure.Kind(), data::FailureKind::Damaged);
+        QCOMPARE(told, QStringList(2, data::FailureStatus(failure)));
     }
 
     void textEqualityIgnoresLetterCase() {

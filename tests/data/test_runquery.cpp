@@ -148,11 +148,11 @@ class TestRunQuery : public QObject {
         QFETCH(QString, engine);
         QFETCH(QString, clerk);
         QFETCH(bool, unreachable);
-        const QString status =
-            data::FailureStatus(data::Described(data::FileFailureKind(code), engine));
+        const data::Failure failure(data::FileFailureKind(code), engine);
+        const QString status = data::FailureStatus(failure);
         QVERIFY2(status.startsWith("查询错误: "), qPrintable(status));
         QVERIFY2(status.contains(clerk) && status.contains(engine), qPrintable(status));
-        QCOMPARE(data::IsUnreachable(status), unreachable);
+        QCOMPARE(failure.MakesUnreachable(), unreachable);
     }
 
     void missingOrForeignFileIsExplained_data() {

@@ -255,8 +255,7 @@ class TestImportChanged : public QObject {
         for (int run = 1; run < data::kUnitOfWorkRuns; ++run) given << 1000 << 1000;
         QCOMPARE(toldRows, given);
         QCOMPARE(report.outcome, Outcome::Failed);
-        QVERIFY2(data::KindOf(report.failure) == data::FailureKind::Collided,
-                 qPrintable(report.failure));
+        QVERIFY2(report.failureKind == data::FailureKind::Collided, qPrintable(report.failure));
         QCOMPARE(db_->Rows(student),
                  (QList<QStringList>{{QString("1390000%1").arg(given.size()), "合肥"}}));
         QCOMPARE(db_->Rows("select count(*) from student_Form"), (QList<QStringList>{{"2"}}));

@@ -22,6 +22,7 @@ namespace {
 // A screen with nothing on it, to reach the toolkit's reads.
 class Bare : public screens::support::Screen {
   public:
+    using Screen::failure_;
     using Screen::ReadRows;
     // Runs `work` as a keystroke's action: the handler of a box whose text changed.
     template <class Work>
@@ -45,7 +46,7 @@ class TestFailureWords : public QObject {
     std::unique_ptr<forms::MessageRecorder> recorder_;
 
     // Types three keys into a lookup: the operator is warned once, in the program's words.
-    void TypeThreeKeys(const QString& words) {
+    void TypeThreeKeys(const QString& words, data::FailureKind kind) {
         Bare screen;
         for (int key = 0; key < 3; ++key)
             screen.Type(
@@ -53,7 +54,8 @@ class TestFailureWords : public QObject {
         QCOMPARE(recorder_->entries().size(), 1);
         const QString told = recorder_->entries().at(0).text;
         QVERIFY2(told.startsWith(QStringLiteral("查询错误: ") + words), qPrintable(told));
-        QVERIFY2(data::IsUnreachable(told), qPrintable(told));
+        QCOMPARE(screen.failure_.Kind(), kind);
+        QVERIFY2(screen.failure_.MakesUnreachable(), qPrintable(told));
     }
 
   private Q_SLOTS:
@@ -90,7 +92,7 @@ class TestFailureWords : public QObject {
         QString status;
         data::RunQuery(QStringLiteral("select 1"), {}, status);
         QCOMPARE(HasChinese(status.mid(status.indexOf(u'('))), translated);
-        TypeThreeKeys(QStringLiteral("无法连接数据库服务器"));
+        TypeThreeKeys(QStringLiteral("无法连接数据库服务器"), data::FailureKind::Unreachable);
     }
 
     void lockedFileIsToldOnce_data() { Locales(); }
@@ -105,7 +107,7 @@ class TestFailureWords : public QObject {
                               "delete from class_Form; COMMIT",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
-        TypeThreeKeys(QStringLiteral("数据库正被其他程序使用"));
+        TypeThreeKeys(QStringLiteral("数据库正被其他程序使用"), data::FailureKind::Busy);
         sqlite3_close(other);
     }
 

@@ -31,6 +31,7 @@ class Bare : public screens::support::Screen {
   public:
     using Screen::AddUnlessTaken;
     using Screen::Exists;
+    using Screen::failure_;
     using Screen::FreeKey;
     using Screen::ModifyRows;
     using Screen::ReadRows;
@@ -149,8 +150,7 @@ class TestSupport : public QObject {
             QVERIFY(recorder_->entries().isEmpty());
             return;
         }
-        QVERIFY2(data::KindOf(screen.status_) == data::FailureKind::Collided,
-                 qPrintable(screen.status_));
+        QVERIFY2(screen.failure_.Kind() == data::FailureKind::Collided, qPrintable(screen.status_));
         QCOMPARE(recorder_->entries(), (Messages{Msg(screen.status_, "警告")}));
     }
 
