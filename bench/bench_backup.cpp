@@ -19,9 +19,10 @@
 
 namespace {
 
-QString g_folder;    // the benchmark's data folder, holding the copy of the school
-QString g_database;  // its database
-QString g_chosen;    // a snapshot of the school, the file each restore puts in place
+QString g_folder;     // the benchmark's data folder, holding the copy of the school
+QString g_database;   // its database
+QString g_chosen;     // a snapshot of the school, the file each restore puts in place
+QString g_chosenOwn;  // the same with a view of its own besides the program's schema
 data::RecordCounts g_counts;
 
 QString Target(const char* name) { return QDir(g_folder).filePath(QString::fromLatin1(name)); }
@@ -93,11 +94,13 @@ void BackupFloor(benchmark::State& state) {
     RemoveFile(target);
 }
 
-// A restore as the admin tool makes it, its question answered yes.
-void RestoreProgram(benchmark::State& state) {
+// A restore as the admin tool makes it, its question answered yes. A file that holds the
+// program's schema alone (g_chosen) is taken as it is; one with an object of its own
+// (g_chosenOwn) is built anew from the program's schema.
+void RestoreProgram(benchmark::State& state, const QString& chosen) {
     for (auto _ : state) {
         const data::BackupResult result = data::RestoreDatabase(
-            g_chosen, [](const data::BackupResult&) { return data::CountDatabase().ok(); });
+            chosen, [](const data::BackupResult&) { return data::CountDatabase().ok(); });
         state.PauseTiming();
         RemoveRestoreSnapshots();
         state.ResumeTiming();
@@ -106,10 +109,10 @@ void RestoreProgram(benchmark::State& state) {
 }
 
 // One check of the chosen file and one copy of it.
-void RestoreFloor(benchmark::State& state) {
+void RestoreFloor(benchmark::State& state, const QString& chosen) {
     const QString target = Target("floor.db");
     for (auto _ : state)
-        if (!bench::Check(state, IntegrityCheck(g_chosen) && EngineCopy(g_chosen, target),
+        if (!bench::Check(state, IntegrityCheck(chosen) && EngineCopy(chosen, target),
                           QStringLiteral("the check or the copy failed")))
             break;
     RemoveFile(target);
@@ -139,8 +142,25 @@ int main(int argc, char** argv) {
     }
     bench::Register("backup: the school to a file/program", BackupProgram);
     bench::Register("backup: the school to a file/floor", BackupFloor);
-    bench::Register("restore: a file in place of the school/program", RestoreProgram);
-    bench::Register("restore: a file in place of the school/floor", RestoreFloor);
+    g_chosenOwn = Target("chosen-own.db");
+    sqlite3* own = nullptr;
+    if (!QFile::copy(g_chosen, g_chosenOwn) ||
+        sqlite3_open_v2(QFile::encodeName(g_chosenOwn).constData(), &own, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(own, "create view own_view as select class_NO from class_Form", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(g_chosenOwn));
+        return 2;
+    }
+    sqlite3_close_v2(own);
+    bench::Register("restore: a file in place of the school/program",
+                    [](benchmark::State& state) { RestoreProgram(state, g_chosen); });
+    bench::Register("restore: a file in place of the school/floor",
+                    [](benchmark::State& state) { RestoreFloor(state, g_chosen); });
+    bench::Register("restore: a file with a view of its own/program",
+                    [](benchmark::State& state) { RestoreProgram(state, g_chosenOwn); });
+    bench::Register("restore: a file with a view of its own/floor",
+                    [](benchmark::State& state) { RestoreFloor(state, g_chosenOwn); });
     const int code = bench::RunAndReport(argc, argv);
     QDir(g_folder).removeRecursively();
     return code;

@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -461,7 +463,86 @@ void RegisterFindFunctions(sqlite3* db) {
                                &WriteKeysOfRow, nullptr, nullptr, nullptr);
 }
 
-bool WriteEveryFindKey(sqlite3* db, FailureSink error) {
+namespace {
+
+QByteArray ColumnBytes(sqlite3_stmt* stmt, int column) {
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                      sqlite3_column_bytes(stmt, column));
+}
+
+// The keys the trigger writes for the names of one number's students, in a comparable order.
+std::vector<std::pair<QByteArray, qint64>> KeysOfNames(const QStringList& names) {
+    std::vector<std::pair<QByteArray, qint64>> keys;
+    for (const QString& name : names)
+        for (const FindKey& key : FindKeysOfName(name))
+            keys.emplace_back(key.key.toUtf8(), static_cast<qint64>(key.place));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Whether the file's keys are exactly those its trigger writes for its students, row for row
+// (every key of each student's name with its place, nothing else, no student waiting). The
+// keys are read in the order they were written, where each student's stand together, as the
+// program writes them; a student's keys in more than one place count as a difference.
+bool FindKeysAreTheStudents(sqlite3* db, bool& same, FailureSink error) {
+    same = false;
+    PreparedStatement students;
+    PreparedStatement keys;
+    if (!students.Prepare(
+            db, "select student_NO, student_Name from main.student_Form order by rowid", error) ||
+        !keys.Prepare(db,
+                      "select find_Stu, find_Key, find_Rank, typeof(find_Stu) = 'text' and "
+                      "typeof(find_Key) = 'text' and typeof(find_Rank) = 'integer' from "
+                      "main.find_Form order by rowid",
+                      error))
+        return false;
+    QHash<QByteArray, QStringList> names;
+    int rc;
+    while ((rc = sqlite3_step(students.get())) == SQLITE_ROW)
+        names[ColumnBytes(students.get(), 0)] << QString::fromUtf8(ColumnBytes(students.get(), 1));
+    if (rc != SQLITE_DONE) {
+        error = FileFailed(db);
+        return false;
+    }
+    QSet<QByteArray> keyed;
+    std::optional<QByteArray> number;
+    std::vector<std::pair<QByteArray, qint64>> held;
+    // The run of one number's keys just read against the keys of its students' names.
+    const auto runMatches = [&] {
+        if (!number) return true;
+        if (keyed.contains(*number)) return false;
+        keyed.insert(*number);
+        std::sort(held.begin(), held.end());
+        return held == KeysOfNames(names.value(*number));
+    };
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+        if (sqlite3_column_int(keys.get(), 3) == 0) return true;
+        const QByteArray stu = ColumnBytes(keys.get(), 0);
+        if (number != stu) {
+            if (!runMatches()) return true;
+            number = stu;
+            held.clear();
+        }
+        held.emplace_back(ColumnBytes(keys.get(), 1), sqlite3_column_int64(keys.get(), 2));
+    }
+    if (rc != SQLITE_DONE) {
+        error = FileFailed(db);
+        return false;
+    }
+    if (!runMatches()) return true;
+    // A student without keys has a name that gives none.
+    for (auto student = names.cbegin(); student != names.cend(); ++student)
+        if (!keyed.contains(student.key()) && !KeysOfNames(student.value()).empty()) return true;
+    same = true;
+    return true;
+}
+
+}  // namespace
+
+bool SetFindKeysFromStudents(sqlite3* db, FailureSink error) {
+    bool same = false;
+    if (!FindKeysAreTheStudents(db, same, error)) return false;
+    if (same) return true;
     QStringList drops;
     QStringList makes;
     PreparedStatement indexes;
@@ -472,20 +553,27 @@ bool WriteEveryFindKey(sqlite3* db, FailureSink error) {
         !indexes.BindTexts({QLatin1String(kFindTable)}, error))
         return false;
     while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
-        const auto text = [&](int column) {
-            return QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(indexes.get(), column)));
-        };
-        drops << QStringLiteral("DROP INDEX main.\"%1\"").arg(text(0));
-        makes << text(1);
+        drops << QStringLiteral("DROP INDEX main.\"%1\"")
+                     .arg(QString::fromUtf8(ColumnBytes(indexes.get(), 0)));
+        makes << QString::fromUtf8(ColumnBytes(indexes.get(), 1));
     }
-    return ExecAll(db, QStringList{QStringLiteral("DELETE FROM main.find_Form")} + drops, error) &&
-           ExecAll(db,
-                   {QStringLiteral("SELECT %1(student_NO, student_Name) FROM main.student_Form "
-                                   "ORDER BY rowid")
-                        .arg(QLatin1String(kFindFunction))},
-                   error) &&
-           ExecAll(db, makes, error);
+    PreparedStatement students;
+    PreparedStatement insert;
+    if (!ExecAll(db, QStringList{QStringLiteral("DELETE FROM main.find_Form")} + drops, error) ||
+        !students.Prepare(
+            db, "select student_NO, student_Name from main.student_Form order by rowid", error) ||
+        !insert.Prepare(db, kInsertKey, error))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(students.get())) == SQLITE_ROW)
+        if (!InsertKeys(db, insert.get(), ColumnBytes(students.get(), 0),
+                        QString::fromUtf8(ColumnBytes(students.get(), 1)), error))
+            return false;
+    if (rc != SQLITE_DONE) {
+        error = FileFailed(db);
+        return false;
+    }
+    return ExecAll(db, makes, error);
 }
 
 bool FillServerFindKeys(pg_conn* conn, FailureSink error) {

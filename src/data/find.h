@@ -47,10 +47,11 @@ void RegisterFindFunctions(sqlite3* db);
 bool UpgradeToFind(sqlite3* db, FailureSink error);
 bool UpgradeServerToFind(pg_conn* conn, QString& error);
 
-// Writes the keys of every student of the open file again, inside the caller's transaction,
-// in the order the students were written (as the trigger writes them for each student a
-// restore's build copies), the table's indexes made after the keys.
-bool WriteEveryFindKey(sqlite3* db, FailureSink error);
+// Makes the keys of the open file exactly those its trigger writes for its students, inside
+// the caller's transaction: kept when they are, otherwise written again in the order the
+// students were written (as the trigger writes them for each student a restore's build
+// copies), the table's indexes made after the keys.
+bool SetFindKeysFromStudents(sqlite3* db, FailureSink error);
 
 // Writes the keys of every waiting student on `conn`, inside the caller's transaction.
 bool FillServerFindKeys(pg_conn* conn, FailureSink error);

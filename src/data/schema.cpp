@@ -530,7 +530,7 @@ bool AdoptFile(const QString& file, const QString& restoredFrom, const QJsonObje
                            RecountStatements() +
                            QStringList{QStringLiteral("DELETE FROM main.sqlite_stat1")} + figures,
                        error) &&
-               WriteEveryFindKey(db, error) &&
+               SetFindKeysFromStudents(db, error) &&
                WriteHistoryNote(db, QLatin1String(kRestoreNote), restoredFrom, note, error);
     };
     const bool ok = InFileTransaction(db, "BEGIN IMMEDIATE", adopt, error) && FinishMade(db, error);

@@ -546,7 +546,25 @@ class TestBackup : public QObject {
     // database a build of it makes: what the program works out from the rows (the tally's
     // counts, the planner's figures, the find's keys) is worked out again, whatever the file
     // held there, and its history goes on with the restore.
+    void aFileOfTheProgramsSchemaAloneIsRestoredAsItsBuildWouldBe_data() {
+        QTest::addColumn<QString>("keys");
+        const QString first = "where rowid = (select min(rowid) from find_Form)";
+        QTest::newRow("the find's keys as they were") << QString();
+        QTest::newRow("a student's keys given to another")
+            << "update find_Form set find_Stu = 'S1' where find_Stu = 'S2'";
+        QTest::newRow("a student's keys lost") << "delete from find_Form where find_Stu = 'S3'";
+        QTest::newRow("a key of no student") << "insert into find_Form values ('S9', 'zzz', 1)";
+        QTest::newRow("a student waiting for its keys")
+            << "insert into find_Form (find_Stu) values ('S2')";
+        QTest::newRow("a key's place changed")
+            << "update find_Form set find_Rank = 3 - find_Rank " + first;
+        QTest::newRow("a key's place past 32 bits")
+            << "update find_Form set find_Rank = find_Rank + 4294967296 " + first;
+        QTest::newRow("a key kept as bytes")
+            << "update find_Form set find_Key = cast(find_Key as blob) " + first;
+    }
     void aFileOfTheProgramsSchemaAloneIsRestoredAsItsBuildWouldBe() {
+        QFETCH(QString, keys);
         fixture::TempDatabase db;
         FillSchool(db, "C1", 300);
         for (const char* student : {"('S1', '张三', '男', '1990-01-01', 'C1', '', '', '', '')",
@@ -556,12 +574,10 @@ class TestBackup : public QObject {
         db.Exec("delete from score_Form where score_NO > 'B0000250'");
         const QString chosen = db.folder() + "/chosen.db";
         QVERIFY(data::SnapshotDatabase(chosen).ok());
-        for (const char* sql :
-             {"update tally_Form set row_Count = 7", "insert into tally_Form values ('LOG', 1)",
-              "update sqlite_stat1 set stat = '1 1'",
-              "update find_Form set find_Stu = 'S1' where find_Stu = 'S2'",
-              "delete from find_Form where find_Stu = 'S3'"})
-            Exec(chosen, sql);
+        for (const QString& sql : {QString("update tally_Form set row_Count = 7"),
+                                   QString("insert into tally_Form values ('LOG', 1)"),
+                                   QString("update sqlite_stat1 set stat = '1 1'"), keys})
+            if (!sql.isEmpty()) Exec(chosen, sql);
         QVERIFY(Alone(chosen));
         // The same file with a view of its own besides is built anew.
         const QString withView = db.folder() + "/with-view.db";
@@ -583,6 +599,18 @@ class TestBackup : public QObject {
             QString error;
             QVERIFY2(data::CheckDatabaseHistory(chain, error), qPrintable(error));
             QCOMPARE(chain.brokenAt, 0);
+            QCOMPARE(Rows(db.file(), "select table_Name, row_Count from tally_Form order by rowid"),
+                     (QList<QStringList>{
+                         {"student_Form", "3"}, {"score_Form", "250"}, {"prize_Stud", "0"}}));
+            QCOMPARE(Value(db.file(), "select group_concat(distinct find_Stu) from find_Form"),
+                     "S1,S2,S3");
+            QCOMPARE(Value(db.file(),
+                           "select count(*) from find_Form where typeof(find_Stu) <> 'text' or "
+                           "typeof(find_Key) <> 'text' or typeof(find_Rank) <> 'integer'"),
+                     "0");
+            QCOMPARE(
+                Value(db.file(), "select stat from sqlite_stat1 where idx = 'score_Form_score_NO'"),
+                "1000000 1");
             QStringList contents = Contents(db.file());
             // Each restore's entry names the file it restored.
             contents.replaceInStrings(QFileInfo(file).absoluteFilePath(), "the chosen file");
@@ -592,14 +620,6 @@ class TestBackup : public QObject {
             }
             QCOMPARE(contents, restored);
         }
-        QCOMPARE(Rows(db.file(), "select table_Name, row_Count from tally_Form order by rowid"),
-                 (QList<QStringList>{
-                     {"student_Form", "3"}, {"score_Form", "250"}, {"prize_Stud", "0"}}));
-        QCOMPARE(Value(db.file(), "select group_concat(distinct find_Stu) from find_Form"),
-                 "S1,S2,S3");
-        QCOMPARE(
-            Value(db.file(), "select stat from sqlite_stat1 where idx = 'score_Form_score_NO'"),
-            "1000000 1");
     }
 
     // Opening a file puts back what the program's schema lacks there, and leaves what is not
