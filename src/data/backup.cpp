@@ -170,10 +170,12 @@ BackupResult ProblemOfEngine(sqlite3* db) {
 
 // How much of a file the engine checks: every page, record and index entry against its
 // table (integrity_check), or every page and record without the indexes' cross-check
-// (quick_check), which is a tenth of the work on a school.
-enum class Scrutiny { Whole, Quick };
+// (quick_check), which is a tenth of the work on a school; or none, for a file whose pages
+// were checked whole just before and written since by the program's own statements alone.
+enum class Scrutiny { Whole, Quick, None };
 
 BackupResult CheckIntegrity(sqlite3* db, Scrutiny scrutiny) {
+    if (scrutiny == Scrutiny::None) return {};
     PreparedStatement stmt;
     QString error;
     if (!stmt.Prepare(db,
@@ -634,8 +636,9 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
     // A file that holds the program's schema and nothing besides is already that database
     // but for what the program works out from the rows: the checked copy itself is made it.
     // The rows it holds were checked whole in the chosen file and its indexes were sorted from
-    // them just now (or checked with them): its pages and records, its tables, gate, counts and
-    // schema are checked, not every index entry again.
+    // them just now: its pages and records, its tables, gate, counts and schema are checked,
+    // not every index entry again. The chosen file's checked copy, made the database in place,
+    // gets the same checks but for its pages, checked whole moments before.
     if (restored.ok()) {
         QList<SchemaFinding> leftOut;
         for (const SchemaFinding& finding : restored.findings)
@@ -649,7 +652,8 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
              QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
         const QString from = QFileInfo(file).absoluteFilePath();
         bool made = false;
-        if (HoldsTheProgramsSchemaAlone(copied)) {
+        const bool alone = HoldsTheProgramsSchemaAlone(copied);
+        if (alone) {
             made = ::rename(QFile::encodeName(copied).constData(),
                             QFile::encodeName(staged).constData()) == 0;
             if (!made) error = QStringLiteral("无法写入 %1：%2").arg(staged, SystemError());
@@ -660,7 +664,8 @@ BackupResult FileBackups::Restore(const QString& file, const RestoreQuestion& as
         if (!made) {
             restored = Problem(BackupProblem::Failed, error);
         } else {
-            const BackupResult built = CheckFile(staged, password, Scrutiny::Quick);
+            const BackupResult built =
+                CheckFile(staged, password, alone ? Scrutiny::None : Scrutiny::Quick);
             if (!built.ok() || !built.findings.isEmpty() || built.counts != restored.counts ||
                 !HoldsTheProgramsSchemaAlone(staged))
                 restored = Problem(
